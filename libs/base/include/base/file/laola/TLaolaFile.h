@@ -1,0 +1,127 @@
+// Reader of compound documents (OLE2 structured storage, the container of V8 design files):
+// the 512-byte header, the master sector allocation table (MSAT), the sector allocation table
+// (SAT), the short-sector allocation table (SSAT) and the directory as a tree of
+// TLaolaDirectoryEntry; streams are handed out as byte buffers or as TMemFile copies. It never
+// writes.
+//
+// Vocabulary: a sector id is a SecId, a short-sector id an SSecId, a directory entry number a
+// DirId. Sector s starts at file offset (s + 1) x sector size (64-bit offsets).
+//
+// With a TLogger installed, every failing operation writes "Error in %s %s at line %d: %s\n"
+// on its way back up; without one the reader writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/TError.h"
+#include "base/TString.h"
+#include "base/file/TFile.h"
+#include "base/file/laola/TByteBuffer.h"
+#include "base/file/laola/TLaolaDirectoryEntry.h"
+
+class TLogger;
+
+class TLaolaFile {
+ public:
+  // Special SecIds of the allocation tables; values below kMsatSector are invalid.
+  static constexpr std::int32_t kFreeSector = -1;
+  static constexpr std::int32_t kEndOfChain = -2;
+  static constexpr std::int32_t kSatSector = -3;
+  static constexpr std::int32_t kMsatSector = -4;
+  static constexpr std::size_t kHeaderSize = 512;
+  static constexpr int kHeaderMsatEntries = 109;
+
+  TLaolaFile();
+  virtual ~TLaolaFile();
+  TLaolaFile(const TLaolaFile&) = delete;
+  TLaolaFile& operator=(const TLaolaFile&) = delete;
+
+  // Opens the path for binary reading and reads the structure: code 1 when it cannot be opened.
+  TError OpenPath(const TString& path);
+  // Reads the whole structure from `file`, which the reader keeps once the signature matched
+  // (a file it does not keep is destroyed). `path` is only logged.
+  TError Open(std::unique_ptr<TFile> file, const TString& path);
+
+  // Appends `start` (the root when null) and every entry of its child subtree whose name
+  // starts with `prefix`; code 7 when the walk reaches a link that was cut.
+  TError FindDirectoryEntries(const TStr& prefix, std::vector<TLaolaDirectoryEntry*>& found,
+                              TLaolaDirectoryEntry* start = nullptr);
+  // The entry's whole stream (its own size counts, `size` is not used); `out` must be empty.
+  TError GetEntryStream(TLaolaDirectoryEntry* entry, std::uint64_t size, std::unique_ptr<TByteBuffer>& out);
+  // The first `size` bytes of the entry's stream as a TMemFile owning them; code 11 when the
+  // stream holds fewer, code 7 for size 0. `out` must be empty.
+  TError GetEntryStream(TLaolaDirectoryEntry* entry, std::uint64_t size, std::unique_ptr<TFile>& out);
+  TError GetRootEntry(TLaolaDirectoryEntry** root) const;
+
+  TLogger* GetLogger() const { return logger_; }
+  // Installs `logger` (null for none); with `owns` the reader deletes it.
+  TError SetLogger(TLogger* logger, bool owns);
+
+  // Header values and tables, for inspection.
+  std::uint32_t SectorSize() const { return sectorSize_; }
+  std::uint32_t ShortSectorSize() const { return shortSectorSize_; }
+  std::uint32_t StandardStreamMinimumSize() const { return standardStreamMinSize_; }
+  bool IsSwapped() const { return swap_; }
+  const std::vector<std::int32_t>& Sat() const { return sat_; }
+  const std::vector<std::int32_t>& Ssat() const { return ssat_; }
+  const std::vector<std::int32_t>& DirectoryChain() const { return directoryChain_; }
+  const std::vector<std::int32_t>& ContainerChain() const { return containerChain_; }
+
+ private:
+  struct Frame;
+  using BufferPtr = std::unique_ptr<TByteBuffer>;
+
+  TError CheckSignature(TFile* file);
+  TError ReadChunk(std::int64_t offset, std::uint64_t size, BufferPtr& out);
+  TError ReadHeader(BufferPtr& out);
+  TError ReadSector(std::int32_t secId, std::uint64_t size, BufferPtr& out);
+  TError ReadShortSector(std::int32_t ssecId, std::uint64_t size, BufferPtr& out);
+  TError ReadSubSectorInChain(std::int32_t id, std::uint32_t recordSize, std::uint32_t readSize,
+                              const std::vector<std::int32_t>& chain, BufferPtr& out);
+  TError ReadDirectoryEntry(std::uint32_t dirId, BufferPtr& out);
+  TError ParseHeader(const TByteBuffer& header);
+  TError ReadHeaderFields(const TByteBuffer& header);
+  void LogHeader() const;
+  TError PerformConsistencyChecks();
+  TError ParseMSAT(const TByteBuffer& header, std::int32_t offset, std::vector<std::int32_t>& list);
+  TError ParseSAT(const std::vector<std::int32_t>& list);
+  TError ParseSSAT();
+  TError BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
+                          std::vector<std::int32_t>& chain, std::size_t keepAtMost = SIZE_MAX);
+  TError ParseDirectoriesTree(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
+  TError ReadDirectoryNode(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
+  TError ReadStreamFromChain(const std::vector<std::int32_t>& chain, std::int32_t size, BufferPtr& out);
+  TError ReadShortStreamFromChain(const std::vector<std::int32_t>& chain, std::int32_t size, BufferPtr& out);
+  TError ReadEntryBytes(TLaolaDirectoryEntry* entry, BufferPtr& out);
+  TError RecursFindDirectoryEntriesStartingWith(const TStr& prefix, std::vector<TLaolaDirectoryEntry*>& found,
+                                                TLaolaDirectoryEntry* entry);
+  // Reads `count` whole sectors from `first` on, consecutive in the file, into `out`.
+  TError ReadSectorRun(std::int32_t first, std::uint64_t count, std::uint64_t bytes, std::uint8_t* out);
+
+  std::vector<std::int32_t> sat_;
+  std::vector<std::int32_t> ssat_;
+  std::vector<std::int32_t> directoryChain_;
+  std::vector<std::int32_t> containerChain_;
+  std::unique_ptr<TFile> file_;
+  std::int64_t fileLength_ = 0;  // taken once, when the file is kept
+  std::unique_ptr<TLaolaDirectoryEntry> root_;
+  std::uint16_t headerWord24_ = 0;  // logged as "Version"
+  std::uint16_t headerWord26_ = 0;  // logged as "Revision"
+  std::uint16_t byteOrder_ = 0;
+  std::uint16_t sectorSize_ = 0;
+  std::uint16_t shortSectorSize_ = 0;
+  std::uint32_t satSectorCount_ = 0;
+  std::uint32_t ssatSectorCount_ = 0;
+  std::int32_t directoryFirstSecId_ = 0;
+  std::int32_t msatSectorCount_ = 0;
+  std::int32_t ssatFirstSecId_ = 0;
+  std::int32_t msatFirstSecId_ = 0;
+  std::uint32_t standardStreamMinSize_ = 0;
+  std::uint8_t signature_[8] = {};
+  bool swap_ = false;
+  std::vector<bool> processedDirIds_;
+  TLogger* logger_ = nullptr;
+  std::unique_ptr<TLogger> ownedLogger_;
+};
