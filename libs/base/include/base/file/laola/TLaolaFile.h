@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -72,33 +73,51 @@ class TLaolaFile {
  private:
   struct Frame;
   using BufferPtr = std::unique_ptr<TByteBuffer>;
+  // How an entry's stream is read: its chain, the unit and the bytes it delivers.
+  struct StreamPlan {
+    std::vector<std::int32_t> chain;
+    std::int64_t size = 0;    // the declared size
+    std::uint64_t bytes = 0;  // min(declared size, chain length x unit)
+    bool shortSectors = false;
+  };
 
   TError CheckSignature(TFile* file);
+  // Reads `size` bytes at `offset` into `out`: code 10 past the end, 3 when the stream does not
+  // move there, 12 when it delivers fewer bytes.
+  TError ReadInto(std::int64_t offset, std::uint64_t size, std::uint8_t* out);
   TError ReadChunk(std::int64_t offset, std::uint64_t size, BufferPtr& out);
   TError ReadHeader(BufferPtr& out);
+  std::int64_t SectorOffset(std::int32_t secId) const;
   TError ReadSector(std::int32_t secId, std::uint64_t size, BufferPtr& out);
   TError ReadShortSector(std::int32_t ssecId, std::uint64_t size, BufferPtr& out);
+  TError SubSectorOffset(std::int32_t id, std::uint32_t recordSize, const std::vector<std::int32_t>& chain,
+                         std::int64_t& offset);
   TError ReadSubSectorInChain(std::int32_t id, std::uint32_t recordSize, std::uint32_t readSize,
                               const std::vector<std::int32_t>& chain, BufferPtr& out);
   TError ReadDirectoryEntry(std::uint32_t dirId, BufferPtr& out);
   TError ParseHeader(const TByteBuffer& header);
   TError ReadHeaderFields(const TByteBuffer& header);
   void LogHeader() const;
+  std::uint64_t FileSectorCount() const;
   TError PerformConsistencyChecks();
   TError ParseMSAT(const TByteBuffer& header, std::int32_t offset, std::vector<std::int32_t>& list);
   TError ParseSAT(const std::vector<std::int32_t>& list);
   TError ParseSSAT();
+  // Appends the chain from `start` through `table`; code 10 for an id outside the table, 11
+  // when it would append more ids than the table has entries (a cycle). Stops early once
+  // `chain` holds `keepAtMost` ids.
   TError BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
                           std::vector<std::int32_t>& chain, std::size_t keepAtMost = SIZE_MAX);
+  std::size_t ContainerChainCoverage() const;
   TError ParseDirectoriesTree(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
   TError ReadDirectoryNode(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
-  TError ReadStreamFromChain(const std::vector<std::int32_t>& chain, std::int32_t size, BufferPtr& out);
-  TError ReadShortStreamFromChain(const std::vector<std::int32_t>& chain, std::int32_t size, BufferPtr& out);
-  TError ReadEntryBytes(TLaolaDirectoryEntry* entry, BufferPtr& out);
+  // Reads min(size, chain length x unit) bytes of a (short) sector chain into `out`.
+  TError ReadChainInto(const std::vector<std::int32_t>& chain, std::int64_t size, bool shortSectors,
+                       std::uint8_t* out);
+  TError ReadStreamFromChain(const std::vector<std::int32_t>& chain, std::int64_t size, BufferPtr& out);
+  TError PlanEntryRead(TLaolaDirectoryEntry* entry, StreamPlan& plan);
   TError RecursFindDirectoryEntriesStartingWith(const TStr& prefix, std::vector<TLaolaDirectoryEntry*>& found,
                                                 TLaolaDirectoryEntry* entry);
-  // Reads `count` whole sectors from `first` on, consecutive in the file, into `out`.
-  TError ReadSectorRun(std::int32_t first, std::uint64_t count, std::uint64_t bytes, std::uint8_t* out);
 
   std::vector<std::int32_t> sat_;
   std::vector<std::int32_t> ssat_;
@@ -122,6 +141,9 @@ class TLaolaFile {
   std::uint8_t signature_[8] = {};
   bool swap_ = false;
   std::vector<bool> processedDirIds_;
+  struct LoggerDeleter {
+    void operator()(TLogger* logger) const;
+  };
   TLogger* logger_ = nullptr;
-  std::unique_ptr<TLogger> ownedLogger_;
+  std::unique_ptr<TLogger, LoggerDeleter> ownedLogger_;
 };
