@@ -86,9 +86,10 @@ QxWideString::QxWideString(QxWideString&& other) noexcept : rep_(other.rep_) {
 }
 
 QxWideString& QxWideString::operator=(const QxWideString& other) {
-  if (other.rep_) ++other.rep_->references;  // first, so that self-assignment keeps the text
+  Rep* shared = other.rep_;
+  if (shared) ++shared->references;  // first, so that self-assignment keeps the text
   Release();
-  rep_ = other.rep_;
+  rep_ = shared;
   return *this;
 }
 
