@@ -18,6 +18,14 @@
 
 namespace platform {
 
+// Whether this is the Windows back end, for the few callers whose expectations differ by
+// system (tests of ordinals, file modes, the system message box).
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 // ---- Dynamic libraries -------------------------------------------------------------------
 
 // A loaded dynamic library; unloaded when destroyed.
@@ -39,7 +47,8 @@ class Library {
   void* handle_;
 };
 
-// The text the system gives for the error code of the last failed system call.
+// The text the system gives for the last failed system call (after a failed Library::Open,
+// the loader's own description), in UTF-8.
 std::string LastSystemErrorText();
 
 // ---- Code pages --------------------------------------------------------------------------
@@ -52,8 +61,9 @@ inline constexpr unsigned kCodePageUtf8 = 65001;
 
 // The page that kCodePageAnsi stands for.
 unsigned AnsiCodePage();
-// Bytes in `codePage` to UTF-16; nothing when the bytes are invalid in that page (932, 65001)
-// or the page is unknown.
+// Bytes in `codePage` to UTF-16, NULs included; nothing when the bytes are invalid in that
+// page (a multi-byte page such as 932 or 65001) or the page is unknown. Bytes that a
+// single-byte page leaves unassigned map to the code point of the same value.
 std::optional<std::u16string> MultiByteToWide(unsigned codePage, std::string_view bytes);
 // UTF-16 to bytes in `codePage`; characters the page lacks become its default character.
 std::optional<std::string> WideToMultiByte(unsigned codePage, std::u16string_view text);
@@ -67,8 +77,28 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Why a file could not be created or opened, for callers that act on the cause.
+enum class FileError {
+  kNone,
+  kNotFound,      // the file or a folder of its path does not exist
+  kAccessDenied,  // no permission, or the path is a directory
+  kExists,        // an exclusive creation met an existing file or link
+  kInvalidArgument,
+  kTooManyOpen,  // no more file handles
+  kOther,
+};
+
+// A stream, or the cause of failing to get one.
+struct OpenedFile {
+  FilePtr file;
+  FileError error = FileError::kNone;
+};
+
 // fopen with a UTF-8 path; `mode` as for fopen, "t" accepted.
 std::FILE* OpenFile(std::string_view path, const char* mode);
+// Creates the file `path` exclusively, never through an existing file or link, readable and
+// writable by its owner only, and opens it for reading and writing in binary mode.
+OpenedFile CreateNewFile(std::string_view path);
 // 64-bit seek and tell of a stdio stream; origin as for fseek.
 bool SeekFile(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t TellFile(std::FILE* file);
@@ -80,24 +110,57 @@ bool FileExists(std::string_view path);
 bool IsDirectory(std::string_view path);
 bool RemoveFile(std::string_view path);
 
+// The status of an open file, from the runtime's 64-bit status call.
+struct FileStatus {
+  std::uint32_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t mode = 0;  // type and permission bits as the runtime gives them
+  std::int32_t linkCount = 0;
+  std::int32_t userId = 0;
+  std::int32_t groupId = 0;
+  std::uint32_t specialDevice = 0;
+  std::int64_t size = 0;              // bytes
+  std::int64_t accessTime = 0;        // seconds since 1970-01-01 UTC
+  std::int64_t modificationTime = 0;  // seconds since 1970-01-01 UTC
+  std::int64_t changeTime = 0;        // seconds since 1970-01-01 UTC
+  bool IsRegular() const { return (mode & kTypeMask) == kRegularType; }
+  bool IsDirectory() const { return (mode & kTypeMask) == kDirectoryType; }
+
+  // The type bits of `mode`, the same values on every system's runtime.
+  static constexpr std::uint32_t kTypeMask = 0170000;
+  static constexpr std::uint32_t kRegularType = 0100000;
+  static constexpr std::uint32_t kDirectoryType = 0040000;
+};
+// The runtime's descriptor of a stream, or -1.
+int FileDescriptor(std::FILE* file);
+// The status of the file behind a descriptor; nothing when the runtime refuses.
+std::optional<FileStatus> StatusOfDescriptor(int descriptor);
+
 // ---- Temporary files ---------------------------------------------------------------------
 
 // The temporary folder (TMPDIR off Windows), ending in a separator.
 std::string TempFolder();
 // A new file in the temporary folder whose name starts with `prefix`, created exclusively
-// and readable by its owner only; opened for reading and writing in binary mode.
+// and readable by its owner only; opened for reading and writing in binary mode. A prefix
+// that holds a separator is refused (nothing), so the file stays in the folder.
 struct TempFile {
   FilePtr file;
   std::string path;
 };
 std::optional<TempFile> CreateTempFile(std::string_view prefix);
+// A new file in the temporary folder whose name starts with `prefix`, created like
+// CreateTempFile, that disappears when the stream is closed (or the process ends).
+OpenedFile CreateTemporaryStream(std::string_view prefix);
 // The identifier of this process.
 std::uint32_t ProcessId();
 
 // ---- Environment -------------------------------------------------------------------------
 
-// A variable's value, or nothing. Read from the live environment.
+// A variable's value, or nothing. Read from the live environment; names may hold "::".
 std::optional<std::string> GetEnvironment(std::string_view name);
+// Sets or removes a variable of the live environment; false when the system refuses.
+bool SetEnvironment(std::string_view name, std::string_view value);
+bool UnsetEnvironment(std::string_view name);
 // All variables as (name, value), as they were when the library was loaded.
 const std::vector<std::pair<std::string, std::string>>& EnvironmentAtLoad();
 
@@ -110,12 +173,14 @@ void SharedFree(void* block);
 
 // ---- User interface ----------------------------------------------------------------------
 
-// Shows a modal message box over the focused window. Unattended runs replace it.
+// Shows a modal message box with the information icon over the focused window (off Windows:
+// caption and text on standard error). Unattended runs replace it.
 using MessageBoxHandler = void (*)(std::u16string_view caption, std::u16string_view text);
 void ShowMessageBox(std::u16string_view caption, std::u16string_view text);
 // Installs `handler` in place of the system box (null restores it); returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
-// Text for a debugger (OutputDebugStringA on Windows, standard error elsewhere).
+// Text for a debugger: OutputDebugStringA on Windows; elsewhere standard error, and only when
+// the environment variable KALVORN_DEBUG_OUTPUT is set and not empty.
 void DebugOutput(const char* text);
 
 }  // namespace platform

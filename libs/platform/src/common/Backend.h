@@ -1,0 +1,30 @@
+// What the shared sources of the platform layer ask of the back end of each system, and the
+// helpers that both back ends use. Internal to the platform library.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform::detail {
+
+// The process-wide state of the platform layer.
+struct PlatformState {
+  MessageBoxHandler messageBoxHandler = nullptr;  // null: the system box
+};
+PlatformState& State();
+
+// The system's own message box (back end).
+void SystemMessageBox(std::u16string_view caption, std::u16string_view text);
+// The live environment as (name, value) pairs in the system's order (back end).
+std::vector<std::pair<std::string, std::string>> ReadEnvironmentBlock();
+
+// UTF-16 to UTF-8 for texts that must always show: an unpaired surrogate becomes U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view text);
+// Whether `prefix` may start a file name in the temporary folder: no separator, no drive.
+bool IsPlainNamePrefix(std::string_view prefix);
+
+}  // namespace platform::detail
