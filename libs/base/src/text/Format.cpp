@@ -350,9 +350,13 @@ class Formatter {
   // Numbers go through the C library with one argument of a known type, then widen (ASCII).
   template <class Value>
   bool Number(const Spec& spec, Value value) {
-    std::string cFormat = "%" + spec.flags;
+    std::string cFormat(1, '%');
+    cFormat += spec.flags;
     if (spec.width >= 0) cFormat += std::to_string(spec.width);
-    if (spec.precision >= 0) cFormat += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+      cFormat += '.';
+      cFormat += std::to_string(spec.precision);
+    }
     if constexpr (std::is_integral_v<Value>) cFormat += "ll";
     cFormat += spec.conversion;
     const int size = std::snprintf(nullptr, 0, cFormat.c_str(), value);
