@@ -1,0 +1,134 @@
+// The kernel context and its hashed tables.
+#include "kernel/QxContext.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+QxContext* QxCurrentContext = nullptr;
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  // 64-bit FNV-style step; tables compare values after a hash match.
+  return (h ^ v) * 0x100000001b3ull + (h >> 29);
+}
+
+std::uint64_t ColourKey(const QxRgbColor& c) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (float f : {c.red, c.green, c.blue})
+    h = Mix(h, std::bit_cast<std::uint32_t>(f + 0.0f));
+  return h;
+}
+
+std::uint64_t StyleKey(const QxGraphicsStyle& s) {
+  std::uint64_t h = Mix(0xcbf29ce484222325ull, s.GetColorIndex());
+  h = Mix(h, std::bit_cast<std::uint64_t>(s.GetLineWidth() + 0.0));
+  h = Mix(h, s.GetTransparency());
+  h = Mix(h, s.GetFlags());
+  for (float f : s.GetLinePattern())
+    h = Mix(h, std::bit_cast<std::uint32_t>(f + 0.0f));
+  return h;
+}
+
+}  // namespace
+
+int QxColorTable::FindOrAdd(const QxRgbColor& colour) {
+  const std::uint64_t key = ColourKey(colour);
+  auto [it, added] = index_.try_emplace(key, static_cast<int>(colours_.size()));
+  if (added) {
+    colours_.push_back(colour);
+  } else if (!(colours_[static_cast<size_t>(it->second)] == colour)) {
+    // A hash collision between different colours: search the rest (practically never).
+    for (size_t i = 0; i < colours_.size(); ++i) {
+      if (colours_[i] == colour) return static_cast<int>(i);
+    }
+    colours_.push_back(colour);
+    return static_cast<int>(colours_.size() - 1);
+  }
+  return it->second;
+}
+
+const QxRgbColor* QxColorTable::Get(int index) const {
+  return index >= 0 && index < GetCount() ? &colours_[static_cast<size_t>(index)] : nullptr;
+}
+
+QxGraphicsStyle::QxGraphicsStyle(std::uint32_t colourIndex, int /*reserved*/,
+                                 const QxTArray<float>& linePattern, double lineWidth,
+                                 std::uint8_t transparency, std::uint8_t flags)
+    : colour_index_(colourIndex),
+      line_pattern_(linePattern),
+      line_width_(lineWidth),
+      transparency_(transparency),
+      flags_(flags) {}
+
+const QxTArray<float>& QxGraphicsStyle::GetDefaultLinePattern() {
+  static const QxTArray<float> continuous;
+  return continuous;
+}
+
+bool QxGraphicsStyle::operator==(const QxGraphicsStyle& o) const {
+  if (colour_index_ != o.colour_index_ || line_width_ != o.line_width_ || transparency_ != o.transparency_ ||
+      flags_ != o.flags_ || line_pattern_.GetCount() != o.line_pattern_.GetCount()) {
+    return false;
+  }
+  for (std::uint32_t i = 0; i < line_pattern_.GetCount(); ++i) {
+    if (line_pattern_[i] != o.line_pattern_[i]) return false;
+  }
+  return true;
+}
+
+int QxStyleTable::FindOrAdd(const QxGraphicsStyle& style, int /*reserved*/) {
+  const std::uint64_t key = StyleKey(style);
+  auto [first, last] = index_.equal_range(key);
+  for (auto it = first; it != last; ++it) {
+    if (styles_[static_cast<size_t>(it->second)] == style) return it->second;
+  }
+  if (styles_.size() >= kNone) return kNone;  // full: 0xFFFF is "none", never a wrapped index
+  styles_.push_back(style);
+  const int index = static_cast<int>(styles_.size() - 1);
+  index_.emplace(key, index);
+  return index;
+}
+
+const QxGraphicsStyle* QxStyleTable::Get(int index) const {
+  return index >= 0 && index < GetCount() ? &styles_[static_cast<size_t>(index)] : nullptr;
+}
+
+int QxPhysicalPropertyTable::Add(const QxPhysicalProperty& property) {
+  if (!std::isfinite(property.GetDensity())) return -1;
+  const std::uint64_t key = std::bit_cast<std::uint64_t>(property.GetDensity() + 0.0);
+  auto [it, added] = index_.try_emplace(key, static_cast<int>(properties_.size()));
+  if (added) properties_.push_back(property);
+  return it->second;
+}
+
+const QxPhysicalProperty* QxPhysicalPropertyTable::Get(int index) const {
+  return index >= 0 && index < GetCount() ? &properties_[static_cast<size_t>(index)] : nullptr;
+}
+
+QxLayer::QxLayer(const QxWideString& name, int number, const Record& record)
+    : number_(number), record_(record) {
+  SetName(name);
+  if (QxCurrentContext != nullptr) QxCurrentContext->AddLayer(this);
+}
+
+QxContext::QxContext() = default;
+QxContext::~QxContext() = default;
+
+void QxContext::SetIoAndProgress(const void* block) {
+  has_io_ = block != nullptr;
+  if (has_io_) std::memcpy(io_block_, block, kIoBlockSize);
+}
+
+int QxContext::AddCoordinateSystem(QxCoordinateSystem* system, double tolerance) {
+  if (system == nullptr) return -1;
+  const QxTransformation* mine = system->GetTransformation();
+  for (size_t i = 0; i < coordinate_systems_.size(); ++i) {
+    const QxTransformation* other = coordinate_systems_[i]->GetTransformation();
+    const bool equal = mine == nullptr || other == nullptr ? mine == other : mine->IsEqual(*other, tolerance);
+    if (equal) return static_cast<int>(i);
+  }
+  coordinate_systems_.emplace_back(system);
+  return static_cast<int>(coordinate_systems_.size() - 1);
+}

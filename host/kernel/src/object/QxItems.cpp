@@ -1,0 +1,140 @@
+// Representation items, sets, coordinate systems and occurrence items.
+#include "kernel/QxItems.h"
+
+#include "kernel/QxModel.h"
+#include "kernel/QxTransformation.h"
+
+#include <vector>
+
+namespace {
+
+// Exclusive ownership through a raw member: count -1 while held, a clone when counted elsewhere.
+QxTransformation* TakeExclusive(QxTransformation* transformation) {
+  if (transformation == nullptr) return nullptr;
+  if (transformation->GetReferenceCount() != 0) transformation = transformation->Clone();
+  if (transformation != nullptr) transformation->SetReferenceCount(-1);
+  return transformation;
+}
+
+void DropExclusive(QxTransformation*& transformation) {
+  if (transformation == nullptr) return;
+  transformation->SetReferenceCount(0);
+  delete transformation;
+  transformation = nullptr;
+}
+
+}  // namespace
+
+QxRepresentationItem::QxRepresentationItem() = default;
+
+QxRepresentationItem::QxRepresentationItem(const QxRepresentationItem& other)
+    : QxEntity(other), kind_(other.kind_) {
+  SetLocation(other.location_);
+  if (other.applied_ != nullptr) SetAppliedTransformation(other.applied_->Clone());
+}
+
+QxRepresentationItem::~QxRepresentationItem() {
+  SetLocation(nullptr);
+  DropExclusive(applied_);
+}
+
+void QxRepresentationItem::SetLocation(QxCoordinateSystem* location) {
+  if (location == location_) return;
+  if (location != nullptr) location->AddReference();
+  if (location_ != nullptr) location_->ReleaseReference();
+  location_ = location;
+}
+
+QxCoordinateSystem* QxRepresentationItem::GetLocation() const {
+  return location_;
+}
+
+int QxRepresentationItem::ApplyTransformation(const QxTransformation& transformation) {
+  if (!transformation.GetMatrix().IsFinite()) return 1;
+  QxTransformation* combined =
+      applied_ != nullptr ? transformation.Combine(*applied_) : transformation.Clone();
+  if (combined == nullptr) return 1;
+  SetAppliedTransformation(combined);
+  return 0;
+}
+
+const QxTransformation* QxRepresentationItem::GetAppliedTransformation() const {
+  return applied_;
+}
+
+void QxRepresentationItem::SetAppliedTransformation(QxTransformation* transformation) {
+  QxTransformation* held = TakeExclusive(transformation);
+  DropExclusive(applied_);
+  applied_ = held;
+}
+
+void QxRepresentationItem::GetPlacement(QxMatrix& out) const {
+  QxMatrix location;
+  if (location_ != nullptr) location_->GetMatrix(location);
+  out = applied_ != nullptr ? location * applied_->GetMatrix() : location;
+}
+
+QxRepresentationItemSet::~QxRepresentationItemSet() {
+  // Members are released one by one; nested sets queue their own releases (no recursion).
+  items_.RemoveAll();
+}
+
+bool QxRepresentationItemSet::Contains(const QxRepresentationItem* item) const {
+  // Iterative walk over nested sets; sets cannot hold themselves, so the walk ends.
+  std::vector<const QxRepresentationItemSet*> open{this};
+  while (!open.empty()) {
+    const QxRepresentationItemSet* set = open.back();
+    open.pop_back();
+    if (set == item) return true;
+    for (const auto& member : set->items_) {
+      if (member.Get() == item) return true;
+      if (auto* nested = QxDynamicCast<const QxRepresentationItemSet>(member.Get())) {
+        open.push_back(nested);
+      }
+    }
+  }
+  return false;
+}
+
+int QxRepresentationItemSet::AddItem(QxRepresentationItem* item) {
+  if (item == nullptr) return 1;
+  if (auto* set = QxDynamicCast<QxRepresentationItemSet>(item); set && set->Contains(this)) return 1;
+  items_.Add(QxSmartPtr<QxRepresentationItem>(item));
+  return 0;
+}
+
+QxCoordinateSystem::QxCoordinateSystem() = default;
+
+QxCoordinateSystem::QxCoordinateSystem(QxTransformation* transformation)
+    : transformation_(TakeExclusive(transformation)) {}
+
+QxCoordinateSystem::QxCoordinateSystem(const QxCoordinateSystem& other) : QxRepresentationItem(other) {
+  if (other.transformation_ != nullptr) transformation_ = TakeExclusive(other.transformation_->Clone());
+}
+
+QxCoordinateSystem::~QxCoordinateSystem() {
+  DropExclusive(transformation_);
+}
+
+QxCoordinateSystem* QxCoordinateSystem::Clone() const {
+  return new QxCoordinateSystem(*this);
+}
+
+void QxCoordinateSystem::SetTransformation(QxTransformation* transformation) {
+  if (transformation == transformation_) return;
+  QxTransformation* held = TakeExclusive(transformation);
+  DropExclusive(transformation_);
+  transformation_ = held;
+}
+
+void QxCoordinateSystem::GetMatrix(QxMatrix& out) const {
+  out = transformation_ != nullptr ? transformation_->GetMatrix() : QxMatrix();
+}
+
+QxOccurrenceItem::QxOccurrenceItem(QxProductOccurrence* occurrence) : occurrence_(occurrence) {
+  if (occurrence_ != nullptr) occurrence_->AddReference();
+}
+
+QxOccurrenceItem::~QxOccurrenceItem() {
+  if (occurrence_ != nullptr) occurrence_->ReleaseReference();
+}
