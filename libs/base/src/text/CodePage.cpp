@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "base/TextEncoding.h"
@@ -124,24 +125,8 @@ int Detect(const char* target, const void* input, std::size_t size, std::string&
   return CodePageConverter(target, "ISO-8859-1", input, size, output);
 }
 
-}  // namespace
-
-int CodePageFromName(const char* name) {
-  if (!name) return kCodePageUnknown;
-  const std::string_view text(name);
-  for (const NamedCodePage& entry : kNamedCodePages) {
-    if (EqualsIgnoringCase(text, entry.name)) return entry.codePage;
-  }
-  for (std::string_view prefix : kNumberedPrefixes) {
-    if (text.starts_with(prefix)) {
-      if (auto number = ScanInteger(text.substr(prefix.size()))) return *number;
-    }
-  }
-  return kCodePageUnknown;
-}
-
-int CodePageConverter(const char* targetEncoding, const char* sourceEncoding, const void* input,
-                      std::size_t size, std::string& output) {
+int ConvertOnce(const char* targetEncoding, const char* sourceEncoding, const void* input, std::size_t size,
+                std::string& output) {
   output.clear();
   if (size > 0 && !input) return 1;
   if (sourceEncoding && std::strcmp(sourceEncoding, kAutodetectUtf8) == 0) {
@@ -165,6 +150,32 @@ int CodePageConverter(const char* targetEncoding, const char* sourceEncoding, co
     std::reverse(output.begin(), output.end() - 1);
   }
   return 0;
+}
+
+}  // namespace
+
+int CodePageFromName(const char* name) {
+  if (!name) return kCodePageUnknown;
+  const std::string_view text(name);
+  for (const NamedCodePage& entry : kNamedCodePages) {
+    if (EqualsIgnoringCase(text, entry.name)) return entry.codePage;
+  }
+  for (std::string_view prefix : kNumberedPrefixes) {
+    if (text.starts_with(prefix)) {
+      if (auto number = ScanInteger(text.substr(prefix.size()))) return *number;
+    }
+  }
+  return kCodePageUnknown;
+}
+
+int CodePageConverter(const char* targetEncoding, const char* sourceEncoding, const void* input,
+                      std::size_t size, std::string& output) {
+  try {
+    return ConvertOnce(targetEncoding, sourceEncoding, input, size, output);
+  } catch (const std::bad_alloc&) {  // a failed conversion, not an exception for the caller
+    output.clear();
+    return 1;
+  }
 }
 
 bool IsValidUtf8(const unsigned char* bytes, std::size_t size) {

@@ -1,5 +1,6 @@
 // The built-in UTF-8 and UTF-16 codecs.
 #include <array>
+#include <new>
 
 #include "base/TextEncoding.h"
 
@@ -48,6 +49,39 @@ std::optional<std::string> WideUnitsToUtf8(const Unit* text) {
     out.append(sequence.data(), end);
   }
   return out;
+}
+
+std::optional<std::u16string> Utf8Units(const char* text) {
+  if (!text) return std::nullopt;
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  std::size_t left = std::char_traits<char>::length(text);
+  while (left > 0) {
+    const unsigned char* next = p;
+    const std::int32_t codePoint = DecodeUtf8(p, left, next);
+    if (codePoint < 0) return std::nullopt;
+    const auto value = static_cast<std::uint32_t>(codePoint);
+    if (value > kUnicodeLast) return std::nullopt;
+    if (value >= kSupplementaryFirst) {
+      out.push_back(static_cast<char16_t>(kSurrogateFirst | ((value - kSupplementaryFirst) >> 10)));
+      out.push_back(static_cast<char16_t>(kLowSurrogateFirst | ((value - kSupplementaryFirst) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(value));
+    }
+    left -= static_cast<std::size_t>(next - p);
+    p = next;
+  }
+  return out;
+}
+
+// Codec failures, exhausted memory included, give no result; nothing is thrown.
+template <class Convert>
+auto WithoutThrowing(Convert convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -109,32 +143,13 @@ std::int32_t DecodeUtf8(const unsigned char* bytes, std::size_t available, const
 }
 
 std::optional<std::string> WideToUtf8(const wchar_t* text) {
-  return WideUnitsToUtf8(text);
+  return WithoutThrowing([text] { return WideUnitsToUtf8(text); });
 }
 
 std::optional<std::string> Utf16ToUtf8(const char16_t* text) {
-  return WideUnitsToUtf8(text);
+  return WithoutThrowing([text] { return WideUnitsToUtf8(text); });
 }
 
 std::optional<std::u16string> Utf8ToUtf16(const char* text) {
-  if (!text) return std::nullopt;
-  std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  std::size_t left = std::char_traits<char>::length(text);
-  while (left > 0) {
-    const unsigned char* next = p;
-    const std::int32_t codePoint = DecodeUtf8(p, left, next);
-    if (codePoint < 0) return std::nullopt;
-    const auto value = static_cast<std::uint32_t>(codePoint);
-    if (value > kUnicodeLast) return std::nullopt;
-    if (value >= kSupplementaryFirst) {
-      out.push_back(static_cast<char16_t>(kSurrogateFirst | ((value - kSupplementaryFirst) >> 10)));
-      out.push_back(static_cast<char16_t>(kLowSurrogateFirst | ((value - kSupplementaryFirst) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(value));
-    }
-    left -= static_cast<std::size_t>(next - p);
-    p = next;
-  }
-  return out;
+  return WithoutThrowing([text] { return Utf8Units(text); });
 }
