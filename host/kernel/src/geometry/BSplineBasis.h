@@ -1,0 +1,62 @@
+// The one B-spline basis of the kernel: knot spans, basis functions with derivatives, and
+// rational evaluation of curves and surfaces from shared pole data (copies share poles).
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <memory>
+#include <vector>
+
+namespace kgeom {
+
+using Vec3 = Eigen::Vector3d;
+using Vec4 = Eigen::Vector4d;
+
+// Derivatives up to this order are what evaluation, projection and measurement need.
+inline constexpr int kMaxDerivative = 2;
+
+// A knot vector with its degree; the valid range is [knots[degree], knots[n]] with n poles.
+struct KnotVector {
+  int degree = 0;
+  std::vector<double> knots;
+
+  int PoleCount() const { return static_cast<int>(knots.size()) - degree - 1; }
+  double Start() const { return knots[static_cast<size_t>(degree)]; }
+  double End() const { return knots[static_cast<size_t>(PoleCount())]; }
+  // The span index i with knots[i] <= t < knots[i+1], clamped to the valid range.
+  int FindSpan(double t) const;
+  // Basis functions N[k][j] (k-th derivative of N_{span-degree+j}) for k = 0..order.
+  void Basis(int span, double t, int order, double out[kMaxDerivative + 1][16]) const;
+  // Degree at least 1 and below 16, no falling knots, enough knots, all finite.
+  bool IsValid() const;
+};
+
+// Full knot vector from distinct knots and multiplicities.
+std::vector<double> ExpandKnots(const std::vector<double>& distinct, const std::vector<int>& mult);
+
+// Poles of a curve in homogeneous form (w*x, w*y, w*z, w), shared by copies.
+struct BSplineCurveData {
+  KnotVector knots;
+  std::vector<Vec4> poles;
+  bool rational = false;
+  bool periodic = false;  // evaluation wraps into the knot range
+};
+
+// Poles of a surface: pole (c, r) at c * rows + r, with c the u index and r the v index.
+struct BSplineSurfaceData {
+  KnotVector u, v;
+  std::vector<Vec4> poles;
+  int rows = 0;  // number of poles along v
+  bool rational = false;
+  bool periodicU = false, periodicV = false;
+};
+
+// Point and derivatives d[0..order] of a curve at t.
+void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d);
+// Point and partial derivatives of a surface: s[0]=S, s[1]=Su, s[2]=Sv, s[3]=Suu, s[4]=Suv, s[5]=Svv.
+void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s);
+
+// Wraps t into [start, start + period).
+double WrapPeriodic(double t, double start, double period);
+
+}  // namespace kgeom

@@ -1,0 +1,221 @@
+#include "src/geometry/Projection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kgeom {
+
+namespace {
+constexpr int kNewtonIterations = 80;
+constexpr int kMaxSolutions = 8;
+
+double Clamp(const ParamRange& r, double t) {
+  if (r.periodic) return t;  // wrapped at the end, so a seam does not stop the iteration
+  return std::clamp(t, r.lo, r.hi);
+}
+
+double Wrap(const ParamRange& r, double t) {
+  return r.periodic ? WrapPeriodic(t, r.lo, r.hi - r.lo) : t;
+}
+
+bool Finite(const Vec3& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// Parameter distance, across the seam for a periodic range.
+double ParamGap(const ParamRange& r, double a, double b) {
+  double d = std::abs(a - b);
+  if (r.periodic) d = std::min(d, std::abs((r.hi - r.lo) - d));
+  return d;
+}
+}  // namespace
+
+double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
+                     double tolerance) {
+  Vec3 d[3];
+  eval(t, 2, d);
+  double best = (d[0] - p).squaredNorm();
+  for (int it = 0; it < kNewtonIterations; ++it) {
+    const Vec3 r = d[0] - p;
+    const double g = d[1].dot(r);
+    double h = d[2].dot(r) + d[1].squaredNorm();
+    if (!(h > 1e-300)) h = d[1].squaredNorm() + 1e-300;
+    double step = -g / h;
+    // Backtrack until the distance does not grow: the iteration cannot diverge.
+    double tn = t;
+    Vec3 dn[3];
+    bool moved = false;
+    for (int half = 0; half < 30; ++half) {
+      tn = Clamp(range, t + step);
+      eval(tn, 2, dn);
+      const double dist = (dn[0] - p).squaredNorm();
+      if (Finite(dn[0]) && dist <= best) {
+        best = dist;
+        moved = true;
+        break;
+      }
+      step *= 0.5;
+    }
+    if (!moved) break;
+    const double change = std::abs(tn - t) * d[1].norm();
+    t = tn;
+    for (int k = 0; k < 3; ++k)
+      d[k] = dn[k];
+    if (change < tolerance * 1e-3) break;
+  }
+  return Wrap(range, t);
+}
+
+std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjection& setup, const Vec3& p,
+                                      double tolerance) {
+  const ParamRange& r = setup.range;
+  const int n = std::max(setup.samples, 4);
+  std::vector<double> ts, ds;
+  for (int i = 0; i <= n; ++i) {
+    const double t = r.SampleLo() + (r.SampleHi() - r.SampleLo()) * i / n;
+    Vec3 d[3];
+    eval(t, 0, d);
+    ts.push_back(t);
+    ds.push_back(Finite(d[0]) ? (d[0] - p).squaredNorm() : INFINITY);
+  }
+  // Starting values: local minima of the samples, the ends and the given seeds.
+  std::vector<double> starts = setup.seeds;
+  for (int i = 0; i <= n; ++i) {
+    const double prev = i > 0 ? ds[i - 1] : (r.periodic ? ds[n - 1] : INFINITY);
+    const double next = i < n ? ds[i + 1] : (r.periodic ? ds[1] : INFINITY);
+    if (ds[i] <= prev && ds[i] <= next && std::isfinite(ds[i])) starts.push_back(ts[i]);
+  }
+  std::vector<CurveFoot> feet;
+  for (double s : starts) {
+    const double t = RefineOnCurve(eval, r, p, s, tolerance);
+    Vec3 d[3];
+    eval(t, 1, d);
+    if (!Finite(d[0])) continue;
+    const double dist = (d[0] - p).norm();
+    bool dup = false;
+    for (auto& f : feet)
+      if (ParamGap(r, f.t, t) * std::max(d[1].norm(), 1e-12) < 10 * tolerance || std::abs(f.t - t) < 1e-12) {
+        if (dist < f.distance) f = {t, dist};
+        dup = true;
+      }
+    if (!dup) feet.push_back({t, dist});
+  }
+  std::sort(feet.begin(), feet.end(),
+            [](const CurveFoot& a, const CurveFoot& b) { return a.distance < b.distance; });
+  if (feet.size() > kMaxSolutions) feet.resize(kMaxSolutions);
+  return feet;
+}
+
+namespace {
+struct SurfaceState {
+  double u, v;
+  Vec3 s[6];
+  double dist2;
+};
+
+void Eval(const SurfaceEval& eval, const Vec3& p, SurfaceState& st) {
+  eval(st.u, st.v, 2, st.s);
+  st.dist2 = Finite(st.s[0]) ? (st.s[0] - p).squaredNorm() : INFINITY;
+}
+
+// Levenberg-Marquardt on the squared distance: a damped Newton step that falls back towards
+// steepest descent, so poles (where Su or Sv vanish) and saddles do not stall or diverge.
+SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
+                    double v, double tolerance) {
+  SurfaceState st{u, v, {}, 0};
+  Eval(eval, p, st);
+  double lambda = 1e-9;
+  for (int it = 0; it < kNewtonIterations && std::isfinite(st.dist2); ++it) {
+    const Vec3 r = st.s[0] - p;
+    const Vec3 &su = st.s[1], &sv = st.s[2];
+    Eigen::Vector2d g(su.dot(r), sv.dot(r));
+    Eigen::Matrix2d h;
+    h << su.squaredNorm() + st.s[3].dot(r), su.dot(sv) + st.s[4].dot(r), su.dot(sv) + st.s[4].dot(r),
+        sv.squaredNorm() + st.s[5].dot(r);
+    const double scale = std::max({h(0, 0), h(1, 1), 1e-300});
+    bool accepted = false;
+    for (int tries = 0; tries < 40; ++tries) {
+      Eigen::Matrix2d m = h;
+      m(0, 0) += lambda * scale;
+      m(1, 1) += lambda * scale;
+      Eigen::Vector2d step = m.ldlt().solve(-g);
+      if (!step.allFinite() || m.determinant() <= 0) {
+        lambda = std::max(lambda * 10, 1e-6);
+        continue;
+      }
+      SurfaceState next{Clamp(setup.u, st.u + step.x()), Clamp(setup.v, st.v + step.y()), {}, 0};
+      Eval(eval, p, next);
+      if (next.dist2 <= st.dist2) {
+        const double moved = (next.s[0] - st.s[0]).norm();
+        const bool flat = std::abs(next.u - st.u) < 1e-15 && std::abs(next.v - st.v) < 1e-15;
+        st = next;
+        lambda = std::max(lambda * 0.1, 1e-12);
+        accepted = true;
+        if (moved < tolerance * 1e-3 || flat) return st;
+        break;
+      }
+      lambda *= 10;
+    }
+    if (!accepted) break;
+  }
+  return st;
+}
+}  // namespace
+
+std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
+                                          const Vec3& p, double tolerance) {
+  const int nu = std::max(setup.samplesU, 2), nv = std::max(setup.samplesV, 2);
+  std::vector<double> grid(static_cast<size_t>((nu + 1) * (nv + 1)));
+  auto at = [&](int i, int j) -> double& { return grid[static_cast<size_t>(i * (nv + 1) + j)]; };
+  auto uAt = [&](int i) { return setup.u.SampleLo() + (setup.u.SampleHi() - setup.u.SampleLo()) * i / nu; };
+  auto vAt = [&](int j) { return setup.v.SampleLo() + (setup.v.SampleHi() - setup.v.SampleLo()) * j / nv; };
+  for (int i = 0; i <= nu; ++i)
+    for (int j = 0; j <= nv; ++j) {
+      Vec3 s[6];
+      eval(uAt(i), vAt(j), 0, s);
+      at(i, j) = Finite(s[0]) ? (s[0] - p).squaredNorm() : INFINITY;
+    }
+  std::vector<std::pair<double, double>> starts = setup.seeds;
+  std::vector<std::pair<double, int>> order;
+  for (int i = 0; i <= nu; ++i)
+    for (int j = 0; j <= nv; ++j) {
+      const double d = at(i, j);
+      if (!std::isfinite(d)) continue;
+      bool minimum = true;
+      for (int di = -1; di <= 1 && minimum; ++di)
+        for (int dj = -1; dj <= 1; ++dj) {
+          const int a = i + di, b = j + dj;
+          if ((di || dj) && a >= 0 && a <= nu && b >= 0 && b <= nv && at(a, b) < d) {
+            minimum = false;
+            break;
+          }
+        }
+      if (minimum) order.push_back({d, i * (nv + 1) + j});
+    }
+  std::sort(order.begin(), order.end());
+  for (size_t k = 0; k < order.size() && k < 24; ++k)
+    starts.push_back({uAt(order[k].second / (nv + 1)), vAt(order[k].second % (nv + 1))});
+  std::vector<SurfaceFoot> feet;
+  for (auto [u0, v0] : starts) {
+    SurfaceState st = Refine(eval, setup, p, u0, v0, tolerance);
+    if (!std::isfinite(st.dist2)) continue;
+    const double u = Wrap(setup.u, st.u), v = Wrap(setup.v, st.v);
+    const double dist = std::sqrt(st.dist2);
+    bool dup = false;
+    for (auto& f : feet) {
+      Vec3 s[6];
+      eval(f.u, f.v, 0, s);
+      if ((s[0] - st.s[0]).norm() < 10 * tolerance) {
+        if (dist < f.distance) f = {u, v, dist};
+        dup = true;
+      }
+    }
+    if (!dup) feet.push_back({u, v, dist});
+  }
+  std::sort(feet.begin(), feet.end(),
+            [](const SurfaceFoot& a, const SurfaceFoot& b) { return a.distance < b.distance; });
+  if (feet.size() > kMaxSolutions) feet.resize(kMaxSolutions);
+  return feet;
+}
+
+}  // namespace kgeom

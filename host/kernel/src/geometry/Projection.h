@@ -1,0 +1,57 @@
+// The one point-inversion routine of the kernel: sampling for starting values, then a bounded
+// damped Newton iteration on the squared distance. Every curve and surface inverts through it.
+#pragma once
+
+#include "src/geometry/BSplineBasis.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace kgeom {
+
+using CurveEval = std::function<void(double t, int order, Vec3* d)>;
+// s[0..5] = S, Su, Sv, Suu, Suv, Svv.
+using SurfaceEval = std::function<void(double u, double v, int order, Vec3* s)>;
+
+struct ParamRange {
+  double lo = 0.0, hi = 0.0;
+  bool periodic = false;  // solutions wrap into [lo, lo + period) with period hi - lo
+  // Where starting values are sampled when that differs from [lo, hi] (an unbounded range).
+  double sampleLo = NAN, sampleHi = NAN;
+  double SampleLo() const { return std::isnan(sampleLo) ? lo : sampleLo; }
+  double SampleHi() const { return std::isnan(sampleHi) ? hi : sampleHi; }
+};
+
+struct CurveFoot {
+  double t;
+  double distance;
+};
+struct SurfaceFoot {
+  double u, v;
+  double distance;
+};
+
+struct CurveProjection {
+  ParamRange range;           // where solutions may lie (finite)
+  std::vector<double> seeds;  // extra starting values, e.g. a closed-form guess or knots
+  int samples = 32;
+};
+struct SurfaceProjection {
+  ParamRange u, v;
+  std::vector<std::pair<double, double>> seeds;
+  int samplesU = 16, samplesV = 16;
+};
+
+// Foot points of `p` nearest first; the first is the global nearest found. Empty only when the
+// evaluation gives non-finite values throughout.
+std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjection& setup, const Vec3& p,
+                                      double tolerance);
+std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
+                                          const Vec3& p, double tolerance);
+
+// The nearest parameter on a curve to `p` starting from `t`: a single refinement.
+double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
+                     double tolerance);
+
+}  // namespace kgeom

@@ -1,0 +1,312 @@
+// Surfaces built on other geometry: extrusion, revolution and offset; and the curve that a
+// parameter-space curve traces on a surface.
+#include "kernel/geometry/QxgCurve.h"
+#include "kernel/geometry/QxgSurface.h"
+
+#include "src/geometry/Convert.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kgeom;
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+// Step of the central differences that give an offset surface's second derivatives.
+constexpr double kOffsetStep = 1e-5;
+
+void Fail(QxgVector3d* s, int order) {
+  const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
+  for (int k = 0; k < n; ++k)
+    s[k] = {NAN, NAN, NAN};
+}
+
+void CurveRange(const QxgCurve& c, double box[4]) {
+  const QxgInterval i = c.GetInterval();
+  box[0] = i.IsEmpty() ? -kQxgUnbounded : std::max(i.start, -kQxgUnbounded);
+  box[2] = i.IsEmpty() ? kQxgUnbounded : std::min(i.end, kQxgUnbounded);
+}
+
+bool CurvePeriodic(const QxgCurve& c) {
+  return c.IsPeriodic() && c.GetInterval().Length() >= c.GetPeriod() - 1e-9;
+}
+
+template <class T, class... A>
+int Make(QxgSurface*& out, A&&... args) {
+  T* s = new T(std::forward<A>(args)...);
+  if (s == nullptr) return kNoMemory;
+  out = s;
+  return kOk;
+}
+}  // namespace
+
+// ---- extrusion ----
+
+QxgExtrusion::QxgExtrusion(QxSmartPtr<QxgCurve> curve, const QxgVector3d& direction)
+    : curve_(std::move(curve)), direction_(direction) {
+  CurveRange(*curve_, box_);
+  box_[1] = -kQxgUnbounded;
+  box_[3] = kQxgUnbounded;
+  periodic_[1] = CurvePeriodic(*curve_);
+  period_[1] = curve_->GetPeriod();
+}
+
+QxgSurface* QxgExtrusion::Copy() const {
+  QxgCurve* c = curve_->Copy();
+  if (c == nullptr) return nullptr;
+  auto* s = new QxgExtrusion(QxSmartPtr<QxgCurve>(c), direction_);
+  if (s != nullptr) {
+    std::copy(box_, box_ + 4, s->box_);
+    s->reversed_ = reversed_;
+  }
+  return s;
+}
+
+void QxgExtrusion::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  QxgVector3d c[3];
+  if (curve_->EvaluateDerivatives(u, std::min(order, 2), c) != kOk) return Fail(s, order);
+  s[0] = X(V(c[0]) + v * V(direction_));
+  if (order >= 1) {
+    s[1] = c[1];
+    s[2] = direction_;
+  }
+  if (order >= 2) {
+    s[3] = c[2];
+    s[4] = s[5] = {0, 0, 0};
+  }
+}
+
+std::vector<std::pair<double, double>> QxgExtrusion::ProjectionSeeds(const QxgVector3d& p) const {
+  // v is unbounded: for a spread of u, the height of the point along the direction.
+  constexpr int kSeeds = 16;
+  std::vector<std::pair<double, double>> seeds;
+  const Vec3 d = V(direction_);
+  if (!(d.squaredNorm() > 0)) return seeds;
+  for (int i = 0; i <= kSeeds; ++i) {
+    const double u = box_[0] + (box_[2] - box_[0]) * i / kSeeds;
+    QxgVector3d c[3];
+    if (curve_->EvaluateDerivatives(u, 0, c) == kOk)
+      seeds.push_back({u, (V(p) - V(c[0])).dot(d) / d.squaredNorm()});
+  }
+  return seeds;
+}
+
+void QxgExtrusion::ApplyTransform(const QxMatrix& map) {
+  QxgCurve* c = curve_->Copy();
+  if (c == nullptr) return;
+  (void)c->Transform(map);
+  curve_ = c;
+  direction_ = map.ApplyVector(direction_);
+}
+
+// ---- revolution ----
+
+QxgRevolution::QxgRevolution(QxSmartPtr<QxgCurve> profile, const QxgVector3d& axisPoint,
+                             const QxgVector3d& axisDirection)
+    : profile_(std::move(profile)), axis_point_(axisPoint), axis_(X(V(axisDirection).normalized())) {
+  CurveRange(*profile_, box_);
+  box_[1] = 0;
+  box_[3] = kTwoPi;
+  periodic_[0] = true;
+  period_[0] = kTwoPi;
+  periodic_[1] = CurvePeriodic(*profile_);
+  period_[1] = profile_->GetPeriod();
+}
+
+QxgSurface* QxgRevolution::Copy() const {
+  QxgCurve* c = profile_->Copy();
+  if (c == nullptr) return nullptr;
+  auto* s = new QxgRevolution(QxSmartPtr<QxgCurve>(c), axis_point_, axis_);
+  if (s != nullptr) {
+    std::copy(box_, box_ + 4, s->box_);
+    s->reversed_ = reversed_;
+  }
+  return s;
+}
+
+void QxgRevolution::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  QxgVector3d c[3];
+  if (profile_->EvaluateDerivatives(u, std::min(order, 2), c) != kOk) return Fail(s, order);
+  const Vec3 w = V(axis_), a = V(axis_point_);
+  const double cv = std::cos(v), sv = std::sin(v);
+  // Rodrigues' rotation R(v) and its derivatives applied to a vector.
+  auto rot = [&](const Vec3& x, int dv) {
+    const Vec3 par = w * w.dot(x), perp = x - par, side = w.cross(x);
+    switch (dv) {
+      case 0:
+        return Vec3(par + cv * perp + sv * side);
+      case 1:
+        return Vec3(-sv * perp + cv * side);
+      default:
+        return Vec3(-cv * perp - sv * side);
+    }
+  };
+  const Vec3 x = V(c[0]) - a;
+  s[0] = X(a + rot(x, 0));
+  if (order >= 1) {
+    s[1] = X(rot(V(c[1]), 0));
+    s[2] = X(rot(x, 1));
+  }
+  if (order >= 2) {
+    s[3] = X(rot(V(c[2]), 0));
+    s[4] = X(rot(V(c[1]), 1));
+    s[5] = X(rot(x, 2));
+  }
+}
+
+void QxgRevolution::ApplyTransform(const QxMatrix& map) {
+  // Exact for similarities; a mirror turns the sense of rotation, so the axis turns with it.
+  QxgCurve* c = profile_->Copy();
+  if (c == nullptr) return;
+  (void)c->Transform(map);
+  profile_ = c;
+  axis_point_ = map.Apply(axis_point_);
+  Vec3 w = V(map.ApplyVector(axis_)).normalized();
+  if (map.Determinant() < 0) w = -w;
+  axis_ = X(w);
+}
+
+// ---- offset ----
+
+QxgOffsetSurface::QxgOffsetSurface(QxSmartPtr<QxgSurface> base, double distance)
+    : base_(std::move(base)), distance_(distance) {
+  base_->GetParameterBox(box_);
+  for (int d = 0; d < 2; ++d) {
+    periodic_[d] = base_->IsPeriodic(d);
+    period_[d] = base_->GetPeriod(d);
+  }
+}
+
+QxgSurface* QxgOffsetSurface::Copy() const {
+  QxgSurface* b = base_->Copy();
+  if (b == nullptr) return nullptr;
+  auto* s = new QxgOffsetSurface(QxSmartPtr<QxgSurface>(b), distance_);
+  if (s != nullptr) {
+    std::copy(box_, box_ + 4, s->box_);
+    s->reversed_ = reversed_;
+  }
+  return s;
+}
+
+namespace {
+// Point and first partials of S + d N from the base's second-order partials.
+bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[3]) {
+  QxgVector3d b[6];
+  if (base.EvaluateDerivatives(u, v, 2, b) != kOk) return false;
+  const Vec3 su = V(b[1]), sv = V(b[2]);
+  const Vec3 n = su.cross(sv);
+  const double len = n.norm();
+  if (!(len > 0)) return false;
+  const Vec3 N = n / len;
+  const Vec3 nu = V(b[3]).cross(sv) + su.cross(V(b[4])), nv = V(b[4]).cross(sv) + su.cross(V(b[5]));
+  out[0] = V(b[0]) + d * N;
+  out[1] = su + d * (nu - N * N.dot(nu)) / len;
+  out[2] = sv + d * (nv - N * N.dot(nv)) / len;
+  return true;
+}
+}  // namespace
+
+void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  Vec3 f[3];
+  if (!OffsetFirst(*base_, distance_, u, v, f)) return Fail(s, order);
+  for (int k = 0; k <= std::min(order, 1) * 2; ++k)
+    s[k] = X(f[k]);
+  if (order < 2) return;
+  const double hu = kOffsetStep * std::max(1.0, std::abs(u)), hv = kOffsetStep * std::max(1.0, std::abs(v));
+  Vec3 a[3], b[3], c[3], e[3];
+  if (!OffsetFirst(*base_, distance_, u + hu, v, a) || !OffsetFirst(*base_, distance_, u - hu, v, b) ||
+      !OffsetFirst(*base_, distance_, u, v + hv, c) || !OffsetFirst(*base_, distance_, u, v - hv, e))
+    return Fail(s, order);
+  s[3] = X((a[1] - b[1]) / (2 * hu));
+  s[4] = X(0.5 * ((a[2] - b[2]) / (2 * hu) + (c[1] - e[1]) / (2 * hv)));
+  s[5] = X((c[2] - e[2]) / (2 * hv));
+}
+
+void QxgOffsetSurface::ApplyTransform(const QxMatrix& map) {
+  // The natural normal of a mirrored base turns, so the offset does too.
+  QxgSurface* b = base_->Copy();
+  if (b == nullptr) return;
+  (void)b->Transform(map);
+  base_ = b;
+  const double det = map.Determinant();
+  distance_ *= std::cbrt(std::abs(det)) * (det < 0 ? -1 : 1);
+}
+
+// ---- curve on a surface ----
+
+QxgCurveOnSurface::QxgCurveOnSurface(QxSmartPtr<QxgSurface> surface, QxSmartPtr<QxgCurve> uv)
+    : QxgCurve(3, uv->GetInterval(), uv->IsBounded()), surface_(std::move(surface)), uv_(std::move(uv)) {}
+
+QxgCurve* QxgCurveOnSurface::Copy() const {
+  QxgCurve* uv = uv_->Copy();
+  if (uv == nullptr) return nullptr;
+  auto* c = new QxgCurveOnSurface(surface_, QxSmartPtr<QxgCurve>(uv));
+  if (c != nullptr) {
+    c->interval_ = interval_;
+    c->reversed_ = reversed_;
+    c->bounded_ = bounded_;
+  }
+  return c;
+}
+
+void QxgCurveOnSurface::Evaluate(double t, int order, QxgVector3d* d) const {
+  QxgVector3d c[3], s[6];
+  if (uv_->EvaluateDerivatives(t, order, c) != kOk ||
+      surface_->EvaluateDerivatives(c[0][0], c[0][1], order, s) != kOk) {
+    for (int k = 0; k <= order; ++k)
+      d[k] = {NAN, NAN, NAN};
+    return;
+  }
+  d[0] = s[0];
+  if (order >= 1) d[1] = X(c[1][0] * V(s[1]) + c[1][1] * V(s[2]));
+  if (order >= 2) {
+    const double u1 = c[1][0], v1 = c[1][1];
+    d[2] = X(u1 * u1 * V(s[3]) + 2 * u1 * v1 * V(s[4]) + v1 * v1 * V(s[5]) + c[2][0] * V(s[1]) +
+             c[2][1] * V(s[2]));
+  }
+}
+
+bool QxgCurveOnSurface::IsPeriodic() const {
+  return uv_->IsPeriodic();
+}
+QxgInterval QxgCurveOnSurface::Domain() const {
+  const QxgInterval i = uv_->GetInterval();
+  return uv_->IsPeriodic() ? QxgInterval{-kQxgUnboundedCurve, kQxgUnboundedCurve} : i;
+}
+double QxgCurveOnSurface::NaturalPeriod() const {
+  return uv_->GetPeriod();
+}
+
+void QxgCurveOnSurface::ApplyTransform(const QxMatrix& map) {
+  QxgSurface* s = surface_->Copy();
+  if (s == nullptr) return;
+  (void)s->Transform(map);
+  surface_ = s;
+}
+
+// ---- creation ----
+
+int QxgSurface::CreateExtrusion(QxgCurve* curve, const QxgVector3d& direction, QxgSurface*& out) {
+  if (curve == nullptr || !Finite(direction)) return kBadInput;
+  return Make<QxgExtrusion>(out, QxSmartPtr<QxgCurve>(curve), direction);
+}
+
+int QxgSurface::CreateRevolution(QxgCurve* profile, const QxgVector3d& axisPoint,
+                                 const QxgVector3d& axisDirection, QxgSurface*& out) {
+  if (profile == nullptr || !Finite(axisPoint) || !Finite(axisDirection) || !(V(axisDirection).norm() > 0))
+    return kBadInput;
+  return Make<QxgRevolution>(out, QxSmartPtr<QxgCurve>(profile), axisPoint, axisDirection);
+}
+
+int QxgSurface::CreateOffset(double distance, QxgSurface* base, QxgSurface*& out) {
+  if (base == nullptr || !std::isfinite(distance)) return kBadInput;
+  return Make<QxgOffsetSurface>(out, QxSmartPtr<QxgSurface>(base), distance);
+}
+
+int QxgCurve::CreateOnSurface(QxgSurface* surface, QxgCurve* uvCurve, QxgCurve*& out) {
+  if (surface == nullptr || uvCurve == nullptr || uvCurve->GetInterval().IsEmpty()) return kBadInput;
+  auto* c = new QxgCurveOnSurface(QxSmartPtr<QxgSurface>(surface), QxSmartPtr<QxgCurve>(uvCurve));
+  if (c == nullptr) return kNoMemory;
+  out = c;
+  return kOk;
+}

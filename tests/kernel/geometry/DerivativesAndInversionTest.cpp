@@ -1,0 +1,146 @@
+// Every curve and surface kind: derivatives agree with finite differences, and a point
+// evaluated and projected back comes back within 5e-9, seams and poles included.
+#include "GeometryTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+constexpr double kInversion = 5e-9;
+
+double Dist(const QxgVector3d& a, const QxgVector3d& b) {
+  return (a - b).Length();
+}
+
+// Parameters spread over an interval, ends included.
+std::vector<double> Spread(double a, double b, int n) {
+  std::vector<double> t;
+  for (int i = 0; i <= n; ++i)
+    t.push_back(a + (b - a) * i / n);
+  return t;
+}
+
+QxgInterval Finite(const QxgInterval& i) {
+  return {std::max(i.start, -3.0), std::min(i.end, 3.0)};
+}
+
+TEST(CurveTable, DerivativesAgreeWithFiniteDifferences) {
+  for (const CurveCase& c : AllCurves()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgCurve> curve(c.make());
+    ASSERT_TRUE(curve);
+    const QxgInterval r = Finite(curve->GetInterval());
+    const double h = 1e-5 * std::max(1.0, r.Length());
+    for (double t : Spread(r.start + 2 * h, r.end - 2 * h, 7)) {
+      QxgVector3d d[3], a[3], b[3];
+      ASSERT_EQ(curve->EvaluateDerivatives(t, 2, d), 0);
+      ASSERT_EQ(curve->EvaluateDerivatives(t + h, 1, a), 0);
+      ASSERT_EQ(curve->EvaluateDerivatives(t - h, 1, b), 0);
+      const double scale = 1 + d[1].Length() + d[2].Length();
+      EXPECT_LT(Dist((a[0] - b[0]) / (2 * h), d[1]), 1e-6 * scale) << "first derivative at " << t;
+      EXPECT_LT(Dist((a[1] - b[1]) / (2 * h), d[2]), 1e-5 * scale) << "second derivative at " << t;
+    }
+  }
+}
+
+TEST(CurveTable, EvaluateThenProjectReturnsToThePoint) {
+  for (const CurveCase& c : AllCurves()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgCurve> curve(c.make());
+    ASSERT_TRUE(curve);
+    const QxgInterval r = Finite(curve->GetInterval());
+    for (double t : Spread(r.start, r.end, 9)) {
+      QxgVector3d p;
+      ASSERT_EQ(curve->EvaluatePoint(t, 0, p), 0);
+      std::vector<QxgCurveSolution> feet;
+      const QxgInterval* range = curve->IsBounded() ? nullptr : &r;
+      ASSERT_EQ(curve->ProjectPoint(range, p, kInversion, feet), 0) << t;
+      EXPECT_LT(feet.front().distance, kInversion) << t;
+      QxgVector3d q;
+      ASSERT_EQ(curve->EvaluatePoint(feet.front().parameter, 0, q), 0);
+      EXPECT_LT(Dist(p, q), kInversion) << t;
+      // A point off the curve projects to a foot whose chord is normal to the tangent.
+      QxgVector3d d[2];
+      ASSERT_EQ(curve->EvaluateDerivatives(t, 1, d), 0);
+      const QxgVector3d off = p + QxgVector3d(d[1].y, -d[1].x, 0.3).Cross(d[1]).Normalized() * 0.01;
+      ASSERT_EQ(curve->ProjectPoint(range, off, kInversion, feet), 0);
+      EXPECT_LE(feet.front().distance, 0.01 + 1e-12);
+    }
+  }
+}
+
+TEST(SurfaceTable, DerivativesAgreeWithFiniteDifferences) {
+  for (const SurfaceCase& c : AllSurfaces()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgSurface> surface(c.make());
+    ASSERT_TRUE(surface);
+    double box[4];
+    surface->GetParameterBox(box);
+    const double u0 = std::max(box[0], -2.0), u1 = std::min(box[2], 2.0);
+    const double v0 = std::max(box[1], -2.0), v1 = std::min(box[3], 2.0);
+    const double h = 1e-5;
+    // Five steps keep the samples off the B-splines' interior knots, where derivatives jump.
+    for (double u : Spread(u0 + 0.1, u1 - 0.1, 5))
+      for (double v : Spread(v0 + 0.1, v1 - 0.1, 5)) {
+        QxgVector3d s[6], pu[6], mu[6], pv[6], mv[6];
+        ASSERT_EQ(surface->EvaluateDerivatives(u, v, 2, s), 0);
+        ASSERT_EQ(surface->EvaluateDerivatives(u + h, v, 1, pu), 0);
+        ASSERT_EQ(surface->EvaluateDerivatives(u - h, v, 1, mu), 0);
+        ASSERT_EQ(surface->EvaluateDerivatives(u, v + h, 1, pv), 0);
+        ASSERT_EQ(surface->EvaluateDerivatives(u, v - h, 1, mv), 0);
+        double scale = 1;
+        for (int k = 1; k < 6; ++k)
+          scale += s[k].Length();
+        EXPECT_LT(Dist((pu[0] - mu[0]) / (2 * h), s[1]), 1e-6 * scale);
+        EXPECT_LT(Dist((pv[0] - mv[0]) / (2 * h), s[2]), 1e-6 * scale);
+        EXPECT_LT(Dist((pu[1] - mu[1]) / (2 * h), s[3]), 1e-5 * scale);
+        EXPECT_LT(Dist((pv[1] - mv[1]) / (2 * h), s[4]), 1e-5 * scale);
+        EXPECT_LT(Dist((pv[2] - mv[2]) / (2 * h), s[5]), 1e-5 * scale);
+      }
+  }
+}
+
+TEST(SurfaceTable, EvaluateThenProjectReturnsToThePointAtSeamsAndPoles) {
+  for (const SurfaceCase& c : AllSurfaces()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgSurface> surface(c.make());
+    ASSERT_TRUE(surface);
+    double box[4];
+    surface->GetParameterBox(box);
+    // The box's edges are included: seams, poles and the B-splines' boundaries.
+    const double u0 = std::max(box[0], -2.0), u1 = std::min(box[2], 2.0);
+    const double v0 = std::max(box[1], -2.0), v1 = std::min(box[3], 2.0);
+    for (double u : Spread(u0, u1, 6))
+      for (double v : Spread(v0, v1, 6)) {
+        QxgVector3d p;
+        ASSERT_EQ(surface->EvaluatePoint(u, v, 0, p), 0);
+        std::vector<QxgSurfaceSolution> feet;
+        ASSERT_EQ(surface->ProjectPoint(p, kInversion, feet), 0) << u << ", " << v;
+        EXPECT_LT(feet.front().distance, kInversion) << u << ", " << v;
+        QxgVector3d q;
+        ASSERT_EQ(surface->EvaluatePoint(feet.front().u, feet.front().v, 0, q), 0);
+        EXPECT_LT(Dist(p, q), kInversion) << u << ", " << v;
+      }
+  }
+}
+
+TEST(SurfaceTable, NormalsAreUnitAndTurnWithReverse) {
+  for (const SurfaceCase& c : AllSurfaces()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgSurface> surface(c.make());
+    ASSERT_TRUE(surface);
+    double box[4];
+    surface->GetParameterBox(box);
+    const double u = 0.5 * (std::max(box[0], -1.0) + std::min(box[2], 1.0));
+    const double v = 0.5 * (std::max(box[1], -1.0) + std::min(box[3], 1.0));
+    QxgVector3d n, m;
+    ASSERT_EQ(surface->GetNormal(u, v, 0, n), 0);
+    EXPECT_NEAR(n.Length(), 1.0, 1e-12);
+    ASSERT_EQ(surface->Reverse(0), 0);
+    ASSERT_EQ(surface->GetNormal(u, v, 0, m), 0);
+    EXPECT_LT(Dist(n, -m), 1e-12);
+  }
+}
+
+}  // namespace
