@@ -336,6 +336,8 @@ TEST(TString, FormatKeepsTheTextWhenTheResultIsTooLong) {
   EXPECT_EQ(text.Length(), 1023u);
   EXPECT_TRUE(text.Format("%s:%02d %S", "DGN:R", 5, u"\u00E9"));
   EXPECT_EQ(text.View(), "DGN:R:05 \xC3\xA9");
+  EXPECT_TRUE(text.Format("a%cb", 0));  // the text ends at a formatted NUL
+  EXPECT_EQ(text.View(), "a");
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ bool TStr::Format(const char* format, ...) {
   const int length = FormatTextV(buffer, format, args);
   va_end(args);
   if (length < 0 || static_cast<std::size_t>(length) >= kFormatBufferSize) return false;
-  AssignBytes(std::string_view(buffer, static_cast<std::size_t>(length)));
+  AssignBytes(std::string_view(buffer));  // a %c of NUL ends the text there
   return true;
 }
 
