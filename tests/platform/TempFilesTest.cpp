@@ -49,7 +49,8 @@ TEST(TempFiles, FolderFollowsTheEnvironment) {
   const std::string folder = platform::TempFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << folder;
-  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(folder), redirect.Path())) << folder;
+  const std::string bare = folder.substr(0, folder.size() - 1);  // some runtimes refuse a trailing one
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(bare), redirect.Path())) << folder;
 }
 
 TEST(TempFiles, NamedFromThePrefixAndPrivate) {
