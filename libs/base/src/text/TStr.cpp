@@ -53,7 +53,9 @@ TStr::TStr(const char* bytes, const char* encoding) {
   const std::size_t length = std::strlen(bytes);
   std::string converted;
   if (length > 0 && CodePageConverter("UTF-8", encoding, bytes, length + 1, converted) == 0) {
-    AssignBytes(std::string_view(converted.c_str()));  // up to the converted terminator
+    converted.resize(std::strlen(converted.c_str()));  // up to the converted terminator
+    text_ = std::move(converted);
+    hasText_ = true;
   } else {
     AssignBytes(std::string_view(bytes, length));
   }
