@@ -259,7 +259,9 @@ TError TArchive::Seek(std::int64_t offset, std::uint16_t origin) {
       }
       return MoveStreamBy(offset - after);
     case kSeekBegin: {
-      if (IsLoading() && !streamLost_ && position_ != 0) {
+      // Inside a window that holds bytes the cursor moves; before anything was read the stream
+      // goes to the offset itself.
+      if (IsLoading() && !streamLost_ && (position_ != 0 || start_ != end_)) {
         const std::int64_t delta = offset - static_cast<std::int64_t>(position_);
         if (delta >= -before) {
           position_ = static_cast<std::uint64_t>(offset);
@@ -289,5 +291,21 @@ const TRuntimeClass TArchiveObject::kRuntimeClass = {"TArchiveObject", sizeof(TA
 
 TError TArchiveObject::GetRuntimeClass(const TRuntimeClass** record) const {
   *record = &kRuntimeClass;
+  return kSuccess;
+}
+
+const TRuntimeClass KV_CObject::kRuntimeClass = {"KV_CObject", sizeof(KV_CObject), 0x80000000,
+                                                 &KV_CObject::CreateObject, &KV_CObject::kRuntimeClass};
+
+std::unique_ptr<KV_CObject> KV_CObject::CreateObject() {
+  return std::make_unique<KV_CObject>();
+}
+
+TError KV_CObject::GetRuntimeClass(const TRuntimeClass** record) const {
+  *record = &kRuntimeClass;
+  return kSuccess;
+}
+
+TError KV_CObject::Serialize(TArchiveObject&) {
   return kSuccess;
 }
