@@ -21,6 +21,7 @@ const RoundTrip kRoundTrips[] = {
     {932, "\\", u"\\"},            // a backslash, not a yen sign, as in Windows' table
     {932, "\x87\x40", u"\u2460"},  // a row of the extended double-byte table
     {932, "\xFA\x40", u"\u2170"},  // and another
+    {932, "\x81\xE0", u"\u2252"},  // of two codes for one character, the first is written
     {1252, "caf\xE9", u"caf\u00E9"},
     {1252, "\x80\x9F", u"\u20AC\u0178"},
     {28591, "\x80\xFF", u"\u0080\u00FF"},
@@ -70,6 +71,13 @@ TEST(CodePages, MissingCharactersBecomeTheDefaultCharacter) {
   EXPECT_EQ(WideToMultiByte(1252, u"a\u65E5b"), "a?b");
   EXPECT_EQ(WideToMultiByte(28591, u"\u20AC1"), "?1");
   EXPECT_EQ(WideToMultiByte(932, u"\u65E5\u0E01"), "\x93\xFA?");
+  // UTF-8 lacks only unpaired surrogates; they become U+FFFD.
+  EXPECT_EQ(WideToMultiByte(65001,
+                            u"a\xD800"
+                            u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(MultiByteToWide(932, "\x87\x90"), u"\u2252");  // the second code still reads
 }
 
 TEST(CodePages, AnsiPageAndUnknownPages) {

@@ -38,6 +38,7 @@ TEST(Files, UnicodeNamesAndBackslashes) {
     std::fputs("one\ntwo\n", file.get());
   }
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / u8"Z\u00FCrich \u65E5\u672C.txt"));
+  EXPECT_EQ(platform::FileSize(path), platform::kWindows ? 10 : 8);  // text mode writes CR LF there
   EXPECT_TRUE(platform::FileExists(path));
   EXPECT_FALSE(platform::IsDirectory(path));
   EXPECT_TRUE(platform::IsDirectory(WithBackslash(folder)));
