@@ -61,8 +61,8 @@ FileError windows::FileErrorOf(DWORD error) {
 
 namespace {
 
-// A security descriptor that grants the current user full access and nobody else any:
-// the protected DACL "D:P(A;;FA;;;<user's SID>)".
+// A security descriptor that lets the current user read, write and delete the file and
+// nobody else do anything: the protected DACL "D:P(A;;FRFWSD;;;<user's SID>)".
 class OwnerOnlySecurity {
  public:
   OwnerOnlySecurity() {
@@ -74,7 +74,7 @@ class OwnerOnlySecurity {
     wchar_t* sid = nullptr;
     if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-      const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+      const std::wstring sddl = L"D:P(A;;FRFWSD;;;" + std::wstring(sid) + L")";
       LocalFree(sid);
       ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
                                                            nullptr);
