@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "CompoundTestSupport.h"
+#include "base/file/laola/CompoundCheck.h"
+
+namespace {
+
+using compoundtest::EntryAt;
+using compoundtest::OpenImage;
+using compoundtest::StreamBytes;
+using testsupport::CompoundBuilder;
+using testsupport::CompoundImage;
+using testsupport::PatternBytes;
+
+const std::size_t kSizes[] = {1, 63, 64, 65, 4095, 4096, 5000, 70000};
+
+CompoundBuilder NestedDocument() {
+  CompoundBuilder builder;
+  std::uint32_t seed = 1;
+  for (std::size_t size : kSizes) {
+    builder.AddStream("top" + std::to_string(size), PatternBytes(size, seed++));
+    builder.AddStream("Dgn-Md/#000001/s" + std::to_string(size), PatternBytes(size, seed++));
+  }
+  builder.AddStorage("Dgn-Md/empty");
+  builder.AddStream("Dgn~H", {});
+  return builder;
+}
+
+class LaolaRoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+// Streams of every size class in nested storages come back exactly, from documents of both
+// versions whose sectors may lie in any order.
+TEST_P(LaolaRoundTrip, StreamsComeBackExactly) {
+  const auto [version, shuffle] = GetParam();
+  const CompoundImage image = NestedDocument().Build({version, shuffle, 5});
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  EXPECT_EQ(reader.SectorSize(), version == 3 ? 512u : 4096u);
+  std::uint32_t seed = 1;
+  for (std::size_t size : kSizes) {
+    for (const std::string& path :
+         {"top" + std::to_string(size), "Dgn-Md/#000001/s" + std::to_string(size)}) {
+      TLaolaDirectoryEntry* entry = EntryAt(reader, path);
+      ASSERT_NE(entry, nullptr) << path;
+      TError error;
+      EXPECT_EQ(StreamBytes(reader, entry, &error), PatternBytes(size, seed++)) << path;
+      EXPECT_TRUE(error.IsOk()) << path;
+      std::unique_ptr<TFile> stream;
+      ASSERT_TRUE(reader.GetEntryStream(entry, size, stream).IsOk()) << path;
+      EXPECT_EQ(stream->GetLength(), static_cast<std::int64_t>(size));
+    }
+  }
+  // A stream of size 0 has no stream to read.
+  TError error;
+  EXPECT_TRUE(StreamBytes(reader, EntryAt(reader, "Dgn~H"), &error).empty());
+  EXPECT_EQ(error.GetCode(), kCantReadData);
+
+  platform::FilePtr file = compoundtest::StdioCopy(image.bytes);
+  cfb_context* check = cfb_open(file.get());
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->directory_count, image.dirIds.size());
+  cfb_close(check);
+}
+
+INSTANTIATE_TEST_SUITE_P(VersionsAndOrders, LaolaRoundTrip,
+                         ::testing::Combine(::testing::Values(3, 4), ::testing::Values(false, true)));
+
+TEST(TLaolaFile, ReadsA16MegabyteStreamThroughTwoDifatSectors) {
+  CompoundBuilder builder;
+  const std::vector<std::uint8_t> big = PatternBytes(16 << 20, 9);
+  builder.AddStream("big", big);
+  const CompoundImage image = builder.Build({3, true, 2});
+  ASSERT_EQ(image.difatSectors.size(), 2u);
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "big")), big);
+  platform::FilePtr file = compoundtest::StdioCopy(image.bytes);
+  cfb_context* check = cfb_open(file.get());
+  EXPECT_NE(check, nullptr);
+  cfb_close(check);
+}
+
+TEST(TLaolaFile, StreamFormHandsOutTheAskedBytes) {
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(5000, 4));
+  builder.AddStream("t", PatternBytes(100, 5));
+  const CompoundImage image = builder.Build();
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  for (const char* name : {"s", "t"}) {
+    TLaolaDirectoryEntry* entry = EntryAt(reader, name);
+    const auto size = static_cast<std::uint64_t>(entry->streamSize);
+    std::unique_ptr<TFile> stream;
+    ASSERT_TRUE(reader.GetEntryStream(entry, 100, stream).IsOk());
+    EXPECT_EQ(stream->GetLength(), 100);
+    std::unique_ptr<TFile> whole;
+    EXPECT_EQ(reader.GetEntryStream(entry, size + 1, whole).GetCode(), kInvalidValue);
+    EXPECT_EQ(reader.GetEntryStream(entry, 0, whole).GetCode(), kNullPointer);
+    EXPECT_EQ(whole, nullptr);
+    // An output that is not empty is refused.
+    EXPECT_EQ(reader.GetEntryStream(entry, 10, stream).GetCode(), kNullPointer);
+  }
+}
+
+TEST(TLaolaFile, ExtraSectorsInAChainDoNotLengthenTheStream) {
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(5000, 4));
+  builder.AddStream("pad", PatternBytes(4096, 6));  // sectors to borrow
+  CompoundImage image = builder.Build();
+  const auto& chain = image.chains.at("s");
+  const auto& pad = image.chains.at("pad");
+  image.SetFatEntry(chain.back(), pad[6]);  // the chain runs on through two more sectors
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "s")), PatternBytes(5000, 4));
+}
+
+TEST(TLaolaFile, AShortChainGivesAShorterStreamAndFailsTheStreamForm) {
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(5000, 4));
+  CompoundImage image = builder.Build();
+  const auto& chain = image.chains.at("s");
+  image.SetFatEntry(chain[4], 0xFFFFFFFE);  // ends after five sectors
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  TLaolaDirectoryEntry* entry = EntryAt(reader, "s");
+  const std::vector<std::uint8_t> expected = PatternBytes(5000, 4);
+  EXPECT_EQ(StreamBytes(reader, entry), std::vector<std::uint8_t>(expected.begin(), expected.begin() + 2560));
+  std::unique_ptr<TFile> stream;
+  EXPECT_EQ(reader.GetEntryStream(entry, 5000, stream).GetCode(), kInvalidValue);
+}
+
+TEST(TLaolaFile, FindsEntriesByPrefix) {
+  const CompoundImage image = NestedDocument().Build();
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  std::vector<TLaolaDirectoryEntry*> found;
+  ASSERT_TRUE(reader.FindDirectoryEntries(TString("Dgn-Md"), found).IsOk());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->type, TLaolaDirectoryEntry::kStorage);
+  found.clear();
+  ASSERT_TRUE(reader.FindDirectoryEntries(TString("s"), found, EntryAt(reader, "Dgn-Md")).IsOk());
+  EXPECT_EQ(found.size(), std::size(kSizes));
+  found.clear();
+  ASSERT_TRUE(reader.FindDirectoryEntries(TString(""), found).IsOk());  // an empty prefix matches nothing
+  EXPECT_TRUE(found.empty());
+}
+
+TEST(TLaolaFile, ALongSiblingListOpensSearchesAndGoes) {
+  CompoundBuilder builder;
+  constexpr int kEntries = 200000;
+  for (int i = 0; i < kEntries; ++i)
+    builder.AddStorage("n" + std::to_string(i));
+  CompoundBuilder::Options options;
+  options.shape = CompoundBuilder::Shape::kRightChain;
+  const CompoundImage image = builder.Build(options);
+  auto reader = std::make_unique<TLaolaFile>();
+  ASSERT_TRUE(OpenImage(*reader, image.bytes).IsOk());
+  std::vector<TLaolaDirectoryEntry*> found;
+  ASSERT_TRUE(reader->FindDirectoryEntries(TString("n"), found).IsOk());
+  EXPECT_EQ(found.size(), static_cast<std::size_t>(kEntries));
+  reader.reset();  // the tree goes without recursion
+}
+
+TEST(TLaolaFile, ABackLinkIsCutAndTheSearchReachingItFails) {
+  CompoundBuilder builder;
+  for (const char* name : {"a", "b", "c"})
+    builder.AddStream(name, PatternBytes(10, 1));
+  CompoundImage image = builder.Build();
+  // Sorted a, b, c: the root's child is b (1) with a (2) left and c (3) right; c names b too.
+  ASSERT_EQ(image.dirIds.at("c"), 3u);
+  image.SetU32(image.DirectoryEntryOffset(3) + 72, 1);
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  TLaolaDirectoryEntry* c = EntryAt(reader, "c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->rightDirId, 1u);
+  EXPECT_EQ(c->right, nullptr);
+  std::vector<TLaolaDirectoryEntry*> found;
+  EXPECT_EQ(reader.FindDirectoryEntries(TString("x"), found).GetCode(), kNullPointer);
+}
+
+TEST(TLaolaFile, RefusesWhatIsNoCompoundDocument) {
+  TLaolaFile missing;
+  EXPECT_EQ(missing.OpenPath(TString("/nonexistent/folder/x.dgn")).GetCode(), kCantOpenFile);
+  TLaolaFile none;
+  EXPECT_EQ(none.Open(nullptr, TString("x")).GetCode(), kCantOpenFile);
+  TLaolaFile tiny;
+  EXPECT_EQ(OpenImage(tiny, {0xD0, 0xCF, 0x11}).GetCode(), kCantReadData);
+  TLaolaFile wrong;
+  EXPECT_EQ(OpenImage(wrong, std::vector<std::uint8_t>(512, 0x41)).GetCode(), kInvalidLaolaHeader);
+  TLaolaDirectoryEntry placeholder(nullptr);
+  TLaolaDirectoryEntry* root = &placeholder;
+  ASSERT_TRUE(wrong.GetRootEntry(&root).IsOk());
+  EXPECT_EQ(root, nullptr);
+}
+
+// One header field changed at a time.
+struct HeaderCase {
+  const char* what;
+  std::size_t offset;
+  std::uint32_t value;
+  int width;
+  std::uint32_t code;
+};
+
+TEST(TLaolaFile, HeaderFieldsAreChecked) {
+  const HeaderCase cases[] = {
+      // Read byte-reversed, the little-endian MSAT fields no longer agree.
+      {"byte order FEFF", 28, 0xFEFF, 2, kInvalidValue},
+      {"byte order 1234", 28, 0x1234, 2, kInvalidValue},
+      {"MSAT -2 with count 1", 72, 1, 4, kInvalidValue},
+      {"MSAT 5 with count 0", 68, 5, 4, kInvalidValue},
+      {"MSAT -1 with count 0", 68, 0xFFFFFFFF, 4, kInvalidValue},
+      {"SAT count one too many", 44, 2, 4, kInvalidValue},
+      {"SSAT count one too many", 64, 2, 4, kInvalidValue},
+      {"directory out of the SAT", 48, 0x10000, 4, kIndexOutOfBounds},
+      {"minor version and shifts are not checked", 24, 0x3B, 2, kSuccess},
+  };
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(100, 1));
+  for (const HeaderCase& c : cases) {
+    CompoundImage image = builder.Build();
+    if (c.width == 2)
+      image.SetU16(c.offset, static_cast<std::uint16_t>(c.value));
+    else
+      image.SetU32(c.offset, c.value);
+    TLaolaFile reader;
+    EXPECT_EQ(OpenImage(reader, image.bytes).GetCode(), c.code) << c.what;
+  }
+}
+
+TEST(TLaolaFile, DamagedTablesEndPromptly) {
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(5000, 1));
+  builder.AddStream("t", PatternBytes(300, 2));
+  {
+    CompoundImage image = builder.Build();
+    const auto& chain = image.chains.at("s");
+    image.SetFatEntry(chain.back(), chain.front());  // a cycle
+    TLaolaFile reader;
+    ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+    std::unique_ptr<TByteBuffer> out;
+    EXPECT_EQ(reader.GetEntryStream(EntryAt(reader, "s"), 0, out).GetCode(), kInvalidValue);
+  }
+  {
+    CompoundImage image = builder.Build();
+    const auto& mini = image.chains.at("t");
+    // The mini FAT's sector: the short chain of t loops back on itself.
+    image.SetU32(image.SectorOffset(image.miniFatChain[0]) + 4 * mini.back(), mini.front());
+    TLaolaFile reader;
+    ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+    std::unique_ptr<TByteBuffer> out;
+    EXPECT_EQ(reader.GetEntryStream(EntryAt(reader, "t"), 0, out).GetCode(), kInvalidValue);
+  }
+  {
+    CompoundImage image = builder.Build();
+    image.SetU32(image.SectorOffset(image.fatSectors[0]) + 8, 0xFFFFFFFB);  // -5
+    TLaolaFile reader;
+    EXPECT_EQ(OpenImage(reader, image.bytes).GetCode(), kInvalidValue);
+  }
+  {
+    // A self-linked MSAT sector with an enormous count.
+    CompoundImage image = builder.Build();
+    const std::uint32_t sector = image.chains.at("s")[0];
+    for (std::size_t at = 0; at < 512; at += 4)
+      image.SetU32(image.SectorOffset(sector) + at, sector);
+    image.SetU32(68, sector);
+    image.SetU32(72, 0x7FFFFFFF);
+    TLaolaFile reader;
+    EXPECT_EQ(OpenImage(reader, image.bytes).GetCode(), kInvalidValue);
+  }
+  {
+    // A DirId that reaches beyond the directory, and a cycle of the directory's own chain.
+    CompoundImage image = builder.Build();
+    image.SetU32(image.DirectoryEntryOffset(0) + 76, 0x7FFFFFF0);
+    TLaolaFile reader;
+    EXPECT_EQ(OpenImage(reader, image.bytes).GetCode(), kIndexOutOfBounds);
+    CompoundImage negative = builder.Build();
+    negative.SetU32(negative.DirectoryEntryOffset(0) + 76, 0x80000001);
+    TLaolaFile other;
+    EXPECT_EQ(OpenImage(other, negative.bytes).GetCode(), kIndexOutOfBounds);
+  }
+  {
+    // A file cut inside its last sector still opens when every structure is whole.
+    CompoundImage image = builder.Build();
+    image.bytes.resize(image.bytes.size() + 100);
+    TLaolaFile reader;
+    EXPECT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  }
+}
+
+TEST(TLaolaFile, StreamsOfSmallAndStandardSectors) {
+  CompoundBuilder builder;
+  builder.AddStream("big", PatternBytes(5000, 1));
+  builder.AddStream("small", PatternBytes(100, 2));
+  const CompoundImage image = builder.Build();
+  EXPECT_EQ(image.chains.at("big").size(), 10u);
+  EXPECT_EQ(image.chains.at("small").size(), 2u);
+  TLaolaFile reader;
+  ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  EXPECT_EQ(reader.StandardStreamMinimumSize(), 4096u);
+  EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "big")), PatternBytes(5000, 1));
+  EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "small")), PatternBytes(100, 2));
+}
+
+}  // namespace
