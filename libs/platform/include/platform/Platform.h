@@ -62,10 +62,11 @@ inline constexpr unsigned kCodePageUtf8 = 65001;
 // The page that kCodePageAnsi stands for.
 unsigned AnsiCodePage();
 // Bytes in `codePage` to UTF-16, NULs included; nothing when the bytes are invalid in that
-// page (a multi-byte page such as 932 or 65001) or the page is unknown. Bytes that a
-// single-byte page leaves unassigned map to the code point of the same value.
+// page (a multi-byte page such as 932 or 65001) or the page is unknown. Single-byte pages
+// take every byte: those that 1252 leaves unassigned stand for the code points of their values.
 std::optional<std::u16string> MultiByteToWide(unsigned codePage, std::string_view bytes);
-// UTF-16 to bytes in `codePage`; characters the page lacks become its default character.
+// UTF-16 to bytes in `codePage`; characters the page lacks become its default character "?"
+// (Windows may write a similar letter instead), and in UTF-8 unpaired surrogates U+FFFD.
 std::optional<std::string> WideToMultiByte(unsigned codePage, std::u16string_view text);
 
 // ---- Files -------------------------------------------------------------------------------
@@ -138,11 +139,13 @@ std::optional<FileStatus> StatusOfDescriptor(int descriptor);
 
 // ---- Temporary files ---------------------------------------------------------------------
 
-// The temporary folder (TMPDIR off Windows), ending in a separator.
+// The temporary folder, ending in a separator: GetTempPathW on Windows, elsewhere TMPDIR or,
+// without it, /tmp.
 std::string TempFolder();
-// A new file in the temporary folder whose name starts with `prefix`, created exclusively
-// and readable by its owner only; opened for reading and writing in binary mode. A prefix
-// that holds a separator is refused (nothing), so the file stays in the folder.
+// A new file in the temporary folder whose name is `prefix` and a few unique characters,
+// created exclusively and readable by its owner only, so that nobody can put a link in its
+// place first; opened for reading and writing in binary mode, and kept until removed. A
+// prefix that holds a separator or a drive is refused (nothing), so the file stays there.
 struct TempFile {
   FilePtr file;
   std::string path;
