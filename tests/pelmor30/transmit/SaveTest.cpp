@@ -1,0 +1,238 @@
+// Saving: the exact default text, the four layouts of one node, partial saves of a body and
+// every write failure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Helpers.h"
+#include "support/xt/XtEncoder.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtIo.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+using xtenc::Encoder;
+using xtenc::Layout;
+
+constexpr const char* kSchema14000 = "SCH_1400000_14000_13006";
+
+std::string WithoutLineBreaks(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
+class TransmitSave : public ::testing::Test {
+ protected:
+  void SetUp() override { xt_init_store(); }
+  void TearDown() override { xt_free_store(); }
+};
+
+TEST_F(TransmitSave, FreshStoreWritesTheDefaultPreambleAndTerminatorExactly) {
+  std::string text;
+  ASSERT_EQ(xttest::SaveText(text), 0);
+  EXPECT_EQ(text,
+            "T51 : TRANSMIT FILE created by modeller version 140000023 SCH_1400000_14000_1300\n"
+            "6185 0 1 0 ");
+  xt_free_store();
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(text), 0);
+  EXPECT_EQ(xt_get_schema_version(), 14000);
+  EXPECT_EQ(xt_get_base_schema_version(), 13006);
+}
+
+// One POINT, written by hand in each layout.
+std::string PointFile(Layout layout) {
+  Encoder e(layout);
+  e.Preamble(kSchema14000).Type(29).Byte(255).Pointer(40000).Int(7);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1.5).Real(-0.25).Real(1000.0);
+  return e.Terminator().Bytes();
+}
+
+TEST_F(TransmitSave, APointReadsAlikeFromEveryLayoutAndSavesAsTheSameText) {
+  const std::string expected = "29 255 40000 7 0 0 0 0 1.5 -.25 1e3 ";
+  // The text form, exactly as a file carries it.
+  std::string text_form = PointFile(Layout::Text);
+  ASSERT_NE(text_form.find("29 255 40000 7 0 0 0 0 1.5 -0.25 1000 "), std::string::npos);
+  for (Layout layout : {Layout::Text, Layout::Neutral, Layout::Bare, Layout::BareSwapped}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    xt_free_store();
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadBytes(PointFile(layout)), 0);
+    const auto* point = XtGet<XtPoint>(40000);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->node_id, 7);
+    EXPECT_EQ(point->x, 1.5);
+    EXPECT_EQ(point->y, -0.25);
+    EXPECT_EQ(point->z, 1000.0);
+    xt_clear_preamble();
+    std::string saved;
+    ASSERT_EQ(xttest::SaveText(saved), 0);
+    EXPECT_NE(WithoutLineBreaks(saved).find(expected), std::string::npos) << saved;
+  }
+}
+
+TEST_F(TransmitSave, BinarySavesReadBack) {
+  ASSERT_EQ(xttest::ReadBytes(PointFile(Layout::Text)), 0);
+  for (int format : {2, 3}) {
+    xt_clear_preamble();
+    std::string saved;
+    ASSERT_EQ(xttest::SaveText(saved, format), 0);
+    xt_free_store();
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadBytes(saved), 0) << format;
+    ASSERT_NE(XtGet<XtPoint>(40000), nullptr);
+    EXPECT_EQ(XtGet<XtPoint>(40000)->y, -0.25);
+  }
+}
+
+TEST_F(TransmitSave, NullPathOrBadFormatGivesMinusSix) {
+  EXPECT_EQ(xt_save(1, nullptr, 1), kXtCannotCreateOutput);
+  EXPECT_EQ(xt_get_status(), 0);
+  EXPECT_EQ(xt_save(4, "never-created.x_t", 0), kXtCannotCreateOutput);
+}
+
+TEST_F(TransmitSave, KeptSchemaOtherThanTheWritersGivesMinusFourAndWritesNothing) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_2800180_28002_13006").Type(29).Byte(255).Pointer(3).Int(1);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1).Real(2).Real(3).Terminator();
+  ASSERT_EQ(xttest::ReadBytes(e.Bytes()), 0);
+  std::string saved;
+  EXPECT_EQ(xttest::SaveText(saved), kXtBadData);
+  EXPECT_TRUE(saved.empty());
+}
+
+// A write function that fails on its k-th call.
+int g_calls = 0;
+int g_fail_at = 0;
+std::size_t FailingWrite(const void*, std::size_t, std::size_t count, std::FILE*) {
+  return ++g_calls == g_fail_at ? 0 : count;
+}
+
+TEST_F(TransmitSave, AFailingWriteAtAnyCallGivesANegativeStatus) {
+  ASSERT_EQ(xttest::ReadBytes(PointFile(Layout::Text)), 0);
+  for (int format : {1, 2, 3}) {
+    osd_SetWriteFunction([](const void*, std::size_t, std::size_t count, std::FILE*) {
+      ++g_calls;
+      return count;
+    });
+    g_calls = 0;
+    xt_clear_preamble();
+    ASSERT_EQ(xt_save(format, "", 1), 0);
+    const int calls = g_calls;
+    ASSERT_GT(calls, 1);
+    for (int k = 1; k <= calls; ++k) {
+      osd_SetWriteFunction(FailingWrite);
+      g_calls = 0;
+      g_fail_at = k;
+      xt_clear_preamble();
+      EXPECT_LT(xt_save(format, "", 1), 0) << "format " << format << " call " << k;
+    }
+  }
+  osd_SetWriteFunction(nullptr);
+}
+
+// Two bodies with an attribute each; the second body's fins form a ring of one edge.
+std::string TwoBodies() {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_1400000_14000");  // no base: no schema blocks
+  auto body = [&](int index, int region, int next, int previous, int attribute) {
+    e.Type(12).Pointer(index).Int(20).Pointer(0).Pointer(attribute).Pointer(0).Pointer(0).Pointer(0);
+    e.Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(next).Pointer(previous).Byte(4).Pointer(0);
+    e.Byte(1)
+        .Byte(0)
+        .Pointer(region + 1)
+        .Pointer(0)
+        .Pointer(0)
+        .Pointer(0)
+        .Pointer(region)
+        .Pointer(0)
+        .Pointer(0);
+  };
+  auto rest = [&](int body_index, int base) {
+    // REGION, SHELL, FACE, LOOP, FIN, EDGE, VERTEX, POINT, ATTRIBUTE
+    e.Type(19).Pointer(base).Int(1).Pointer(0).Pointer(body_index).Pointer(0).Pointer(0).Pointer(base + 1);
+    e.Char('S');
+    e.Type(13)
+        .Pointer(base + 1)
+        .Int(2)
+        .Pointer(0)
+        .Pointer(body_index)
+        .Pointer(0)
+        .Pointer(base + 2)
+        .Pointer(0);
+    e.Pointer(0).Pointer(base).Pointer(0);
+    e.Type(14).Pointer(base + 2).Int(3).Pointer(0).Real(1e-6).Pointer(0).Pointer(0).Pointer(base + 3);
+    e.Pointer(base + 1).Pointer(0).Char('+').Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+    e.Type(15).Pointer(base + 3).Int(4).Pointer(0).Pointer(base + 4).Pointer(base + 2).Pointer(0);
+    e.Type(17).Pointer(base + 4).Pointer(0).Pointer(base + 3).Pointer(base + 4).Pointer(base + 4);
+    e.Pointer(base + 6).Pointer(0).Pointer(base + 5).Pointer(0).Pointer(0).Char('+');
+    e.Type(16).Pointer(base + 5).Int(5).Pointer(0).Real(1e-6).Pointer(base + 4).Pointer(0).Pointer(0);
+    e.Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+    e.Type(18).Pointer(base + 6).Int(6).Pointer(0).Pointer(base + 4).Pointer(0).Pointer(0).Pointer(base + 7);
+    e.Real(1e-6).Pointer(0);
+    e.Type(29)
+        .Pointer(base + 7)
+        .Int(7)
+        .Pointer(0)
+        .Pointer(base + 6)
+        .Pointer(0)
+        .Pointer(0)
+        .Real(1)
+        .Real(2)
+        .Real(3);
+  };
+  body(1, 10, 2, 0, 30);
+  rest(1, 10);
+  e.Type(81).Int(0).Pointer(30).Int(8).Pointer(0).Pointer(1).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+  body(2, 20, 0, 1, 40);
+  rest(2, 20);
+  e.Type(81).Int(0).Pointer(40).Int(8).Pointer(0).Pointer(2).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+  return e.Terminator().Bytes();
+}
+
+TEST_F(TransmitSave, APartialSaveKeepsOneBodyWithItsIndexesAndDropsItsLinks) {
+  ASSERT_EQ(xttest::ReadBytes(TwoBodies()), 0);
+  const xttest::TopologyCounts counts = xttest::CountTopology(2);
+  EXPECT_EQ(counts, (xttest::TopologyCounts{1, 1, 1, 1}));
+  xt_mark_reachable_nodes(2, 1);
+  xt_clear_preamble();
+  std::string saved;
+  ASSERT_EQ(xttest::SaveText(saved), 0);
+  xt_free_store();
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+  EXPECT_EQ(xttest::CountTopology(2), counts);
+  const XtBody* body = XtGet<XtBody>(2);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->next, 0u);
+  EXPECT_EQ(body->previous, 0u);
+  EXPECT_EQ(body->attribute_chains, 0u);
+  EXPECT_EQ(xt_get_node(1), nullptr);
+  EXPECT_EQ(xt_get_node(10), nullptr);
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    EXPECT_NE(xt_get_record(r)->type, 81u);
+    EXPECT_LT(xt_get_record(r)->data->index, 30u);
+  }
+}
+
+TEST_F(TransmitSave, MarkingARootWithoutARecordFailsAndNothingIsSaved) {
+  ASSERT_EQ(xttest::ReadBytes(TwoBodies()), 0);
+  xt_mark_reachable_nodes(2, 1);
+  xt_mark_reachable_nodes(99, 1);
+  EXPECT_EQ(xt_get_status(), kXtBadData);
+  std::string saved;
+  EXPECT_EQ(xttest::SaveText(saved), kXtBadData);
+  EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(TransmitSave, TextCharactersAndBytesReadBack) {
+  // REGION type 'S' is a char, written without a separator; the next node type follows it.
+  ASSERT_EQ(xttest::ReadBytes(TwoBodies()), 0);
+  xt_clear_preamble();
+  std::string saved;
+  ASSERT_EQ(xttest::SaveText(saved), 0);
+  EXPECT_NE(WithoutLineBreaks(saved).find(" S13 "), std::string::npos);
+}
+
+}  // namespace
