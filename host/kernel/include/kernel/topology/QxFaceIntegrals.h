@@ -1,0 +1,30 @@
+// Area and volume contribution of a trimmed face, by boundary integrals in its surface's
+// parameter space. The kernel orients shells with it; the host measures bodies with it.
+#pragma once
+
+#include "kernel/topology/QxTopology.h"
+
+#include <array>
+#include <vector>
+
+struct QxFaceIntegrals {
+  double area = 0.0;
+  // The flux of (x - centre) / 3 through the face towards its outside: summed over a closed
+  // shell, the enclosed volume (positive when the faces point outwards).
+  double volume = 0.0;
+};
+
+// Integrates the face mapped by `map` (x' = L x + t; a mirror does not turn the volume's sign).
+// Seams, poles, ring edges and faces without loops are handled; coedges without a
+// parameter-space curve are followed by inverting their edge's points onto the surface.
+// Answers 0, or non-zero when the face has no surface or its boundary cannot be followed.
+int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out);
+
+// The loops of a face in its surface's parameter space, lifted to be continuous across seams:
+// for each loop the points in order (first to last coedge) and its winding in u and v, in
+// whole periods. For tests and orientation decisions.
+struct QxParameterLoop {
+  std::vector<std::array<double, 2>> points;
+  int windingU = 0, windingV = 0;
+};
+int QxGetParameterLoops(const QxFace& face, std::vector<QxParameterLoop>& out);

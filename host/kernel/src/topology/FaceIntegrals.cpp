@@ -1,0 +1,376 @@
+// Green's theorem in a surface's parameter space. For a loop that winds around the u period
+// (a ring on a cylinder, a cap on a sphere) the v-primitive G(u, v) = integral of f(u, s) ds is
+// periodic in u, so -G du integrates it without a cut; loops winding in v use the u-primitive
+// with F dv. A net winding means part of the region's boundary lies on a pole or the box's edge,
+// which is then added. Gaps between coedges are closed straight; at a pole they add nothing.
+#include "kernel/topology/QxFaceIntegrals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                               -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                               0.7966664774136267,  0.9602898564975363};
+constexpr double kGaussW[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                               0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                               0.2223810344533745, 0.1012285362903763};
+constexpr int kPiecesPerCoEdge = 24;  // Gauss panels along each coedge
+constexpr int kInnerPanels = 16;      // panels of the inner primitive over the whole box
+constexpr int kLoopless = 24;         // panels per direction over a face without loops
+constexpr double kInversionTolerance = 1e-10;
+
+// One node of the boundary quadrature: a point in (u, v) and the weighted differentials.
+struct Node {
+  double u, v, du, dv;
+};
+
+// A coedge's boundary in parameter space: quadrature nodes, and where it starts and ends.
+struct Piece {
+  std::vector<Node> nodes;
+  std::array<double, 2> start{}, end{};
+  bool valid = false;
+};
+
+struct Context {
+  const QxgSurface& surface;
+  double box[4];
+  double period[2];  // [0] u, [1] v; 0 when not periodic
+  const QxMatrix& map;
+  QxgVector3d centre;
+  double sign;  // +1 when the outside is the surface's natural normal side
+};
+
+double Wrap(double x, double ref, double period) {
+  if (period <= 0) return x;
+  return x + period * std::round((ref - x) / period);
+}
+
+// The integrand pair at (u, v): area element and volume element of the mapped surface.
+void Integrand(const Context& c, double u, double v, double& area, double& volume) {
+  QxgVector3d s[6];
+  if (c.surface.EvaluateDerivatives(u, v, 1, s) != 0) {
+    area = volume = NAN;
+    return;
+  }
+  const QxgVector3d p = c.map.Apply(s[0]) - c.centre;
+  const QxgVector3d n = c.map.ApplyVector(s[1]).Cross(c.map.ApplyVector(s[2]));
+  area = n.Length();
+  volume = p.Dot(n) / 3.0;
+}
+
+// Integral of the integrand from `from` to `to` along v at fixed u (alongV) or along u at fixed v.
+void Primitive(const Context& c, bool alongV, double fixed, double from, double to, double& area,
+               double& volume) {
+  area = volume = 0;
+  const double span = alongV ? c.box[3] - c.box[1] : c.box[2] - c.box[0];
+  const int panels =
+      std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
+  const double h = (to - from) / panels;
+  for (int p = 0; p < panels; ++p) {
+    const double mid = from + (p + 0.5) * h;
+    for (int i = 0; i < 8; ++i) {
+      const double w = mid + 0.5 * h * kGaussX[i];
+      double a, vol;
+      if (alongV)
+        Integrand(c, fixed, w, a, vol);
+      else
+        Integrand(c, w, fixed, a, vol);
+      area += 0.5 * h * kGaussW[i] * a;
+      volume += 0.5 * h * kGaussW[i] * vol;
+    }
+  }
+}
+
+// Nodes of a parameter-space curve traversed forwards or backwards.
+Piece FromUVCurve(const QxgCurve& uv, bool forward) {
+  Piece piece;
+  const QxgInterval r = uv.GetInterval();
+  if (r.IsEmpty()) return piece;
+  QxgVector3d a, b;
+  if (uv.EvaluatePoint(r.start, 0, a) != 0 || uv.EvaluatePoint(r.end, 0, b) != 0) return piece;
+  piece.start = forward ? std::array<double, 2>{a.x, a.y} : std::array<double, 2>{b.x, b.y};
+  piece.end = forward ? std::array<double, 2>{b.x, b.y} : std::array<double, 2>{a.x, a.y};
+  const double h = r.Length() / kPiecesPerCoEdge, dir = forward ? 1.0 : -1.0;
+  for (int p = 0; p < kPiecesPerCoEdge; ++p) {
+    const double mid = r.start + (p + 0.5) * h;
+    for (int i = 0; i < 8; ++i) {
+      QxgVector3d d[2];
+      if (uv.EvaluateDerivatives(mid + 0.5 * h * kGaussX[i], 1, d) != 0) return piece;
+      const double w = 0.5 * h * kGaussW[i] * dir;
+      piece.nodes.push_back({d[0].x, d[0].y, w * d[1].x, w * d[1].y});
+    }
+  }
+  if (!forward) std::reverse(piece.nodes.begin(), piece.nodes.end());
+  piece.valid = true;
+  return piece;
+}
+
+// The foot of p on the surface nearest (modulo periods) to `near`, lifted next to it.
+bool Invert(const Context& c, const QxgVector3d& p, const std::array<double, 2>* near,
+            std::array<double, 2>& out) {
+  std::vector<QxgSurfaceSolution> feet;
+  if (c.surface.ProjectPoint(p, kInversionTolerance, feet) != 0) return false;
+  const double best = feet.front().distance;
+  double chosen = INFINITY;
+  for (const auto& f : feet) {
+    if (f.distance > best + 1e-7 * (1 + best)) continue;
+    std::array<double, 2> q{f.u, f.v};
+    if (near) {
+      q[0] = Wrap(q[0], (*near)[0], c.period[0]);
+      q[1] = Wrap(q[1], (*near)[1], c.period[1]);
+    }
+    const double d = near ? std::hypot(q[0] - (*near)[0], q[1] - (*near)[1]) : 0;
+    if (d < chosen) {
+      chosen = d;
+      out = q;
+    }
+  }
+  return std::isfinite(chosen);
+}
+
+// Nodes of an edge's 3-D curve, inverted onto the surface point by point; derivatives of
+// (u, v) follow from the curve's tangent in the surface's tangent plane.
+Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
+                    const std::array<double, 2>* previous) {
+  Piece piece;
+  if (r.IsEmpty()) return piece;
+  const double h = r.Length() / kPiecesPerCoEdge;
+  std::vector<double> ts;
+  ts.push_back(forward ? r.start : r.end);
+  for (int k = 0; k < kPiecesPerCoEdge; ++k) {
+    const int p = forward ? k : kPiecesPerCoEdge - 1 - k;
+    const double mid = r.start + (p + 0.5) * h;
+    for (int i = 0; i < 8; ++i)
+      ts.push_back(mid + 0.5 * h * kGaussX[forward ? i : 7 - i]);
+  }
+  ts.push_back(forward ? r.end : r.start);
+  std::vector<std::array<double, 2>> uv(ts.size());
+  std::vector<QxgVector3d> tangent(ts.size());
+  std::vector<bool> degenerate(ts.size());
+  const std::array<double, 2>* near = previous;
+  for (size_t k = 0; k < ts.size(); ++k) {
+    QxgVector3d d[2];
+    if (curve.EvaluateDerivatives(ts[k], 1, d) != 0 || !Invert(c, d[0], near, uv[k])) return piece;
+    tangent[k] = forward ? d[1] : -d[1];
+    degenerate[k] = c.surface.IsDegeneratePoint(uv[k][0], uv[k][1], 1e-9);
+    near = &uv[k];
+  }
+  // At a pole the foot's other parameter is arbitrary: take it from the neighbouring sample.
+  for (size_t k = 0; k < ts.size(); ++k) {
+    if (!degenerate[k]) continue;
+    const size_t from = k == 0 ? 1 : k - 1;
+    QxgVector3d s[6];
+    if (c.surface.EvaluateDerivatives(uv[k][0], uv[k][1], 1, s) != 0) return piece;
+    const bool uDegenerate = s[1].Length() <= 1e-9;
+    if (uDegenerate)
+      uv[k][0] = uv[from][0];
+    else
+      uv[k][1] = uv[from][1];
+  }
+  piece.start = uv.front();
+  piece.end = uv.back();
+  for (int p = 0; p < kPiecesPerCoEdge; ++p)
+    for (int i = 0; i < 8; ++i) {
+      const size_t k = 1 + static_cast<size_t>(p * 8 + i);
+      QxgVector3d s[6];
+      if (c.surface.EvaluateDerivatives(uv[k][0], uv[k][1], 1, s) != 0) return piece;
+      // Solve [Su Sv] (du, dv) = C' in least squares.
+      const double a = s[1].Dot(s[1]), b = s[1].Dot(s[2]), d = s[2].Dot(s[2]);
+      const double r1 = s[1].Dot(tangent[k]), r2 = s[2].Dot(tangent[k]);
+      const double det = a * d - b * b;
+      if (!(std::abs(det) > 0)) return piece;
+      const double w = 0.5 * h * kGaussW[forward ? i : 7 - i];
+      piece.nodes.push_back({uv[k][0], uv[k][1], w * (d * r1 - b * r2) / det, w * (a * r2 - b * r1) / det});
+    }
+  piece.valid = true;
+  return piece;
+}
+
+// A straight segment in parameter space as nodes.
+void Segment(std::vector<Node>& nodes, std::array<double, 2> a, std::array<double, 2> b) {
+  if (a == b) return;
+  constexpr int kPanels = 8;
+  const double du = b[0] - a[0], dv = b[1] - a[1];
+  for (int p = 0; p < kPanels; ++p)
+    for (int i = 0; i < 8; ++i) {
+      const double t = (p + 0.5 + 0.5 * kGaussX[i]) / kPanels, w = kGaussW[i] * 0.5 / kPanels;
+      nodes.push_back({a[0] + t * du, a[1] + t * dv, w * du, w * dv});
+    }
+}
+
+struct LoopNodes {
+  std::vector<Node> nodes;
+  std::vector<std::array<double, 2>> points;
+  int windingU = 0, windingV = 0;
+};
+
+bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
+  std::array<double, 2> first{}, last{};
+  bool started = false;
+  for (const auto& handle : loop.GetCoEdges()) {
+    const QxCoEdge& co = *handle;
+    Piece piece;
+    if (const QxgCurve* uv = co.GetCurve()) {
+      piece = FromUVCurve(*uv, co.GetOrientation());
+    } else if (const QxEdge* edge = co.GetEdge(); edge && edge->GetCurve()) {
+      piece = FromEdgeCurve(c, *edge->GetCurve(), edge->GetInterval(), co.ComputeOrientation(),
+                            started ? &last : nullptr);
+    } else {
+      continue;  // a degenerate edge: the gap it leaves is closed below
+    }
+    if (!piece.valid) return false;
+    if (!started) {
+      first = piece.start;
+      started = true;
+    } else {
+      Segment(out.nodes, last, piece.start);
+    }
+    out.nodes.insert(out.nodes.end(), piece.nodes.begin(), piece.nodes.end());
+    out.points.push_back(piece.start);
+    last = piece.end;
+  }
+  if (!started) return false;
+  out.points.push_back(last);
+  // The loop's winding: how many periods its end lies from its start.
+  std::array<double, 2> target = first;
+  if (c.period[0] > 0) {
+    out.windingU = static_cast<int>(std::round((last[0] - first[0]) / c.period[0]));
+    target[0] += out.windingU * c.period[0];
+  }
+  if (c.period[1] > 0) {
+    out.windingV = static_cast<int>(std::round((last[1] - first[1]) / c.period[1]));
+    target[1] += out.windingV * c.period[1];
+  }
+  Segment(out.nodes, last, target);
+  return true;
+}
+
+Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre) {
+  const QxgSurface& s = *face.GetSurface();
+  Context c{s, {}, {s.GetPeriod(1), s.GetPeriod(0)}, map, centre, 1.0};
+  const QxgBoundingBox2d b = face.GetParameterBox();
+  c.box[0] = b.umin;
+  c.box[1] = b.vmin;
+  c.box[2] = b.umax;
+  c.box[3] = b.vmax;
+  const bool natural = face.GetSense() != s.IsReversed();
+  c.sign = natural ? 1.0 : -1.0;
+  if (map.Determinant() < 0) c.sign = -c.sign;
+  return c;
+}
+
+bool Bounded(const double box[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (!(std::abs(box[i]) < kQxgUnbounded * 0.5)) return false;
+  return true;
+}
+
+int WholeBox(const Context& c, QxFaceIntegrals& out) {
+  if (!Bounded(c.box)) return 1;
+  const double hu = (c.box[2] - c.box[0]) / kLoopless, hv = (c.box[3] - c.box[1]) / kLoopless;
+  double area = 0, volume = 0;
+  for (int p = 0; p < kLoopless; ++p)
+    for (int i = 0; i < 8; ++i)
+      for (int q = 0; q < kLoopless; ++q)
+        for (int j = 0; j < 8; ++j) {
+          const double u = c.box[0] + (p + 0.5 + 0.5 * kGaussX[i]) * hu;
+          const double v = c.box[1] + (q + 0.5 + 0.5 * kGaussX[j]) * hv;
+          double a, vol;
+          Integrand(c, u, v, a, vol);
+          const double w = 0.25 * hu * hv * kGaussW[i] * kGaussW[j];
+          area += w * a;
+          volume += w * vol;
+        }
+  out.area = area;
+  out.volume = c.sign * volume;
+  return std::isfinite(area) && std::isfinite(volume) ? 0 : 1;
+}
+}  // namespace
+
+int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre,
+                    QxFaceIntegrals& out) {
+  out = {};
+  if (face.GetSurface() == nullptr || !map.IsFinite()) return 1;
+  Context c = MakeContext(face, map, centre);
+  if (face.GetLoops().IsEmpty()) return WholeBox(c, out);
+  std::vector<LoopNodes> loops;
+  int netU = 0, netV = 0;
+  bool windsU = false, windsV = false;
+  for (const auto& loop : face.GetLoops()) {
+    LoopNodes nodes;
+    if (!FollowLoop(c, *loop, nodes)) return 1;
+    netU += nodes.windingU;
+    netV += nodes.windingV;
+    windsU |= nodes.windingU != 0;
+    windsV |= nodes.windingV != 0;
+    loops.push_back(std::move(nodes));
+  }
+  if (windsU && windsV) return 1;  // a loop around both periods of a torus: no cut-free primitive
+  // G-form (primitive along v, integrand -G du) unless loops wind in v.
+  const bool alongV = !windsV;
+  std::vector<Node> all;
+  for (auto& l : loops)
+    all.insert(all.end(), l.nodes.begin(), l.nodes.end());
+  const int net = alongV ? netU : netV;
+  if (net != 0) {
+    // The rest of the region's boundary runs along the box's far edge (a pole on a sphere).
+    if (!Bounded(c.box)) return 1;
+    const double period = alongV ? c.period[0] : c.period[1];
+    const double base = alongV ? c.box[0] : c.box[1];
+    if (alongV) {
+      const double v = net > 0 ? c.box[3] : c.box[1];
+      Segment(all, {base + std::abs(net) * period * (net > 0), v},
+              {base + std::abs(net) * period * (net < 0), v});
+    } else {
+      const double u = net > 0 ? c.box[0] : c.box[2];
+      Segment(all, {u, base + std::abs(net) * period * (net > 0)},
+              {u, base + std::abs(net) * period * (net < 0)});
+    }
+  }
+  // The primitive starts at the box's lower edge, or at the loops' lowest value when the box is
+  // unbounded that way (a plane, a cylinder's axis).
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Node& n : all) {
+    lo = std::min(lo, alongV ? n.v : n.u);
+    hi = std::max(hi, alongV ? n.v : n.u);
+  }
+  const int k = alongV ? 1 : 0;
+  if (std::abs(c.box[k]) >= kQxgUnbounded * 0.5 || std::abs(c.box[k + 2]) >= kQxgUnbounded * 0.5) {
+    c.box[k] = lo;
+    c.box[k + 2] = std::max(hi, lo + 1e-300);
+  }
+  const double ref = c.box[k];
+  double area = 0, volume = 0;
+  for (const Node& n : all) {
+    double ga, gv;
+    if (alongV) {
+      Primitive(c, true, n.u, ref, n.v, ga, gv);
+      area -= ga * n.du;
+      volume -= gv * n.du;
+    } else {
+      Primitive(c, false, n.v, ref, n.u, ga, gv);
+      area += ga * n.dv;
+      volume += gv * n.dv;
+    }
+  }
+  if (!std::isfinite(area) || !std::isfinite(volume)) return 1;
+  // The loops give the region; the face's sense gives which way it faces.
+  const double regionSign = area < 0 ? -1.0 : 1.0;
+  out.area = std::abs(area);
+  out.volume = c.sign * regionSign * volume;
+  return 0;
+}
+
+int QxGetParameterLoops(const QxFace& face, std::vector<QxParameterLoop>& out) {
+  out.clear();
+  if (face.GetSurface() == nullptr) return 1;
+  const QxMatrix identity;
+  const Context c = MakeContext(face, identity, {});
+  for (const auto& loop : face.GetLoops()) {
+    LoopNodes nodes;
+    if (!FollowLoop(c, *loop, nodes)) return 1;
+    out.push_back({nodes.points, nodes.windingU, nodes.windingV});
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Hand-built B-reps with known areas and volumes: the fixtures of the measuring tests.
+#pragma once
+
+#include "kernel/topology/QxBrep.h"
+
+#include <map>
+#include <utility>
+
+// Builds one closed shell face by face; edges between the same two vertices are shared.
+class ShellBuilder {
+ public:
+  ShellBuilder();
+  int Vertex(const QxgVector3d& p);
+  // A coedge from vertex a to b along a straight edge (shared with the coedge from b to a).
+  QxSmartPtr<QxCoEdge> Line(int a, int b);
+  // A coedge along an edge with its own curve; `withEdge` tells the direction of travel.
+  QxSmartPtr<QxCoEdge> Along(QxEdge* edge, bool withEdge, QxgCurve* uv = nullptr, bool withCurve = true);
+  // A face of `surface` with one loop of the given coedges.
+  QxFace* Face(QxgSurface* surface, std::initializer_list<QxSmartPtr<QxCoEdge>> loop, bool sense = true);
+  // A planar face on the polygon of vertices, outward normal x cross y.
+  QxFace* Polygon(std::initializer_list<int> vertices, const QxgVector3d& x, const QxgVector3d& y);
+  QxBrepData* Finish(bool closed = true);
+
+ private:
+  QxSmartPtr<QxBrepData> data_;
+  QxSmartPtr<QxShell> shell_;
+  std::vector<QxSmartPtr<QxVertex>> vertices_;
+  std::map<std::pair<int, int>, QxSmartPtr<QxEdge>> edges_;
+};
+
+QxgAxis2Placement Frame(const QxgVector3d& origin, const QxgVector3d& x, const QxgVector3d& z);
+QxEdge* CircleEdge(const QxgAxis2Placement& frame, double radius, QxVertex* v = nullptr);
+QxgCurve* UVSegment(double u0, double v0, double u1, double v1);
+
+QxSmartPtr<QxBrepData> MakeBox(double a, double b, double c);
+QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves);
+QxSmartPtr<QxBrepData> MakeCone(double r, double h);
+QxSmartPtr<QxBrepData> MakeSphere(double r, int form);  // 0 loopless, 1 seam with p-curves, 2 two caps
+QxSmartPtr<QxBrepData> MakeTorus(double major, double minor);
+// A block [0,a]x[0,b]x[0,c] with its edge along z at (a, b) rounded with radius rho.
+QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho);

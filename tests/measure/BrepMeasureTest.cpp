@@ -1,0 +1,116 @@
+// Areas and volumes of hand-built solids against their closed forms, in place, moved, scaled
+// and mirrored.
+#include "BrepBuilders.h"
+#include "measure/BrepMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+// Relative accuracy the measures must reach (the host promises 1e-4; we hold them far tighter).
+constexpr double kRelative = 1e-9;
+
+struct Solid {
+  const char* name;
+  std::function<QxSmartPtr<QxBrepData>()> make;
+  double area, volume;
+};
+
+std::vector<Solid> Solids() {
+  const double r = 1.5, h = 2.5, R = 3.0, t = 0.75;
+  const double a = 4, b = 3, c = 2, rho = 0.8;
+  return {
+      {"box", [=] { return MakeBox(a, b, c); }, 2 * (a * b + b * c + a * c), a * b * c},
+      {"cylinder with seam", [=] { return MakeCylinder(r, h, true); }, 2 * kPi * r * (r + h),
+       kPi * r * r * h},
+      {"cylinder of rings", [=] { return MakeCylinder(r, h, false); }, 2 * kPi * r * (r + h),
+       kPi * r * r * h},
+      {"cone", [=] { return MakeCone(r, h); }, kPi * r * (r + std::hypot(r, h)), kPi * r * r * h / 3},
+      {"sphere without loops", [=] { return MakeSphere(R, 0); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
+      {"sphere with seam", [=] { return MakeSphere(R, 1); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
+      {"sphere of two caps", [=] { return MakeSphere(R, 2); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
+      {"torus", [=] { return MakeTorus(R, t); }, 4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
+      {"filleted block", [=] { return MakeFilletedBlock(a, b, c, rho); },
+       2 * (a * b - (1 - kPi / 4) * rho * rho) + (a + b + (b - rho) + (a - rho)) * c + kPi * rho / 2 * c,
+       (a * b - (1 - kPi / 4) * rho * rho) * c},
+  };
+}
+
+QxMatrix Placement(double scale, bool mirrored) {
+  // A rotation about (1, 2, 2) / 3, a scale, a mirror in x and a shift.
+  QxgAxis2Placement p;
+  (void)p.SetRotation({0, 0, 0}, {1, 2, 2}, 0.7);
+  QxMatrix m = p.ToMatrix();
+  QxMatrix s;
+  s.SetColumn(0, {mirrored ? -scale : scale, 0, 0});
+  s.SetColumn(1, {0, scale, 0});
+  s.SetColumn(2, {0, 0, scale});
+  s.SetTranslation({10, -20, 5});
+  return s * m;
+}
+
+void ExpectClose(double measured, double expected, const char* what) {
+  EXPECT_NEAR(measured, expected, kRelative * std::abs(expected)) << what;
+}
+
+TEST(BrepMeasure, ClosedFormsInPlace) {
+  for (const Solid& s : Solids()) {
+    SCOPED_TRACE(s.name);
+    const QxSmartPtr<QxBrepData> data = s.make();
+    const measure::BrepMeasure m = measure::MeasureBrepData(*data, QxMatrix());
+    EXPECT_TRUE(m.closed);
+    EXPECT_EQ(m.failedFaces, 0);
+    ExpectClose(m.area, s.area, "area");
+    ExpectClose(m.volume, s.volume, "volume");
+  }
+}
+
+TEST(BrepMeasure, MovedScaledAndMirroredPlacements) {
+  for (const Solid& s : Solids()) {
+    SCOPED_TRACE(s.name);
+    const QxSmartPtr<QxBrepData> data = s.make();
+    for (bool mirrored : {false, true}) {
+      const measure::BrepMeasure m = measure::MeasureBrepData(*data, Placement(2.0, mirrored));
+      ExpectClose(m.area, 4 * s.area, mirrored ? "mirrored area" : "area");
+      ExpectClose(m.volume, 8 * s.volume, mirrored ? "mirrored volume" : "volume");
+    }
+  }
+}
+
+TEST(BrepMeasure, FacesPointingInwardsGiveANegativeVolume) {
+  const QxSmartPtr<QxBrepData> data = MakeCylinder(1, 2, true);
+  QxTArray<QxFace*> faces;
+  data->GetFaces(faces);
+  for (QxFace* f : faces)
+    f->Reverse();
+  const measure::BrepMeasure m = measure::MeasureBrepData(*data, QxMatrix());
+  ExpectClose(m.volume, -kPi * 2, "volume");
+  ExpectClose(m.area, 2 * kPi * 3, "area");
+}
+
+TEST(BrepMeasure, UnitScalesOfModelAndDataApplyOnce) {
+  const QxSmartPtr<QxBrepData> data = MakeBox(1, 2, 3);
+  data->SetUnitScale(1000);
+  QxSmartPtr<QxBrepModel> model(data->CreateBrepModel(1000026));
+  ASSERT_TRUE(model);
+  QxMatrix milli;
+  for (int c = 0; c < 3; ++c)
+    milli.SetColumn(c, QxgVector3d(c == 0, c == 1, c == 2) * 0.001);
+  const measure::BrepMeasure m = measure::MeasureBrepModel(*model, milli);
+  ExpectClose(m.volume, 6, "volume");
+  ExpectClose(m.area, 22, "area");
+}
+
+TEST(BrepMeasure, OpenShellHasNoVolume) {
+  const QxSmartPtr<QxBrepData> data = MakeBox(1, 1, 1);
+  data->GetConnexes()[0]->GetShells()[0]->SetClosed(false);
+  const measure::BrepMeasure m = measure::MeasureBrepData(*data, QxMatrix());
+  EXPECT_FALSE(m.closed);
+  EXPECT_TRUE(std::isnan(m.volume));
+  ExpectClose(m.area, 6, "area");
+}
+
+}  // namespace
