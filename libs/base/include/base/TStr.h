@@ -84,19 +84,20 @@ class TStr {
 
   bool HasText() const { return hasText_; }
   // The text, or null when there is none.
-  const char* GetText() const { return hasText_ ? text_.c_str() : nullptr; }
+  const char* GetText() const { return hasText_ ? CStr() : nullptr; }
   // The text, "" when there is none.
-  const char* CStr() const { return text_.c_str(); }
-  std::string_view View() const { return text_; }
+  const char* CStr() const { return buffer_ ? buffer_.get() : ""; }
+  std::string_view View() const { return std::string_view(CStr(), static_cast<std::size_t>(length_)); }
 
-  bool IsEmpty() const { return text_.empty(); }
-  std::uint64_t Length() const { return text_.size(); }
-  std::uint64_t Capacity() const { return hasText_ ? text_.capacity() + 1 : 0; }
+  bool IsEmpty() const { return length_ == 0; }
+  std::uint64_t Length() const { return length_; }
+  // The bytes behind the text, terminator included.
+  std::uint64_t Capacity() const { return capacity_; }
 
-  bool operator==(const TStr& other) const { return text_ == other.text_; }
-  bool operator!=(const TStr& other) const { return text_ != other.text_; }
+  bool operator==(const TStr& other) const { return View() == other.View(); }
+  bool operator!=(const TStr& other) const { return View() != other.View(); }
   // The bytes as they stand, no conversion; null compares like "".
-  bool operator==(const char* bytes) const { return text_ == (bytes ? bytes : ""); }
+  bool operator==(const char* bytes) const { return View() == (bytes ? bytes : ""); }
   bool operator!=(const char* bytes) const { return !(*this == bytes); }
   // Unsigned byte order, a prefix before its extensions: the key order of every map.
   bool operator<(const TStr& other) const;
@@ -125,12 +126,18 @@ class TStr {
   void ClearConversions() const;
 
  private:
+  // The one place that (re)allocates: a buffer of `size` bytes holding the current text.
+  void Regrow(std::uint64_t size);
   void AssignBytes(std::string_view bytes);
+  void AppendBytes(std::string_view bytes);
   TString Slice(std::uint64_t start, std::uint64_t count) const;
   const TConvertedString* FindConversion(TConvertedString::Kind kind) const;
 
-  std::string text_;      // without embedded NULs
-  bool hasText_ = false;  // false: no text at all (text_ is then empty)
+  std::unique_ptr<char[]> buffer_;  // NUL-terminated, no NUL inside; null for no text or a
+                                    // constant empty one
+  std::uint64_t length_ = 0;
+  std::uint64_t capacity_ = 0;  // bytes behind buffer_
+  bool hasText_ = false;        // false: no text at all
   mutable std::unique_ptr<TConvertedString> conversions_;
 
  public:

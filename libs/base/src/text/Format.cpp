@@ -175,13 +175,16 @@ struct Spec {
   char conversion = 0;
 };
 
+// The analyser cannot follow a va_list handed to a class; each one is va_copy'd and va_end'ed in
+// Run below.
+// NOLINTBEGIN(clang-analyzer-valist.Uninitialized)
 // `Unit` is the format's and the output's unit; `Wide` the wide text that %S (8-bit formats) or
 // %s (wide formats) takes: char16_t for 8-bit and UTF-16 formats, wchar_t for wchar_t formats.
 template <class Unit, class Wide>
 class Formatter {
  public:
-  Formatter(std::span<Unit> out, va_list args) : sink_(out) { va_copy(args_, args); }
-  ~Formatter() { va_end(args_); }
+  // `args` is the caller's own copy, consumed by the conversions.
+  Formatter(std::span<Unit> out, va_list* args) : sink_(out), args_(*args) {}
   Formatter(const Formatter&) = delete;
   Formatter& operator=(const Formatter&) = delete;
 
@@ -308,6 +311,7 @@ class Formatter {
   }
 
   long long SignedArgument(Length length) {
+    // Which of these types coincide depends on the system.
     switch (length) {
       case Length::kChar:
         return static_cast<signed char>(va_arg(args_, int));
@@ -317,7 +321,7 @@ class Formatter {
         return va_arg(args_, long);
       case Length::kLongLong:
         return va_arg(args_, long long);
-      case Length::kIntMax:
+      case Length::kIntMax:  // NOLINT(bugprone-branch-clone)
         return static_cast<long long>(va_arg(args_, std::intmax_t));
       case Length::kSize:
       case Length::kPtrDiff:
@@ -328,6 +332,7 @@ class Formatter {
   }
 
   unsigned long long UnsignedArgument(Length length) {
+    // Which of these types coincide depends on the system.
     switch (length) {
       case Length::kChar:
         return static_cast<unsigned char>(va_arg(args_, unsigned));
@@ -337,7 +342,7 @@ class Formatter {
         return va_arg(args_, unsigned long);
       case Length::kLongLong:
         return va_arg(args_, unsigned long long);
-      case Length::kIntMax:
+      case Length::kIntMax:  // NOLINT(bugprone-branch-clone)
         return static_cast<unsigned long long>(va_arg(args_, std::uintmax_t));
       case Length::kSize:
       case Length::kPtrDiff:
@@ -430,21 +435,32 @@ class Formatter {
   }
 
   Sink<Unit> sink_;
-  va_list args_;
+  va_list& args_;
 };
+
+// NOLINTEND(clang-analyzer-valist.Uninitialized)
+
+template <class Unit, class Wide>
+int Run(std::span<Unit> out, const Unit* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int length = Formatter<Unit, Wide>(out, &copy).Run(format);
+  va_end(copy);
+  return length;
+}
 
 }  // namespace
 
 int FormatTextV(std::span<char> out, const char* format, va_list args) {
-  return Formatter<char, char16_t>(out, args).Run(format);
+  return Run<char, char16_t>(out, format, args);
 }
 
 int FormatTextV(std::span<char16_t> out, const char16_t* format, va_list args) {
-  return Formatter<char16_t, char16_t>(out, args).Run(format);
+  return Run<char16_t, char16_t>(out, format, args);
 }
 
 int FormatTextV(std::span<wchar_t> out, const wchar_t* format, va_list args) {
-  return Formatter<wchar_t, wchar_t>(out, args).Run(format);
+  return Run<wchar_t, wchar_t>(out, format, args);
 }
 
 int FormatText(std::span<char> out, const char* format, ...) {

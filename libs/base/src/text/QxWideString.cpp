@@ -44,9 +44,9 @@ QxWideString::QxWideString(const TStr& text) : rep_(nullptr) {
 }
 
 QxWideString::QxWideString(const char* ansi) : rep_(nullptr) {
-  std::optional<std::u16string> wide;
-  if (ansi) wide = platform::MultiByteToWide(platform::kCodePageAnsi, ansi);
-  rep_ = wide ? NewRep(wide->c_str(), wide->size()) : NewRep(nullptr, 0);
+  const std::optional<std::u16string> wide =
+      ansi ? platform::MultiByteToWide(platform::kCodePageAnsi, ansi) : std::nullopt;
+  rep_ = wide ? NewRep(wide->data(), wide->size()) : NewRep(nullptr, 0);
 }
 
 QxWideString::QxWideString(const wchar_t* text) : rep_(nullptr) {
@@ -86,8 +86,9 @@ QxWideString::QxWideString(QxWideString&& other) noexcept : rep_(other.rep_) {
 }
 
 QxWideString& QxWideString::operator=(const QxWideString& other) {
+  if (this == &other) return *this;
   Rep* shared = other.rep_;
-  if (shared) ++shared->references;  // first, so that self-assignment keeps the text
+  if (shared) ++shared->references;  // first: both handles may already share it
   Release();
   rep_ = shared;
   return *this;

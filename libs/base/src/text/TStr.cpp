@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "base/Format.h"
 #include "base/TString.h"
@@ -40,22 +41,23 @@ std::wstring ToWideChars(std::u16string_view utf16) {
 
 }  // namespace
 
-TStr::TStr(const TStr& other) : text_(other.text_), hasText_(other.hasText_) {}
+TStr::TStr(const TStr& other) {
+  if (other.hasText_) AssignBytes(other.View());
+}
 
 TStr::TStr(TStr&& other) noexcept
-    : text_(std::move(other.text_)), hasText_(other.hasText_), conversions_(std::move(other.conversions_)) {
-  other.text_.clear();
-  other.hasText_ = false;
-}
+    : buffer_(std::move(other.buffer_)),
+      length_(std::exchange(other.length_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      hasText_(std::exchange(other.hasText_, false)),
+      conversions_(std::move(other.conversions_)) {}
 
 TStr::TStr(const char* bytes, const char* encoding) {
   if (!bytes) return;
   const std::size_t length = std::strlen(bytes);
   std::string converted;
   if (length > 0 && CodePageConverter("UTF-8", encoding, bytes, length + 1, converted) == 0) {
-    converted.resize(std::strlen(converted.c_str()));  // up to the converted terminator
-    text_ = std::move(converted);
-    hasText_ = true;
+    AssignBytes(std::string_view(converted.c_str()));  // up to the converted terminator
   } else {
     AssignBytes(std::string_view(bytes, length));
   }
@@ -63,20 +65,16 @@ TStr::TStr(const char* bytes, const char* encoding) {
 
 TStr::TStr(const wchar_t* text) {
   if (!text) return;
-  AddConversion(std::make_unique<TConvertedString>(std::wstring(text)));
-  if (std::optional<std::string> utf8 = WideToUtf8(text)) {
-    text_ = std::move(*utf8);
-    hasText_ = true;
-  }
+  std::optional<std::string> utf8 = WideToUtf8(text);
+  if (utf8) AssignBytes(*utf8);
+  AddConversion(std::make_unique<TConvertedString>(std::wstring(text)));  // after: assigning drops forms
 }
 
 TStr::TStr(const char16_t* text) {
   if (!text) return;
+  std::optional<std::string> utf8 = Utf16ToUtf8(text);
+  if (utf8) AssignBytes(*utf8);
   AddConversion(std::make_unique<TConvertedString>(std::u16string(text)));
-  if (std::optional<std::string> utf8 = Utf16ToUtf8(text)) {
-    text_ = std::move(*utf8);
-    hasText_ = true;
-  }
 }
 
 TStr::~TStr() {
@@ -85,10 +83,48 @@ TStr::~TStr() {
 
 // ---- Changing the text ----------------------------------------------------------------
 
+void TStr::Regrow(std::uint64_t size) {
+  size = std::max(size, length_ + 1);  // never below the text
+  auto grown = std::make_unique<char[]>(static_cast<std::size_t>(size));
+  if (buffer_) std::memcpy(grown.get(), buffer_.get(), static_cast<std::size_t>(length_));
+  grown[static_cast<std::size_t>(length_)] = '\0';
+  buffer_ = std::move(grown);
+  capacity_ = size;
+}
+
 void TStr::AssignBytes(std::string_view bytes) {
   ClearConversions();
-  std::string copy(bytes);  // the bytes may lie inside our own text
-  text_.swap(copy);
+  if (bytes.size() + 1 > capacity_) {
+    // A new buffer first: the bytes may lie inside the old one.
+    auto fresh = std::make_unique<char[]>(bytes.size() + 1);
+    std::memcpy(fresh.get(), bytes.data(), bytes.size());
+    buffer_ = std::move(fresh);
+    capacity_ = bytes.size() + 1;
+  } else if (!bytes.empty()) {
+    std::memmove(buffer_.get(), bytes.data(), bytes.size());
+  }
+  length_ = bytes.size();
+  buffer_[static_cast<std::size_t>(length_)] = '\0';
+  hasText_ = true;
+}
+
+void TStr::AppendBytes(std::string_view bytes) {
+  ClearConversions();
+  const std::uint64_t needed = length_ + bytes.size() + 1;
+  if (needed > capacity_) {
+    // Geometric growth keeps repeated appends linear. The old buffer outlives the copy, so the
+    // bytes may come from our own text.
+    const std::uint64_t size = std::max(needed, capacity_ * 2);
+    auto grown = std::make_unique<char[]>(static_cast<std::size_t>(size));
+    if (buffer_) std::memcpy(grown.get(), buffer_.get(), static_cast<std::size_t>(length_));
+    std::memcpy(grown.get() + length_, bytes.data(), bytes.size());
+    buffer_ = std::move(grown);
+    capacity_ = size;
+  } else {
+    std::memmove(buffer_.get() + length_, bytes.data(), bytes.size());
+  }
+  length_ += bytes.size();
+  buffer_[static_cast<std::size_t>(length_)] = '\0';
   hasText_ = true;
 }
 
@@ -100,11 +136,11 @@ TStr& TStr::operator=(const TStr& other) {
 TStr& TStr::operator=(TStr&& other) noexcept {
   if (this == &other) return *this;
   ClearConversions();
-  text_ = std::move(other.text_);
-  hasText_ = other.hasText_;
+  buffer_ = std::move(other.buffer_);
+  length_ = std::exchange(other.length_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  hasText_ = std::exchange(other.hasText_, false);
   conversions_ = std::move(other.conversions_);
-  other.text_.clear();
-  other.hasText_ = false;
   return *this;
 }
 
@@ -118,16 +154,7 @@ TStr& TStr::operator=(const char* bytes) {
 }
 
 TStr& TStr::operator+=(const char* bytes) {
-  if (!bytes || !*bytes) return *this;
-  ClearConversions();
-  const std::string_view add(bytes);
-  if (add.data() >= text_.data() && add.data() < text_.data() + text_.size()) {
-    const std::string copy(add);  // a part of our own text, as it was
-    text_ += copy;
-  } else {
-    text_ += add;
-  }
-  hasText_ = true;
+  if (bytes && *bytes) AppendBytes(bytes);
   return *this;
 }
 
@@ -136,20 +163,18 @@ TStr& TStr::operator+=(const TStr& other) {
 }
 
 TStr& TStr::operator+=(char byte) {
-  if (byte == '\0') return *this;
-  ClearConversions();
-  text_.push_back(byte);
-  hasText_ = true;
+  if (byte != '\0') AppendBytes(std::string_view(&byte, 1));
   return *this;
 }
 
 void TStr::Reserve(std::uint64_t size) {
-  if (size > text_.size() + 1) text_.reserve(static_cast<std::size_t>(size - 1));
+  if (size > capacity_) Regrow(size);
 }
 
 void TStr::FreeBuffer() {
   ClearConversions();
-  std::string().swap(text_);
+  buffer_.reset();
+  length_ = capacity_ = 0;
   hasText_ = false;
 }
 
@@ -161,42 +186,51 @@ std::uint64_t TStr::Insert(std::uint64_t pos, const char* bytes) {
   if (!hasText_) {
     if (!bytes) return kNotFound;
     AssignBytes(bytes);
-    return text_.size();
+    return length_;
   }
-  if (!bytes || !*bytes) return text_.size();
-  const std::string add(bytes);  // may lie inside our own text
-  ClearConversions();
-  text_.insert(static_cast<std::size_t>(std::min<std::uint64_t>(pos, text_.size())), add);
-  return text_.size();
+  if (!bytes || !*bytes) return length_;
+  const std::string_view text = View();
+  const auto at = static_cast<std::size_t>(std::min(pos, length_));
+  std::string joined;  // built apart: the bytes may lie inside our own text
+  joined.reserve(text.size() + std::strlen(bytes));
+  joined.append(text.substr(0, at)).append(bytes).append(text.substr(at));
+  AssignBytes(joined);
+  return length_;
 }
 
 TStr& TStr::Remove(std::uint64_t pos, std::uint64_t count) {
-  if (!hasText_ || pos >= text_.size() || count == 0) return *this;
+  if (!hasText_ || pos >= length_ || count == 0) return *this;
   ClearConversions();
-  if (count >= text_.size() - pos) {
-    text_.resize(static_cast<std::size_t>(pos));
+  if (count < length_ - pos) {
+    char* text = buffer_.get();
+    std::memmove(text + pos, text + pos + count, static_cast<std::size_t>(length_ - pos - count));
+    length_ -= count;
   } else {
-    text_.erase(static_cast<std::size_t>(pos), static_cast<std::size_t>(count));
+    length_ = pos;
   }
+  buffer_[static_cast<std::size_t>(length_)] = '\0';
   return *this;
 }
 
 std::uint64_t TStr::Erase(std::uint64_t pos, std::uint64_t count) {
-  if (!hasText_ || count == 0 || pos >= text_.size()) return 0;
-  const std::uint64_t removed = std::min<std::uint64_t>(count, text_.size() - pos);
+  if (!hasText_ || count == 0 || pos >= length_) return 0;
+  const std::uint64_t removed = std::min(count, length_ - pos);
   Remove(pos, removed);
   return removed;
 }
 
 std::uint64_t TStr::Replace(char from, char to) {
-  if (from == '\0') return 0;
-  const auto count = static_cast<std::uint64_t>(std::count(text_.begin(), text_.end(), from));
+  if (from == '\0' || length_ == 0) return 0;
+  char* begin = buffer_.get();
+  char* end = begin + length_;
+  const auto count = static_cast<std::uint64_t>(std::count(begin, end, from));
   if (count == 0) return 0;
   ClearConversions();
   if (to == '\0') {
-    text_.resize(text_.find(from));  // a NUL ends the text at the first replaced byte
+    length_ = static_cast<std::uint64_t>(std::find(begin, end, from) - begin);  // a NUL ends the text
+    buffer_[static_cast<std::size_t>(length_)] = '\0';
   } else {
-    std::replace(text_.begin(), text_.end(), from, to);
+    std::replace(begin, end, from, to);
   }
   return count;
 }
@@ -206,29 +240,30 @@ std::uint64_t TStr::ToBackslashes() {
 }
 
 std::uint64_t TStr::ReplaceAll(const char* from, const char* to, std::uint64_t start) {
-  if (!hasText_ || !from || !*from || start >= text_.size()) return 0;
+  if (!hasText_ || !from || !*from || start >= length_) return 0;
+  const std::string_view text = View();
   const std::string_view needle(from);
   const std::string_view replacement(to ? to : "");
-  std::size_t found = text_.find(needle, static_cast<std::size_t>(start));
-  if (found == std::string::npos) return 0;
-  std::string result(text_, 0, found);
+  std::size_t found = text.find(needle, static_cast<std::size_t>(start));
+  if (found == std::string_view::npos) return 0;
+  std::string result(text.substr(0, found));
   std::uint64_t count = 0;
   std::size_t done = found;
-  while (found != std::string::npos) {
-    result.append(text_, done, found - done).append(replacement);
+  while (found != std::string_view::npos) {
+    result.append(text.substr(done, found - done)).append(replacement);
     done = found + needle.size();
     ++count;
-    found = text_.find(needle, done);
+    found = text.find(needle, done);
   }
-  result.append(text_, done);
+  result.append(text.substr(done));
   AssignBytes(result);
   return count;
 }
 
 void TStr::MakeLower() {
   ClearConversions();
-  for (char& c : text_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char* c = buffer_.get(); c && *c; ++c) {
+    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
   }
 }
 
@@ -246,60 +281,59 @@ bool TStr::Format(const char* format, ...) {
 // ---- Reading --------------------------------------------------------------------------
 
 bool TStr::operator<(const TStr& other) const {
-  return text_ < other.text_;
-}  // unsigned char order
+  return View() < other.View();  // char_traits<char> compares as unsigned char
+}
 
 int TStr::Compare(const char* bytes) const {
   if (!hasText_) return -1;
   if (!bytes) return 1;
-  const int order = text_.compare(bytes);
+  const int order = View().compare(bytes);
   return (order > 0) - (order < 0);
 }
 
 std::uint64_t TStr::Find(char byte, std::uint64_t start) const {
-  if (!hasText_ || byte == '\0' || start >= text_.size()) return kNotFound;
-  const std::size_t at = text_.find(byte, static_cast<std::size_t>(start));
-  return at == std::string::npos ? kNotFound : at;
+  if (!hasText_ || byte == '\0' || start >= length_) return kNotFound;
+  const std::size_t at = View().find(byte, static_cast<std::size_t>(start));
+  return at == std::string_view::npos ? kNotFound : at;
 }
 
 std::uint64_t TStr::Find(const char* bytes, std::uint64_t start) const {
-  if (!hasText_ || !bytes || start >= text_.size()) return kNotFound;
-  const std::size_t at = text_.find(bytes, static_cast<std::size_t>(start));
-  return at == std::string::npos ? kNotFound : at;
+  if (!hasText_ || !bytes || start >= length_) return kNotFound;
+  const std::size_t at = View().find(bytes, static_cast<std::size_t>(start));
+  return at == std::string_view::npos ? kNotFound : at;
 }
 
 std::uint64_t TStr::ReverseFind(char byte, std::uint64_t end) const {
   if (!hasText_ || byte == '\0') return kNotFound;
-  std::size_t at = std::string::npos;
-  if (end >= text_.size()) {
-    at = text_.rfind(byte);
+  std::size_t at = std::string_view::npos;
+  if (end >= length_) {
+    at = View().rfind(byte);
   } else if (end > 0) {
-    at = text_.rfind(byte, static_cast<std::size_t>(end - 1));
+    at = View().rfind(byte, static_cast<std::size_t>(end - 1));
   }
-  return at == std::string::npos ? kNotFound : at;
+  return at == std::string_view::npos ? kNotFound : at;
 }
 
 TString TStr::Slice(std::uint64_t start, std::uint64_t count) const {
   TString piece;
-  piece.AssignBytes(
-      std::string_view(text_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+  piece.AssignBytes(View().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
   return piece;
 }
 
 TString TStr::Left(std::uint64_t count) const {
-  return count >= text_.size() ? TString(*this) : Slice(0, count);
+  return count >= length_ ? TString(*this) : Slice(0, count);
 }
 
 TString TStr::Right(std::uint64_t count) const {
-  return count >= text_.size() ? TString(*this) : Slice(text_.size() - count, count);
+  return count >= length_ ? TString(*this) : Slice(length_ - count, count);
 }
 
 TString TStr::Mid(std::uint64_t start, std::uint64_t count) const {
-  return start >= text_.size() ? EmptyTString : Slice(start, count);
+  return start >= length_ ? EmptyTString : Slice(start, count);
 }
 
 bool TStr::StartsWith(const TStr& prefix) const {
-  return hasText_ && !prefix.IsEmpty() && text_.starts_with(prefix.text_);
+  return hasText_ && !prefix.IsEmpty() && View().starts_with(prefix.View());
 }
 
 TString TStr::Trim() const {
@@ -320,16 +354,16 @@ TString TStr::Trim() const {
 int TStr::ToInt(bool* ok) const {
   if (ok) *ok = false;
   std::size_t i = 0;
-  while (i < text_.size() && std::isspace(static_cast<unsigned char>(text_[i])))
+  while (i < length_ && std::isspace(static_cast<unsigned char>(View()[i])))
     ++i;
   bool negative = false;
-  if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) negative = text_[i++] == '-';
-  if (i >= text_.size() || text_[i] < '0' || text_[i] > '9') return -1;
+  if (i < length_ && (View()[i] == '+' || View()[i] == '-')) negative = View()[i++] == '-';
+  if (i >= length_ || View()[i] < '0' || View()[i] > '9') return -1;
   // Out of range saturates, as the runtime's conversion does.
   constexpr long long kLimit = std::numeric_limits<int>::max() + 1LL;
   long long value = 0;
-  for (; i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text_[i] - '0'), kLimit);
+  for (; i < length_ && View()[i] >= '0' && View()[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (View()[i] - '0'), kLimit);
   }
   if (ok) *ok = true;
   if (negative) return static_cast<int>(-value);
@@ -349,7 +383,7 @@ const wchar_t* TStr::GetWCharString() const {
   if (!hasText_) return nullptr;
   if (const TConvertedString* form = FindConversion(TConvertedString::kWideChar)) return form->wide.c_str();
   std::string bytes;
-  if (CodePageConverter(kUcs2Internal, "UTF-8", text_.c_str(), text_.size() + 1, bytes) != 0) return nullptr;
+  if (CodePageConverter(kUcs2Internal, "UTF-8", CStr(), length_ + 1, bytes) != 0) return nullptr;
   std::u16string units(bytes.size() / 2, u'\0');
   std::memcpy(units.data(), bytes.data(), units.size() * 2);
   units.resize(std::u16string_view(units.c_str()).size());  // up to the converted terminator
@@ -362,7 +396,7 @@ const wchar_t* TStr::GetWCharString() const {
 const char16_t* TStr::GetUtf16String() const {
   if (!hasText_) return nullptr;
   if (const TConvertedString* form = FindConversion(TConvertedString::kUtf16)) return form->utf16.c_str();
-  std::optional<std::u16string> units = Utf8ToUtf16(text_.c_str());
+  std::optional<std::u16string> units = Utf8ToUtf16(CStr());
   if (!units) return nullptr;
   auto form = std::make_unique<TConvertedString>(std::move(*units));
   const char16_t* result = form->utf16.c_str();

@@ -1,6 +1,7 @@
 // The built-in UTF-8 and UTF-16 codecs.
 #include <array>
 #include <new>
+#include <type_traits>
 
 #include "base/TextEncoding.h"
 
@@ -31,7 +32,7 @@ std::optional<std::string> WideUnitsToUtf8(const Unit* text) {
   std::string out;
   std::array<char, kMaxSequence> sequence{};
   for (const Unit* p = text; *p; ++p) {
-    std::uint32_t codePoint = static_cast<std::uint32_t>(*p);
+    auto codePoint = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(*p));
     if constexpr (sizeof(Unit) == 2) {
       if (IsSurrogate(codePoint)) {
         if (!IsHighSurrogate(codePoint) || !IsLowSurrogate(static_cast<std::uint32_t>(p[1]))) {
