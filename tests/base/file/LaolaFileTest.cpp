@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CompoundTestSupport.h"
+#include "base/TLogger.h"
+#include "base/TextEncoding.h"
 #include "base/file/laola/CompoundCheck.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -302,6 +307,54 @@ TEST(TLaolaFile, StreamsOfSmallAndStandardSectors) {
   EXPECT_EQ(reader.StandardStreamMinimumSize(), 4096u);
   EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "big")), PatternBytes(5000, 1));
   EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "small")), PatternBytes(100, 2));
+}
+
+}  // namespace
+
+namespace {
+
+std::string LogOf(const std::function<void(TLaolaFile&)>& run) {
+  testsupport::ScratchFolder scratch;
+  const std::string path = (scratch.Path() / "laola.txt").string();
+  const std::u16string wide = *Utf8ToUtf16(path.c_str());
+  {
+    TLaolaFile reader;
+    EXPECT_TRUE(reader.SetLogger(new TLogger(kLogToFile, u"laola", wide.c_str(), 2, false), true).IsOk());
+    run(reader);
+  }
+  const std::vector<std::uint8_t> bytes = testsupport::ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TLaolaFile, FailuresWriteErrorLinesOnTheWayUp) {
+  CompoundBuilder builder;
+  builder.AddStream("s", PatternBytes(100, 1));
+  CompoundImage image = builder.Build();
+  image.SetU32(44, 2);  // a SAT count that the MSAT does not list
+  const std::string log =
+      LogOf([&](TLaolaFile& reader) { EXPECT_FALSE(OpenImage(reader, image.bytes).IsOk()); });
+  EXPECT_NE(log.find("E:The number of sectors found in the data for the SAT is not the same than the number "
+                     "declared in the header.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" ParseHeader at line "), std::string::npos) << log;
+  EXPECT_NE(log.find(" TLaolaFile::Open at line "), std::string::npos) << log;
+  EXPECT_NE(log.find(": Invalid checked value\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("W:"), std::string::npos);  // only errors pass the threshold
+  EXPECT_EQ(log.find("D:"), std::string::npos);
+
+  CompoundImage odd = builder.Build();
+  odd.bytes[odd.DirectoryEntryOffset(1) + 66] = 7;  // a type above 5 is logged and kept
+  const std::string kept =
+      LogOf([&](TLaolaFile& reader) { EXPECT_TRUE(OpenImage(reader, odd.bytes).IsOk()); });
+  EXPECT_NE(kept.find("E:Directory type must be 0 to 5, not 7\n"), std::string::npos) << kept;
+
+  const std::string refused = LogOf([&](TLaolaFile& reader) {
+    std::unique_ptr<TByteBuffer> out;
+    EXPECT_EQ(reader.GetEntryStream(nullptr, 0, out).GetCode(), kNullPointer);
+  });
+  EXPECT_NE(refused.find("GetEntryStream at line "), std::string::npos) << refused;
+  EXPECT_NE(refused.find(": #ptrTocheck is NULL\n"), std::string::npos) << refused;
 }
 
 }  // namespace

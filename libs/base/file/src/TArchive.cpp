@@ -1,6 +1,8 @@
 // The buffered binary reader (see TArchive.h for the window invariant).
 #include "base/file/TArchive.h"
 
+#include "base/TLogger.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>

@@ -1,24 +1,49 @@
 // Logging of the compound-document reader.
-//
-// The logger class is not part of the library yet: until it is, the reader writes nothing,
-// which is also what it does without a logger (the design-file read installs none).
 #include "LaolaLog.h"
 
+#include <cstdarg>
+
+#include "base/TLogger.h"
 #include "base/file/laola/TLaolaFile.h"
 
 namespace laola {
 
-bool Passes(const TLogger*, int) {
-  return false;
+bool Passes(const TLogger* logger, int level) {
+  return logger && logger->Passes(level);
 }
-void Log(TLogger*, int, const char*, ...) {}
-void LogError(TLogger*, const char*, const char*, int, const char*) {}
-void LogHex(TLogger*, int, const std::uint8_t*, std::size_t) {}
-void LogInts(TLogger*, int, const std::vector<std::int32_t>&) {}
 
-Block::Block(TLogger* logger, int level) : logger_(logger), level_(level), open_(false) {}
-Block::~Block() = default;
+void Log(TLogger* logger, int level, const char* format, ...) {
+  if (!Passes(logger, level)) return;
+  logger->PrintLevelPrefix(level);
+  va_list args;
+  va_start(args, format);
+  logger->VPrint(format, args);
+  va_end(args);
+}
+
+void LogError(TLogger* logger, const char* source, const char* operation, int line, const char* message) {
+  if (Passes(logger, kError))
+    logger->Log(kError, "Error in %s %s at line %d: %s\n", source, operation, line, message);
+}
+
+void LogHex(TLogger* logger, int level, const std::uint8_t* bytes, std::size_t count) {
+  if (Passes(logger, level)) logger->LogHex(level, bytes, count);
+}
+
+void LogInts(TLogger* logger, int level, const std::vector<std::int32_t>& table) {
+  if (Passes(logger, level)) logger->LogIntVector(level, table, "%i");
+}
+
+Block::Block(TLogger* logger, int level) : logger_(logger), level_(level), open_(Passes(logger, level)) {
+  if (open_) (void)logger_->LogBeginBlock(level_);
+}
+
+Block::~Block() {
+  if (open_) (void)logger_->LogEndBlock(level_);
+}
 
 }  // namespace laola
 
-void TLaolaFile::LoggerDeleter::operator()(TLogger*) const {}
+void TLaolaFile::LoggerDeleter::operator()(TLogger* logger) const {
+  delete logger;
+}
