@@ -263,6 +263,26 @@ INSTANTIATE_TEST_SUITE_P(Versions, TransmitCube,
                                                               38101),
                                             ::testing::Values(Layout::Text, Layout::Neutral, Layout::Bare)));
 
+TEST(TransmitCubeLimits, EveryCutOfABinaryCubeFailsAndCorruptBytesNeverCrash) {
+  for (Layout layout : {Layout::Neutral, Layout::Bare}) {
+    const std::string file = CubeWriter(layout, 28101).Write();
+    for (std::size_t cut = 0; cut + 4 <= file.size(); ++cut) {
+      xt_init_store();
+      EXPECT_LT(xttest::ReadBytes(file.substr(0, cut)), 0) << cut;
+      xt_free_store();
+    }
+    for (std::size_t at = 0; at < file.size(); at += 3) {
+      for (char c : {'\x00', '\x7F', '\x80', '\xFF'}) {
+        std::string broken = file;
+        broken[at] = c;
+        xt_init_store();
+        EXPECT_LE(xttest::ReadBytes(broken), 0);
+        xt_free_store();
+      }
+    }
+  }
+}
+
 TEST(TransmitCubeLimits, SchemaAboveTheLastKnownIsRefused) {
   xt_init_store();
   EXPECT_EQ(xttest::ReadBytes(CubeWriter(Layout::Text, 38102).Write()), kXtSchemaTooNew);
