@@ -18,6 +18,9 @@
 
 inline constexpr int kFormatInvalid = -1;
 
+// The V forms work on a copy of `args` and leave the caller's list as it was, so that it may be
+// passed again (for example to measure first and format into a larger buffer after).
+
 int FormatTextV(std::span<char> out, const char* format, va_list args);
 int FormatTextV(std::span<char16_t> out, const char16_t* format, va_list args);
 int FormatTextV(std::span<wchar_t> out, const wchar_t* format, va_list args);
