@@ -67,13 +67,14 @@ class QxRepresentationItemSet : public QxRepresentationItem {
   // Appends `item`; refuses null and an item that contains this set (1).
   int AddItem(QxRepresentationItem* item);
   // Removes item `index`; the later ones move down.
-  void RemoveItem(std::uint32_t index) { items_.RemoveAt(index); }
+  void RemoveItem(std::uint32_t index);
   const QxTArray<QxSmartPtr<QxRepresentationItem>>& GetItems() const { return items_; }
   // True when `item` is this set or held by it at any depth.
   bool Contains(const QxRepresentationItem* item) const;
 
  private:
   QxTArray<QxSmartPtr<QxRepresentationItem>> items_;
+  std::uint32_t held_by_sets_ = 0;  // sets that hold this one: none, and no cycle can close
 };
 
 // A curve over a parameter interval (the curve's own when none was given).

@@ -155,7 +155,7 @@ class QxProductOccurrence : public QxEntity {
   // Own children, else the nearest prototype's.
   const QxTArray<QxSmartPtr<QxProductOccurrence>>& GetEffectiveChildren() const;
   // Removes child `index` (the later ones move down).
-  void RemoveChild(std::uint32_t index) { children_.RemoveAt(index); }
+  void RemoveChild(std::uint32_t index);
 
   // Holds a counted reference to `prototype`. An own location becomes own x prototype's
   // (effective) location. Refuses a prototype that would close a cycle. The flags are not used.
@@ -181,8 +181,9 @@ class QxProductOccurrence : public QxEntity {
   void SetFilter(QxFilter* filter) { filter_ = filter; }
   QxFilter* GetFilter() const { return filter_.Get(); }
 
-  // A linked occurrence (counted).
-  QxSmartPtr<QxProductOccurrence>& GetLinkSlot() { return link_; }
+  // A linked occurrence (counted); refuses one that would close a cycle.
+  int SetLink(QxProductOccurrence* link);
+  QxProductOccurrence* GetLink() const { return link_.Get(); }
 
   // Own name, else the nearest prototype's.
   QxWideString GetEffectiveName() const;
@@ -191,7 +192,15 @@ class QxProductOccurrence : public QxEntity {
 
  private:
   // True when `other` can be reached from this occurrence through children and prototypes.
-  bool Reaches(const QxProductOccurrence* other) const;
+  // Whether linking this occurrence to `target` would close a cycle. Only an occurrence that
+  // something links to can be reached, so fresh occurrences cost nothing to link.
+  bool WouldCloseCycle(const QxProductOccurrence* target) const;
+  void Link(QxProductOccurrence* target) {
+    if (target != nullptr) ++target->incoming_;
+  }
+  void Unlink(QxProductOccurrence* target) {
+    if (target != nullptr) --target->incoming_;
+  }
 
   QxProductInformationGeneric* information_;  // owned
   QxOccurrenceFlags flags_;
@@ -201,6 +210,7 @@ class QxProductOccurrence : public QxEntity {
   QxTransformation* location_ = nullptr;  // owned exclusively (count -1)
   QxSmartPtr<QxPartDefinition> part_;
   QxSmartPtr<QxFilter> filter_;
+  std::uint32_t incoming_ = 0;  // children, prototype and link edges that end here
 };
 
 // A model file's modeller information: the modeller types of its content.

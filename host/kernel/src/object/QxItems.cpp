@@ -76,7 +76,17 @@ void QxRepresentationItem::GetPlacement(QxMatrix& out) const {
 
 QxRepresentationItemSet::~QxRepresentationItemSet() {
   // Members are released one by one; nested sets queue their own releases (no recursion).
+  for (const auto& member : items_) {
+    if (auto* nested = QxDynamicCast<QxRepresentationItemSet>(member.Get())) --nested->held_by_sets_;
+  }
   items_.RemoveAll();
+}
+
+void QxRepresentationItemSet::RemoveItem(std::uint32_t index) {
+  if (auto* nested = QxDynamicCast<QxRepresentationItemSet>(items_[index].Get())) {
+    --nested->held_by_sets_;
+  }
+  items_.RemoveAt(index);
 }
 
 bool QxRepresentationItemSet::Contains(const QxRepresentationItem* item) const {
@@ -98,8 +108,10 @@ bool QxRepresentationItemSet::Contains(const QxRepresentationItem* item) const {
 
 int QxRepresentationItemSet::AddItem(QxRepresentationItem* item) {
   if (item == nullptr) return 1;
-  if (auto* set = QxDynamicCast<QxRepresentationItemSet>(item); set && set->Contains(this)) return 1;
+  auto* set = QxDynamicCast<QxRepresentationItemSet>(item);
+  if (set == this || (set != nullptr && held_by_sets_ != 0 && set->Contains(this))) return 1;
   items_.Add(QxSmartPtr<QxRepresentationItem>(item));
+  if (set != nullptr) ++set->held_by_sets_;
   return 0;
 }
 

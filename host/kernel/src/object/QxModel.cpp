@@ -88,13 +88,20 @@ QxProductOccurrence::QxProductOccurrence(QxProductInformationGeneric* informatio
 }
 
 QxProductOccurrence::~QxProductOccurrence() {
+  for (const auto& child : children_)
+    Unlink(child.Get());
+  Unlink(prototype_.Get());
+  Unlink(link_.Get());
   DropExclusive(location_);
   delete information_;
 }
 
-bool QxProductOccurrence::Reaches(const QxProductOccurrence* other) const {
-  std::vector<const QxProductOccurrence*> open{this};
-  std::unordered_set<const QxProductOccurrence*> seen{this};
+bool QxProductOccurrence::WouldCloseCycle(const QxProductOccurrence* target) const {
+  if (target == this) return true;
+  if (incoming_ == 0 || target == nullptr) return false;
+  const QxProductOccurrence* other = this;
+  std::vector<const QxProductOccurrence*> open{target};
+  std::unordered_set<const QxProductOccurrence*> seen{target};
   while (!open.empty()) {
     const QxProductOccurrence* o = open.back();
     open.pop_back();
@@ -111,8 +118,23 @@ bool QxProductOccurrence::Reaches(const QxProductOccurrence* other) const {
 }
 
 int QxProductOccurrence::AddChild(QxProductOccurrence* child) {
-  if (child == nullptr || child->Reaches(this)) return 1;
+  if (child == nullptr || WouldCloseCycle(child)) return 1;
   children_.Add(QxSmartPtr<QxProductOccurrence>(child));
+  Link(child);
+  return 0;
+}
+
+void QxProductOccurrence::RemoveChild(std::uint32_t index) {
+  Unlink(children_[index].Get());
+  children_.RemoveAt(index);
+}
+
+int QxProductOccurrence::SetLink(QxProductOccurrence* link) {
+  if (link == link_.Get()) return 0;
+  if (WouldCloseCycle(link)) return 1;
+  Link(link);
+  Unlink(link_.Get());
+  link_ = link;
   return 0;
 }
 
@@ -124,7 +146,9 @@ const QxTArray<QxSmartPtr<QxProductOccurrence>>& QxProductOccurrence::GetEffecti
 }
 
 int QxProductOccurrence::SetPrototype(QxProductOccurrence* prototype, bool, bool) {
-  if (prototype != nullptr && prototype->Reaches(this)) return 1;
+  if (WouldCloseCycle(prototype)) return 1;
+  Link(prototype);
+  Unlink(prototype_.Get());
   prototype_ = prototype;
   if (location_ != nullptr && prototype != nullptr) {
     if (const QxTransformation* inherited = prototype->GetEffectiveLocation()) {
