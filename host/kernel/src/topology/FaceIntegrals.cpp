@@ -199,6 +199,18 @@ void Segment(std::vector<Node>& nodes, std::array<double, 2> a, std::array<doubl
     }
 }
 
+// Whether the straight parameter-space segment from a to b maps to a single point.
+bool Collapses(const Context& c, const std::array<double, 2>& a, const std::array<double, 2>& b) {
+  QxgVector3d pa;
+  if (c.surface.EvaluatePoint(a[0], a[1], 0, pa) != 0) return false;
+  for (double f : {0.25, 0.5, 0.75}) {
+    QxgVector3d p;
+    if (c.surface.EvaluatePoint(a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), 0, p) != 0) return false;
+    if ((p - pa).Length() > 1e-9 * (1 + pa.Length())) return false;
+  }
+  return true;
+}
+
 struct LoopNodes {
   std::vector<Node> nodes;
   std::vector<std::array<double, 2>> points;
@@ -228,6 +240,8 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
     }
     out.nodes.insert(out.nodes.end(), piece.nodes.begin(), piece.nodes.end());
     out.points.push_back(piece.start);
+    for (const Node& n : piece.nodes)
+      out.points.push_back({n.u, n.v});
     last = piece.end;
   }
   if (!started) return false;
@@ -241,6 +255,11 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
   if (c.period[1] > 0) {
     out.windingV = static_cast<int>(std::round((last[1] - first[1]) / c.period[1]));
     target[1] += out.windingV * c.period[1];
+  }
+  // Ends a period apart that the surface joins through a pole close straight along it.
+  if ((out.windingU != 0 || out.windingV != 0) && Collapses(c, last, first)) {
+    out.windingU = out.windingV = 0;
+    target = first;
   }
   Segment(out.nodes, last, target);
   return true;
@@ -359,6 +378,7 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   const double regionSign = area < 0 ? -1.0 : 1.0;
   out.area = std::abs(area);
   out.volume = c.sign * regionSign * volume;
+  out.loopSign = area < 0 ? -1 : 1;
   return 0;
 }
 

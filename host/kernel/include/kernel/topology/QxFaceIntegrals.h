@@ -12,6 +12,9 @@ struct QxFaceIntegrals {
   // The flux of (x - centre) / 3 through the face towards its outside: summed over a closed
   // shell, the enclosed volume (positive when the faces point outwards).
   double volume = 0.0;
+  // +1 when the loops run counter-clockwise in parameter space (the face on their left seen
+  // from the side the surface's parameters make its normal), -1 when clockwise, 0 without loops.
+  int loopSign = 0;
 };
 
 // Integrates the face mapped by `map` (x' = L x + t; a mirror does not turn the volume's sign).
@@ -21,8 +24,8 @@ struct QxFaceIntegrals {
 int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out);
 
 // The loops of a face in its surface's parameter space, lifted to be continuous across seams:
-// for each loop the points in order (first to last coedge) and its winding in u and v, in
-// whole periods. For tests and orientation decisions.
+// for each loop points along it in order (first to last coedge) and its winding in u and v,
+// in whole periods. For tests and orientation decisions.
 struct QxParameterLoop {
   std::vector<std::array<double, 2>> points;
   int windingU = 0, windingV = 0;
