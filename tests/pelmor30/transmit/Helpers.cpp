@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "platform/Platform.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtIo.h"
@@ -20,11 +21,8 @@ std::size_t Collect(const void* data, std::size_t size, std::size_t count, std::
 }
 
 std::FILE* Open(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.wstring().c_str(), L"rb");
-#else
-  return std::fopen(path.string().c_str(), "rb");
-#endif
+  std::u8string utf8 = path.u8string();
+  return platform::OpenFile(std::string(utf8.begin(), utf8.end()), "rb");
 }
 
 }  // namespace

@@ -44,10 +44,12 @@ template <class T>
 T Swapped(T value) {
   if constexpr (sizeof(T) == 1) {
     return value;
+  } else if constexpr (sizeof(T) == 2) {
+    return std::bit_cast<T>(__builtin_bswap16(std::bit_cast<std::uint16_t>(value)));
+  } else if constexpr (sizeof(T) == 4) {
+    return std::bit_cast<T>(__builtin_bswap32(std::bit_cast<std::uint32_t>(value)));
   } else {
-    auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
-    std::reverse(bytes.begin(), bytes.end());
-    return std::bit_cast<T>(bytes);
+    return std::bit_cast<T>(__builtin_bswap64(std::bit_cast<std::uint64_t>(value)));
   }
 }
 
@@ -71,7 +73,12 @@ bool CopyBytes(Input& in, void* dest, std::size_t n) {
 template <class T>
 T ReadBinary(Input& in) {
   T value{};
-  if (!CopyBytes(in, &value, sizeof(T))) return T{};
+  if (in.end - in.pos >= sizeof(T)) {  // the common case: the value lies in the buffer
+    std::memcpy(&value, in.buffer.get() + in.pos, sizeof(T));
+    in.pos += sizeof(T);
+  } else if (!CopyBytes(in, &value, sizeof(T))) {
+    return T{};
+  }
   return in.swap ? Swapped(value) : value;
 }
 
