@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "CompoundTestSupport.h"
 #include "base/TLogger.h"
@@ -355,6 +356,107 @@ TEST(TLaolaFile, FailuresWriteErrorLinesOnTheWayUp) {
   });
   EXPECT_NE(refused.find("GetEntryStream at line "), std::string::npos) << refused;
   EXPECT_NE(refused.find(": #ptrTocheck is NULL\n"), std::string::npos) << refused;
+}
+
+}  // namespace
+
+namespace {
+
+// A stream of a given length whose bytes are zero except for the extents written into it, so
+// that a document larger than 4 GB needs only its few meaningful sectors in memory.
+class SparseFile final : public TFile {
+ public:
+  explicit SparseFile(std::int64_t length) : length_(length) {}
+  void Put(std::int64_t offset, const std::vector<std::uint8_t>& bytes) { extents_[offset] = bytes; }
+  void Put32(std::int64_t offset, std::uint32_t value) {
+    Put(offset, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+  }
+  std::int64_t Seek(std::int64_t offset, std::uint16_t origin) override {
+    const std::int64_t target = origin == kSeekBegin     ? offset
+                                : origin == kSeekCurrent ? position_ + offset
+                                                         : length_ + offset;
+    if (target < 0 || target > length_) return 0;
+    return position_ = target;
+  }
+  std::int64_t GetLength() override { return length_; }
+  std::int64_t Tell() override { return position_; }
+  std::uint64_t Read(std::uint64_t count, void* buffer) override {
+    const auto n = static_cast<std::uint64_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), length_ - position_));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::memset(out, 0, n);
+    for (const auto& [at, bytes] : extents_) {
+      const std::int64_t from = std::max(at, position_);
+      const std::int64_t to = std::min<std::int64_t>(at + static_cast<std::int64_t>(bytes.size()),
+                                                     position_ + static_cast<std::int64_t>(n));
+      if (from < to)
+        std::memcpy(out + (from - position_), bytes.data() + (from - at),
+                    static_cast<std::size_t>(to - from));
+    }
+    position_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+  std::uint64_t Write(std::uint64_t, const void*) override { return 0; }
+  std::uint64_t GetBufferPtr(std::uint16_t, std::uint64_t, std::uint8_t**, std::uint8_t**) override {
+    return 0;
+  }
+
+ private:
+  std::int64_t length_;
+  std::int64_t position_ = 0;
+  std::map<std::int64_t, std::vector<std::uint8_t>> extents_;
+};
+
+// A version-4 document whose one stream lies beyond 4 GB: sector offsets need 64 bits.
+TEST(TLaolaFile, ReadsAStreamBeyondFourGigabytes) {
+  constexpr std::int64_t kSector = 4096;
+  constexpr std::uint32_t kPerSector = kSector / 4;
+  constexpr std::uint32_t kFar = 1u << 20;                      // (kFar + 1) x 4096 lies above 2^32
+  constexpr std::uint32_t kFatSectors = kFar / kPerSector + 1;  // FAT sectors 0 .. 1024
+  constexpr std::uint32_t kDifat = kFatSectors, kDirectory = kFatSectors + 1;
+  auto offset = [](std::uint32_t sector) { return (std::int64_t{sector} + 1) * kSector; };
+  auto file = std::make_unique<SparseFile>(offset(kFar + 2));
+  CompoundImage header = CompoundBuilder().Build({4, false, 1});
+  header.SetU32(44, kFatSectors);
+  header.SetU32(48, kDirectory);
+  header.SetU32(60, 0xFFFFFFFE);
+  header.SetU32(64, 0);
+  header.SetU32(68, kDifat);
+  header.SetU32(72, 1);
+  for (std::uint32_t i = 0; i < 109; ++i)
+    header.SetU32(76 + 4 * i, i);
+  file->Put(0, std::vector<std::uint8_t>(header.bytes.begin(), header.bytes.begin() + 512));
+  std::vector<std::uint8_t> difat(kSector, 0xFF);
+  for (std::uint32_t i = 109; i < kFatSectors; ++i)
+    for (int b = 0; b < 4; ++b)
+      difat[4 * (i - 109) + b] = static_cast<std::uint8_t>(i >> (8 * b));
+  file->Put(offset(kDifat), difat);
+  auto fat_entry = [&](std::uint32_t id, std::uint32_t value) {
+    file->Put32(offset(id / kPerSector) + 4 * (id % kPerSector), value);
+  };
+  for (std::uint32_t id = 0; id < kFatSectors; ++id)
+    fat_entry(id, 0xFFFFFFFD);
+  fat_entry(kDifat, 0xFFFFFFFC);
+  fat_entry(kDirectory, 0xFFFFFFFE);
+  fat_entry(kFar, kFar + 1);
+  fat_entry(kFar + 1, 0xFFFFFFFE);
+  // The directory: the root without a mini stream, and one stream in the far sectors.
+  CompoundBuilder names;
+  names.AddStream("far", PatternBytes(5000, 8));
+  CompoundImage model = names.Build({4, false, 1});
+  std::vector<std::uint8_t> directory(
+      model.bytes.begin() + static_cast<std::ptrdiff_t>(model.DirectoryEntryOffset(0)),
+      model.bytes.begin() + static_cast<std::ptrdiff_t>(model.DirectoryEntryOffset(0) + kSector));
+  for (int b = 0; b < 4; ++b)
+    directory[128 + 116 + b] = static_cast<std::uint8_t>(kFar >> (8 * b));
+  file->Put(offset(kDirectory), directory);
+  const std::vector<std::uint8_t> far = PatternBytes(5000, 8);
+  file->Put(offset(kFar), far);
+
+  TLaolaFile reader;
+  ASSERT_TRUE(reader.Open(std::move(file), TString("far")).IsOk());
+  EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "far")), far);
 }
 
 }  // namespace
