@@ -1,0 +1,56 @@
+#include "DgnReader.h"
+#include "dgn/DgnElements.h"
+
+namespace {
+
+constexpr std::uint32_t kV8 = 8;
+
+// Records the system recognises without reading them: V8 skips them with 14.
+DgnError SkippedRecord(DgnFileStorage& storage, DGNElemCore& element, const char* method) {
+  if (storage.GetVersion() != kV8) return DgnV7Core(storage, element, method);
+  DgnReader in(storage, method);
+  DGN_TRY(in.Open());
+  return in.Check(element.DGNElemCore::Parse(storage));
+}
+
+}  // namespace
+
+DgnError DGNElemColorTable::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemColorTable::Parse";
+  // Entry 255 comes first, then 0 to 254.
+  std::uint8_t bytes[kColours * 3] = {};
+  if (storage.GetVersion() != kV8) {
+    DGN_TRY(DgnV7Core(storage, *this, kMethod));
+    screenFlag = storage.GetUInt16(36);
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = storage.GetUInt8(38 + i);
+  } else {
+    DgnReader in(storage, kMethod);
+    DGN_TRY(in.Begin(*this));
+    DGN_TRY(in.U16(screenFlag));
+    DGN_TRY(in.Bytes(bytes, sizeof bytes));
+    std::uint16_t length = 0;
+    DGN_TRY(in.U16(length));
+    if (in.RecordLeft(*this) < kNameArea) return in.Fail(kInvalidValue, kTextInvalidValue);
+    const std::uint32_t kept = length < kNameArea ? length : static_cast<std::uint32_t>(kNameArea);
+    DGN_TRY(in.Check(in.archive->ReadString(in.logger, name, kept)));
+    DGN_TRY(in.Skip(kNameArea - kept));
+    DGN_TRY(in.Finish(*this));
+  }
+  colours[255] = {bytes[0], bytes[1], bytes[2]};
+  for (std::size_t i = 0; i < 255; ++i)
+    colours[i] = {bytes[3 + 3 * i], bytes[4 + 3 * i], bytes[5 + 3 * i]};
+  return kSuccess;
+}
+
+DgnError DGNElemApplication::Parse(DgnFileStorage& storage) {
+  return SkippedRecord(storage, *this, "DGNElemApplication::Parse");
+}
+
+DgnError DGNElemRasterHeader::Parse(DgnFileStorage& storage) {
+  return SkippedRecord(storage, *this, "DGNElemRasterHeader::Parse");
+}
+
+DgnError DGNElemRasterComponent::Parse(DgnFileStorage& storage) {
+  return SkippedRecord(storage, *this, "DGNElemRasterComponent::Parse");
+}

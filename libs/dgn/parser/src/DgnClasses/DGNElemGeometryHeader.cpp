@@ -1,0 +1,128 @@
+#include <array>
+#include <utility>
+
+#include "DgnReader.h"
+#include "dgn/DgnElements.h"
+
+namespace {
+
+constexpr std::uint32_t kV8 = 8;
+constexpr std::uint32_t kSurface = 18;
+constexpr std::uint32_t kSolid = 19;
+
+constexpr std::array<const char*, 10> kSurfaceNames = {
+    "Extrusion Surface",  "Bounded Plane",  "Bounded Plane", "Right Circular Cylinder", "Right Circular Cone",
+    "Tabulated Cylinder", "Tabulated Cone", "Convolute",     "Revolution Surface",      "Warped Surface"};
+constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kSolidNames = {
+    {{0, "Extrusion Solid"}, {1, "Revolution Solid"}, {2, "Bounded Volume"}, {8, "Sphere or Torus"}}};
+
+// V7 matrix and mesh records are not read; their length word still frames their children.
+DgnError NotReadInV7(DgnFileStorage& storage, DGNElemHeader* header, DGNElemCore& element,
+                     const char* method) {
+  DGN_TRY(DgnV7Core(storage, element, method));
+  if (header) header->totalLength = storage.GetUInt16(36);
+  return DgnLogged(storage.GetLogger(), method, kNotImplemented);
+}
+
+}  // namespace
+
+TString DGNElemGeometryHeader::GetTypeName() const {
+  if (Type() == kSurface) return TString(kind < kSurfaceNames.size() ? kSurfaceNames[kind] : "Surface");
+  if (Type() == kSolid) {
+    for (const auto& [solid, name] : kSolidNames) {
+      if (solid == kind) return TString(name);
+    }
+    return TString("Solid");
+  }
+  return DGNElemCore::GetTypeName();
+}
+
+DgnError DGNElemGeometryHeader::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemGeometryHeader::Parse";
+  if (storage.GetVersion() != kV8) {
+    DGN_TRY(DgnV7Core(storage, *this, kMethod));
+    totalLength = storage.GetUInt16(36);
+    subElementCount = storage.GetUInt16(38);
+    kind = storage.GetUInt8(40);
+    boundaryCount = storage.GetUInt8(41) + 1u;
+    return kSuccess;
+  }
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.U32(subElementCount));
+  DGN_TRY(in.U32(boundaryCount));
+  boundaryCount += 1;
+  std::uint16_t storedKind = 0;
+  DGN_TRY(in.U16(storedKind));
+  kind = storedKind;
+  if (!in.archive->ReadBytes(sizeof reservedWords, reservedWords.data()).IsOk()) {
+    return in.Fail(kInvalidValue, kTextInvalidValue);
+  }
+  return in.Finish(*this);
+}
+
+DgnError DGNElemMatrixHeader::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemMatrixHeader::Parse";
+  if (storage.GetVersion() != kV8) return NotReadInV7(storage, this, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.U32(subElementCount));
+  DGN_TRY(in.Drop(18));
+  DGN_TRY(in.U32(firstWord));
+  DGN_TRY(in.U32(valuesPerRow));
+  DGN_TRY(in.U32(tag));
+  DGN_TRY(in.U32(fourthWord));
+  DGN_TRY(in.U32(fifthWord));
+  return in.Finish(*this);
+}
+
+DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemMatrixIntData::Parse";
+  if (storage.GetVersion() != kV8) return NotReadInV7(storage, nullptr, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.Skip(72));
+  std::uint32_t count = 0;
+  DGN_TRY(in.U32(count));
+  DGN_TRY(in.Drop(3));
+  if (4ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  values.resize(count);
+  DGN_TRY(in.Check(in.archive->ReadU32Array(count, reinterpret_cast<std::uint32_t*>(values.data()))));
+  DGN_TRY(in.Drop(1));
+  return in.Finish(*this);
+}
+
+DgnError DGNElemMatrixDoubleData::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemMatrixDoubleData::Parse";
+  if (storage.GetVersion() != kV8) return NotReadInV7(storage, nullptr, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.Drop(18));
+  std::uint32_t count = 0;
+  DGN_TRY(in.U32(count));
+  DGN_TRY(in.Drop(3));
+  if (8ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  values.resize(count);
+  DGN_TRY(in.Doubles(values.data(), count));
+  DGN_TRY(in.Drop(1));
+  return in.Finish(*this);
+}
+
+DgnError DGNElemMeshHeader::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemMeshHeader::Parse";
+  if (storage.GetVersion() != kV8) return NotReadInV7(storage, this, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.U32(subElementCount));
+  DGN_TRY(in.U32(meshStyle));
+  return in.Finish(*this);
+}
+
+DgnError DGNElemParametricGeometry::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemParametricGeometry::Parse";
+  if (storage.GetVersion() != kV8) return DgnV7Core(storage, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  DGN_TRY(in.Drop(2));
+  return in.Finish(*this);
+}

@@ -1,0 +1,143 @@
+#include <cstring>
+
+#include "DgnReader.h"
+#include "DgnV7Text.h"
+#include "dgn/DgnArchiveStorage.h"
+#include "dgn/DgnElements.h"
+
+namespace {
+
+constexpr std::uint32_t kV8 = 8;
+constexpr std::uint64_t kSkippedEntryValues = 17 * 8;  // entry versions above 2
+
+enum TagType : std::uint32_t { kTagText = 1, kTagWord = 3, kTagReal = 4, kTagWord5 = 5 };
+
+// Table records are V8 records: in a V7 file only the common part is taken.
+DgnError V7TableRecord(DgnFileStorage& storage, DGNElemCore& element, const char* method) {
+  DGN_TRY(DgnV7Core(storage, element, method));
+  return kNotSupported;
+}
+
+}  // namespace
+
+DgnError DGNElemTableEntry::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemTableEntry::Parse";
+  if (storage.GetVersion() != kV8) return V7TableRecord(storage, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  tableKind = Level();
+  if (tableKind == kLevelTable) {
+    DGN_TRY(in.U32(entryId));
+    DGN_TRY(in.U32(word2));
+    DGN_TRY(in.U16(entryVersion));
+    DGN_TRY(in.U16(entryFlags));
+    DGN_TRY(in.U32(word3));
+    for (auto& word : words4To14)
+      DGN_TRY(in.U32(word));
+    DGN_TRY(in.U32(entryNumber));
+    if (entryVersion != 0) {
+      for (auto& word : words16And17)
+        DGN_TRY(in.U32(word));
+      if (entryVersion > 2) DGN_TRY(in.Skip(kSkippedEntryValues));
+    }
+  }
+  DGN_TRY(in.Finish(*this));
+  return tableKind == kLevelTable ? DgnError(kSuccess) : DgnError(kNotSupported);
+}
+
+DgnError DGNElemTableHeader::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemTableHeader::Parse";
+  if (storage.GetVersion() != kV8) return V7TableRecord(storage, *this, kMethod);
+  DgnReader in(storage, kMethod);
+  DGN_TRY(in.Begin(*this));
+  tableKind = Level();
+  DGN_TRY(in.U32(subElementCount));
+  if (tableKind == DGNElemTableEntry::kLevelTable) {
+    DGN_TRY(in.Drop(2, 2));
+    DGN_TRY(in.Drop(6));
+  }
+  DGN_TRY(in.Finish(*this));
+  return tableKind == DGNElemTableEntry::kLevelTable ? DgnError(kSuccess) : DgnError(kNotSupported);
+}
+
+DgnError DGNElemTagSet::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemTagSet::Parse";
+  DGN_TRY(DgnV7Core(storage, *this, kMethod));
+  tagCount = storage.GetUInt16(44);
+  secondWord = storage.GetUInt16(46);
+  bool terminated = false;
+  const std::uint64_t nameLength = DgnRecordTextLength(storage, 48, terminated);
+  setName = TString(DgnRecordText(storage, 48, nameLength).c_str());
+  const auto linkages = LinkageBytes();
+  static constexpr std::uint8_t kAssociation[4] = {0x03, 0x10, 0x2F, 0x7D};
+  if (linkages.size() >= 8 && std::memcmp(linkages.data(), kAssociation, 4) == 0) {
+    setNumber = linkages[4] | (linkages[5] << 8);
+  }
+  // Definitions follow the name; one that does not fit the record ends the list.
+  std::uint64_t p = 50 + nameLength;
+  for (std::uint32_t i = 0; i < tagCount; ++i) {
+    DGNTagDefinition tag;
+    const std::uint64_t a = DgnRecordTextLength(storage, p, terminated);
+    if (!terminated) break;
+    tag.name = DgnRecordText(storage, p, a);
+    tag.id = storage.GetUInt16(p + a + 1);
+    const std::uint64_t b = DgnRecordTextLength(storage, p + a + 3, terminated);
+    if (!terminated) break;
+    tag.prompt = DgnRecordText(storage, p + a + 3, b);
+    const std::uint64_t q = p + a + 3 + b;
+    if (!storage.RecordBytes(q + 1, 2)) break;
+    tag.valueType = storage.GetUInt16(q + 1);
+    switch (tag.valueType) {
+      case kTagText: {
+        const std::uint64_t c = DgnRecordTextLength(storage, q + 8, terminated);
+        if (!terminated) break;
+        tag.text = DgnRecordText(storage, q + 8, c);
+        p = q + 9 + c;
+        break;
+      }
+      case kTagWord:
+      case kTagWord5:
+        tag.word = storage.GetUInt32(q + 8);
+        p = q + 12;
+        break;
+      case kTagReal:
+        tag.real = storage.GetVaxDouble(q + 8);
+        p = q + 16;
+        break;
+      default:
+        p = q + 12;
+        break;
+    }
+    if (tag.valueType == kTagText && !terminated) break;
+    definitions.push_back(std::move(tag));
+  }
+  return kSuccess;
+}
+
+DgnError DGNElemTagValue::Parse(DgnFileStorage& storage) {
+  constexpr const char* kMethod = "DGNElemTagValue::Parse";
+  if (storage.GetVersion() == kV8) {
+    DgnReader in(storage, kMethod);
+    DGN_TRY(in.Open());
+    return in.Check(DGNElemCore::Parse(storage));
+  }
+  DGN_TRY(DgnV7Core(storage, *this, kMethod));
+  valueType = storage.GetUInt16(74);
+  setNumber = storage.GetUInt32(68);
+  tagId = storage.GetUInt16(72);
+  word150 = storage.GetUInt16(150);
+  switch (valueType) {
+    case kTagText:
+      text = DgnRecordText(storage, 154, UINT64_MAX);
+      break;
+    case kTagWord:
+      word = storage.GetUInt32(154);
+      break;
+    case kTagReal:
+      real = storage.GetVaxDouble(154);
+      break;
+    default:
+      break;
+  }
+  return kSuccess;
+}
