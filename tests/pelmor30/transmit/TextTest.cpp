@@ -106,6 +106,8 @@ TEST_F(TransmitText, HeaderFieldsAndTheKey) {
 }
 
 TEST_F(TransmitText, ADecimalCommaLocaleChangesNothing) {
+  const double values[] = {1.5, -0.25, 1e-05};
+  const std::string file = RealsFile(values);
   const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"};
   const char* chosen = nullptr;
   for (const char* name : locales) {
@@ -115,8 +117,7 @@ TEST_F(TransmitText, ADecimalCommaLocaleChangesNothing) {
     }
   }
   if (!chosen) GTEST_SKIP() << "no locale with a decimal comma";
-  const double values[] = {1.5, -0.25, 1e-05};
-  ASSERT_EQ(xttest::ReadBytes(RealsFile(values)), 0);
+  ASSERT_EQ(xttest::ReadBytes(file), 0);
   xt_clear_preamble();
   std::string saved;
   int status = xttest::SaveText(saved);

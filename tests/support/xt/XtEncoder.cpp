@@ -1,6 +1,8 @@
 #include "support/xt/XtEncoder.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace xtenc {
@@ -110,8 +112,9 @@ Encoder& Encoder::Real(double value) {
     return *this;
   }
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g ", value);
-  out_ += text;
+  auto result = std::to_chars(text, text + sizeof text, value);  // shortest exact form, any locale
+  out_.append(text, result.ptr);
+  out_ += ' ';
   return *this;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "XtState.h"
+#include "base/file/TFileUtils.h"
 #include "platform/Platform.h"
 
 namespace xt {
@@ -34,7 +35,9 @@ std::string EndLine() {
 
 void ReadHeader(Library& lib) {
   std::FILE* stream = lib.in.stream;
-  std::int64_t size = platform::FileSizeOf(stream);
+  TFileStatus file_status;
+  if (GetFileStatus(GetFileDescriptor(stream), &file_status) != 0) return;
+  std::int64_t size = file_status.size;
   platform::SeekFile(stream, 0, SEEK_SET);
   if (size <= 0) return;
   std::string block(static_cast<std::size_t>(std::min<std::int64_t>(size, kHeaderScan)), '\0');
@@ -337,7 +340,7 @@ void xt_set_header_field(const char* value) {
   std::size_t start = at + 7;
   std::size_t end = text.find(';', start);
   if (end == std::string::npos) return;
-  text.replace(start, end + 1 - start, value);
+  text = text.substr(0, start) + value + text.substr(end + 1);
 }
 
 void xt_reset_user_field_size() {
@@ -358,7 +361,7 @@ void xt_reset_user_field_size() {
     lib.status = kXtBadPreamble;
     return;
   }
-  text.replace(start, end - start, "0");
+  text = text.substr(0, start) + "0" + text.substr(end);
 }
 
 int xt_set_default_preamble() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "XtState.h"
+#include "base/file/TFileUtils.h"
 #include "platform/Platform.h"
 
 using xt::Lib;
