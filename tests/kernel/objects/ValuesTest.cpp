@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(Placement, SetGivesAFiniteRightHandedFrameForAnyInput) {
 
 TEST(Placement, RotationIsRightHandedAboutAnUnnormalisedAxisLine) {
   QxgAxis2Placement p;
-  ASSERT_EQ(p.SetRotation({1, 0, 0}, {0, 0, 7}, M_PI / 2), 0);
+  ASSERT_EQ(p.SetRotation({1, 0, 0}, {0, 0, 7}, std::numbers::pi / 2), 0);
   ExpectNear(p.Apply({2, 0, 0}), {1, 1, 0});
   ExpectNear(p.Apply({0, 0, 0}), {1, -1, 0});
   EXPECT_NE(p.SetRotation({0, 0, 0}, {0, 0, 0}, 1.0), 0);

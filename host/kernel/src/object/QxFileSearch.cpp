@@ -81,10 +81,15 @@ fs::path ResolveCase(const fs::path& p) {
   return p.has_root_path() ? resolved : resolved.lexically_relative(".");
 }
 
+// The key of a file: its canonical path, case-folded where the file system ignores case.
 fs::path Canonical(const fs::path& p) {
   std::error_code error;
   fs::path c = fs::weakly_canonical(p, error);
-  return error ? fs::absolute(p, error).lexically_normal() : c;
+  if (error) c = fs::absolute(p, error).lexically_normal();
+  if (!kWindowsPaths) return c;
+  std::u16string folded = c.u16string();
+  for (char16_t& ch : folded) ch = Fold(ch);
+  return fs::path(folded);
 }
 
 // The folder a search path names: itself when it is a folder, else the folder of the file.
