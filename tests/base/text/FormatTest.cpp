@@ -66,6 +66,22 @@ TEST(Format, CutsAtACharacterBoundaryAndTerminates) {
   EXPECT_EQ(none[0], '\0');
 }
 
+// Formats twice from one argument list, as callers do that measure first.
+std::string Twice(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char first[8];
+  char second[64];
+  FormatTextV(first, format, args);
+  FormatTextV(second, format, args);
+  va_end(args);
+  return std::string(first) + "|" + second;
+}
+
+TEST(Format, LeavesTheCallersArgumentListUnconsumed) {
+  EXPECT_EQ(Twice("%s=%d", "a long name", 42), "a long |a long name=42");
+}
+
 TEST(Format, RefusesWhatCannotBeFormatted) {
   char buffer[32];
   int written = 0;

@@ -46,12 +46,14 @@ class Sink {
     ++count_;
   }
   void Put(std::basic_string_view<Unit> units) {
-    for (Unit unit : units)
+    for (Unit unit : units) {
       Put(unit);
+    }
   }
   void Pad(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
       Put(Unit(' '));
+    }
   }
 
   // Terminates the output; a cut output ends at a character boundary.
@@ -241,8 +243,9 @@ class Formatter {
     }
     if (*p < Unit('0') || *p > Unit('9')) return std::nullopt;
     int value = 0;
-    for (; *p >= Unit('0') && *p <= Unit('9'); ++p)
+    for (; *p >= Unit('0') && *p <= Unit('9'); ++p) {
       value = std::min(value * 10 + (*p - Unit('0')), kMaxField);
+    }
     return value;
   }
 

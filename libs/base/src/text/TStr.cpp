@@ -341,33 +341,37 @@ TString TStr::Trim() const {
   if (!units || !*units) return TString(*this);
   const std::u16string_view form(units);
   std::size_t first = 0;
-  while (first < form.size() && IsWideSpace(form[first]))
+  while (first < form.size() && IsWideSpace(form[first])) {
     ++first;
+  }
   if (first == form.size()) return EmptyTString;
   std::size_t last = form.size();
-  while (IsWideSpace(form[last - 1]))
+  while (IsWideSpace(form[last - 1])) {
     --last;
+  }
   if (first == 0 && last == form.size()) return TString(*this);
   return TString(std::u16string(form.substr(first, last - first)).c_str());
 }
 
 int TStr::ToInt(bool* ok) const {
   if (ok) *ok = false;
+  const std::string_view text = View();
   std::size_t i = 0;
-  while (i < length_ && std::isspace(static_cast<unsigned char>(View()[i])))
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
     ++i;
+  }
   bool negative = false;
-  if (i < length_ && (View()[i] == '+' || View()[i] == '-')) negative = View()[i++] == '-';
-  if (i >= length_ || View()[i] < '0' || View()[i] > '9') return -1;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  auto isDigit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  if (!isDigit(i)) return -1;
   // Out of range saturates, as the runtime's conversion does.
   constexpr long long kLimit = std::numeric_limits<int>::max() + 1LL;
   long long value = 0;
-  for (; i < length_ && View()[i] >= '0' && View()[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (View()[i] - '0'), kLimit);
+  for (; isDigit(i); ++i) {
+    value = std::min(value * 10 + (text[i] - '0'), kLimit);
   }
   if (ok) *ok = true;
-  if (negative) return static_cast<int>(-value);
-  return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
+  return static_cast<int>(negative ? -value : std::min<long long>(value, std::numeric_limits<int>::max()));
 }
 
 // ---- Cached forms ---------------------------------------------------------------------
@@ -406,13 +410,15 @@ const char16_t* TStr::GetUtf16String() const {
 
 void TStr::AddConversion(std::unique_ptr<TConvertedString> form) const {
   std::unique_ptr<TConvertedString>* slot = &conversions_;
-  while (*slot)
+  while (*slot) {
     slot = &(*slot)->next;
+  }
   *slot = std::move(form);
 }
 
 void TStr::ClearConversions() const {
   // One by one, so that a long chain never recurses.
-  while (conversions_)
+  while (conversions_) {
     conversions_ = std::move(conversions_->next);
+  }
 }
