@@ -95,8 +95,10 @@ void TLogger::VPrint(const char* format, va_list args) {
   if (Disabled()) return;
   if (indent_ > 0) {
     // The level as two digits at least, then its blanks.
-    const std::string prefix = (indent_ < 10 ? "0" : "") + std::to_string(indent_) +
-                               std::string(static_cast<std::size_t>(indent_) * indentWidth_, ' ');
+    std::array<char, 16> level{};
+    const int digits = std::max(FormatText(std::span<char>(level), "%.2d", indent_), 0);
+    std::string prefix(level.data(), static_cast<std::size_t>(digits));
+    prefix.append(static_cast<std::size_t>(indent_) * indentWidth_, ' ');
     Write(prefix.data(), prefix.size());
   }
   WriteFormatted(format, args);

@@ -138,8 +138,8 @@ TEST_F(MessageFileTest, ComponentMetWithoutTheVariablesStaysWithoutAFile) {
 TEST_F(MessageFileTest, TheComponentTableHoldsAtMost256) {
   Write("RTEST", "1:one\n");
   for (int i = 0; i < kMaxMessageComponents; ++i) {
-    const std::u16string name = u"C" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x');
+    std::u16string name(static_cast<std::size_t>(i / 26 + 2), u'x');  // distinct names
+    name[0] = static_cast<char16_t>(u'A' + i % 26);
     ASSERT_EQ(OpenMessageComponent(name.c_str(), nullptr, nullptr), i);
   }
   EXPECT_EQ(OpenMessageComponent(u"RTEST", nullptr, nullptr), -1);
