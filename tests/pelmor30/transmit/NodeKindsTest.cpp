@@ -1,0 +1,303 @@
+// Every node type the reader handles, written field by field from its layout at schema 14000
+// and followed by a sentinel POINT: the sentinel must come out exact in text and binary, also
+// after the store is saved and read again. One wrong field kind derails what follows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Helpers.h"
+#include "support/xt/XtEncoder.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+using xtenc::Encoder;
+using xtenc::Layout;
+
+// Field kinds in file order: # element count (2), I the node's index, p pointer, i int,
+// s short, b byte, c char, l logical, r real, v three reals; arrays of the count: P pointers,
+// N ints, S shorts, R reals, V vectors (three reals each), T a string, B bytes, C chars.
+struct Case {
+  int type;
+  const char* fields;
+};
+
+#define CURVE "Iipppppc"
+#define SURFACE "Iipppppc"
+
+const Case kCases[] = {
+    {4, "Ippppiiiiili"},
+    {10, "Iippppppprrpppbpbp"},
+    {11, "Iipbppppppp"},
+    {12, "Iipppppprrpppbpbbppppppp"},
+    {13, "Iipppppppp"},
+    {14, "Iiprpppppcppppp"},
+    {15, "Iipppp"},
+    {16, "Iiprppppppp"},
+    {17, "Ipppppppppc"},
+    {18, "Iippppprp"},
+    {19, "Iipppppc"},
+    {29, "Iipppprrr"},
+    {30, CURVE "vv"},
+    {31, CURVE "vvvr"},
+    {32, CURVE "vvvrr"},
+    {35, CURVE "ip"},
+    {38, CURVE "ppppp"},
+    {40, "#IrrirrrrV"},
+    {41, "#IcV"},
+    {42, "#IrR"},
+    {43, "Ipsssp"},
+    {44, "#IliR"},
+    {45, "#IR"},
+    {47, "Irppr"},
+    {48, CURVE "pp"},
+    {50, SURFACE "vvv"},
+    {51, SURFACE "vvrv"},
+    {52, SURFACE "vvrrrv"},
+    {53, SURFACE "vrvv"},
+    {54, SURFACE "vvrrv"},
+    {56, SURFACE "cppprrrrpppp"},
+    {59, SURFACE "sp"},
+    {60, SURFACE "clprr"},
+    {61, SURFACE "iip"},
+    {64, "#IrrR"},
+    {66, "Ippsssssp"},
+    {67, SURFACE "pvr"},
+    {68, SURFACE "pvvvvrrvr"},
+    {69, SURFACE "pp"},
+    {70, "Iiblpppiiipp"},
+    {74, "#IipP"},
+    {79, "#IT"},
+    {80,
+     "#Ippibbbbbbbbpllllllllllllll"
+     "B"},
+    {81, "#IippppppP"},
+    {82, "#IN"},
+    {83, "#IR"},
+    {84, "#IT"},
+    {85, "#IV"},
+    {86, "#IV"},
+    {87, "#IV"},
+    {88, "#IS"},
+    {89, "#IV"},
+    {90, "Iippppbp"},
+    {91, "Iipppppp"},
+    {95, "#IP"},
+    {96, "#IS"},
+    {98, "#IS"},
+    {99, "#IP"},
+    {100, "Iippprrrrrrrrrvriv"},
+    {102, "#IT"},
+    {103, "#IssscN"},
+    {104, "#IssssscN"},
+    {105, "Ircpprr"},
+    {118, ""},
+    {119, ""},
+    {120, SURFACE "cppp"},
+    {121, "Iipp"},
+    {122, "Iipp"},
+    {124, SURFACE "pp"},
+    {125, "Irrrrrrrrbccccccccccccpppp"},
+    {126, "Illssiibbiilllbsppppp"},
+    {127, "#IS"},
+    {128, "#IR"},
+    {130, "#" CURVE "cppP"},
+    {133, CURVE "pvvrr"},
+    {134, CURVE "pp"},
+    {135, "Ibp"},
+    {136, "Isisiblllbppp"},
+    {137, CURVE "pppr"},
+    {138, "irrv"},
+    {141, "Ipppp"},
+    {142, "Iipppppcpppcc"},
+    {143, "Irrirrpppppppp"},
+    {144, "Iippp"},
+    {150, "Ivv"},
+    {151, "Ivvrc"},
+    {152, "Ivvrrrc"},
+    {153, "Ivrc"},
+    {154, "Ivvrrc"},
+    {155, "Ivc"},
+    {156, "Ivvcc"},
+    {157, "Ivvc"},
+    {158, "Irrcc"},
+    {163, "Ivvcrrrrr"},
+    {176, "#IiippP"},
+    {184, "Ivvvcrrrr"},
+    {185, "Iilrp"},
+    {189, "#IbppppbpP"},
+    {190, "#IN"},
+    {191, "#IbiiiiP"},
+    {192, "#IR"},
+    {193, "#IbiiiP"},
+    {200, "Iipppppcp"},
+    {201, "Iipppppcrrrrrrppipp"},
+    {204, "#IbR"},
+    {205, "#IN"},
+    {206, "Ippii"},
+    {207, "#IC"},
+    {208, "#IpiislppP"},
+    {209, "#IpiislP"},
+    {210, "Ipsip"},
+    {211, "Ip"},
+    {212, "Ipiis"},
+    {213, "Ib"},
+    {220, "#IR"},
+    {221, "#IbiiiP"},
+    {222, "Iipppppcp"},
+    {223, "Ippbrppbrppbrp"},
+    {224, "Ipp"},
+    {229, "Irrrrrrrrrv"},
+    {230, "Iippppppp"},
+    {231, "Ivvvvrrr"},
+    {232, "Ibb"},
+    {233, "Ivvvvrrrp"},
+    {234, "Iprr"},
+    {235, "Ibbbbbbiiiiii"},
+    {236, "Ip"},
+    {237, "Ivvvrrib"},
+    {238, "Ipppp"},
+    {240, "Ibbbbp"},
+    {243, "#IiN"},
+    {244, "#IipP"},
+    {245, "#IiP"},
+    {246, "#IipP"},
+    {247, "#IiP"},
+    {248, "#IipP"},
+};
+
+constexpr int kCount = 2;
+constexpr int kIndex = 500;
+constexpr int kSentinel = 999;
+
+// The node, every value distinct, then the sentinel.
+std::string NodeFile(const Case& c, Layout layout) {
+  Encoder e(layout);
+  e.Preamble("SCH_1400000_14000");
+  e.Type(c.type);
+  int k = 0;
+  auto real = [&] { e.Real(0.5 + k++); };
+  for (const char* f = c.fields; *f; ++f) {
+    ++k;
+    switch (*f) {
+      case '#':
+        e.Int(kCount);
+        break;
+      case 'I':
+        e.Pointer(kIndex);
+        break;
+      case 'p':
+        e.Pointer(1000 + k);
+        break;
+      case 'i':
+        e.Int(100000 + k);
+        break;
+      case 's':
+        e.Short(300 + k);
+        break;
+      case 'b':
+        e.Byte(k % 200);
+        break;
+      case 'c':
+        e.Char('H');
+        break;  // a valid limit type, and no logical
+      case 'l':
+        e.Logical(k % 2 == 0);
+        break;
+      case 'r':
+        real();
+        break;
+      case 'v':
+        real(), real(), real();
+        break;
+      case 'P':
+        for (int n = 0; n < kCount; ++n)
+          e.Pointer(2000 + n);
+        break;
+      case 'N':
+        for (int n = 0; n < kCount; ++n)
+          e.Int(-7 - n);
+        break;
+      case 'S':
+        for (int n = 0; n < kCount; ++n)
+          e.Short(40 + n);
+        break;
+      case 'R':
+        for (int n = 0; n < kCount; ++n)
+          real();
+        break;
+      case 'V':
+        for (int n = 0; n < 3 * kCount; ++n)
+          real();
+        break;
+      case 'T':
+        e.Text("ab");
+        break;
+      case 'B':
+        for (int n = 0; n < kCount; ++n)
+          e.Byte(n + 1);
+        break;
+      case 'C':
+        for (int n = 0; n < kCount; ++n)
+          e.Char('q');
+        break;
+      default:
+        ADD_FAILURE() << "kind " << *f;
+    }
+  }
+  e.Type(29).Pointer(kSentinel).Int(77).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+  e.Real(12.75).Real(-3.5).Real(1e-300);
+  return e.Terminator().Bytes();
+}
+
+void ExpectSentinel() {
+  const XtPoint* point = XtGet<XtPoint>(kSentinel);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->node_id, 77);
+  EXPECT_EQ(point->x, 12.75);
+  EXPECT_EQ(point->y, -3.5);
+  EXPECT_EQ(point->z, 1e-300);
+}
+
+class TransmitNodeKinds : public ::testing::TestWithParam<Case> {
+ protected:
+  void TearDown() override { xt_free_store(); }
+};
+
+TEST_P(TransmitNodeKinds, TheNextNodeReadsExactlyInTextAndBinary) {
+  const Case& c = GetParam();
+  for (Layout layout : {Layout::Text, Layout::Neutral, Layout::Bare}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadBytes(NodeFile(c, layout)), 0);
+    ExpectSentinel();
+    // Saved as text (types that are written back), the store reads back alike.
+    const int records = xt_get_record_count();
+    const xt_node* first = xt_get_record(0);
+    const bool written = first && first->write && first->type == static_cast<std::uint32_t>(c.type) &&
+                         !(c.type >= 142 && c.type <= 144);
+    const int count = first ? first->count : 0;
+    std::string saved;
+    xt_clear_preamble();
+    ASSERT_EQ(xttest::SaveText(saved), 0);
+    xt_free_store();
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+    ExpectSentinel();
+    if (written) {
+      EXPECT_EQ(xt_get_record_count(), records);
+      EXPECT_EQ(xt_get_record(0)->type, static_cast<std::uint32_t>(c.type));
+      EXPECT_EQ(xt_get_record(0)->count, count);
+    }
+    xt_free_store();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TransmitNodeKinds, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "type" + std::to_string(info.param.type);
+                         });
+
+}  // namespace
