@@ -168,9 +168,16 @@ DgnError DGNElemCore::ParseAttributes(DgnFileStorage& storage, std::int64_t star
     DGN_TRY(in.U16(id));
     const std::int64_t linkageEnd = linkage + 2 + GetV8LinkageSize(flags, w);
     switch (id) {
-      case kLinkageString:
-        DGN_TRY(in.Check(ParseStringAttribute(storage, flags, w, end)));
-        continue;
+      case kLinkageString: {
+        const DgnError text = ParseStringAttribute(storage, flags, w, end);
+        if (text.GetCode() != kNotSupported) {
+          DGN_TRY(in.Check(text));
+          continue;
+        }
+        // A string linkage of another form: passed over like an unknown one.
+        if (linkageEnd > end) return kBadSize;
+        break;
+      }
       case kLinkageDependency:
         DGN_TRY(in.Check(ParseDependencyAttribute(storage, w)));
         break;
@@ -202,6 +209,8 @@ DgnError DGNElemCore::ParseStringAttribute(DgnFileStorage& storage, std::uint8_t
   DGN_TRY(in.U32(key));
   const std::uint64_t base = in.Position();
   DGN_TRY(in.U32(length));
+  const std::uint32_t size = GetV8LinkageSize(flags, w);
+  if (10ull + length > size) return kNotSupported;  // the text would not fit its own linkage
   if (static_cast<std::uint64_t>(end) < in.Position() + length) return in.Fail(kDgnInvalidValue);
   TString text;
   DGN_TRY(in.Check(in.archive->ReadStringAttribute(in.logger, text, length)));
@@ -209,7 +218,6 @@ DgnError DGNElemCore::ParseStringAttribute(DgnFileStorage& storage, std::uint8_t
   DGN_TRY(in.Check(in.archive->DoAlignment(in.logger, base, 8, padding)));
   Linkages().stringAttributes[key] = std::move(text);
   const std::uint64_t used = padding + 10 + length;
-  const std::uint32_t size = GetV8LinkageSize(flags, w);
   if (used < size) DGN_TRY(in.Skip(size - used));
   return kSuccess;
 }
