@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // Slot types, in slot order.
 using IoInformationFunction = int (*)(const char16_t* format, ...);
@@ -47,6 +48,8 @@ struct S_io_and_progress {
 static_assert(sizeof(ProgressSlots) == 5 * sizeof(void*));
 static_assert(sizeof(S_io_and_progress) == 112, "the host's block is 14 slots of 8 bytes");
 static_assert(sizeof(char16_t) == 2);
+// Copied whole, also onto itself, by plain assignment.
+static_assert(std::is_trivially_copyable_v<S_io_and_progress>);
 
 // The library's state behind the default callbacks; zero at load, never reset.
 struct DefaultIoStatus {

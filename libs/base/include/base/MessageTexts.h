@@ -35,7 +35,8 @@ using VolmOrGetTxtFunction = int (*)(const char16_t* key, const char16_t* defaul
 inline constexpr const char* kMessageFunctionName = "VolmOrGetTxt";
 
 // The text to show for `key`: in one of the rotating buffers (valid until 20 further texts
-// have been found), or `defaultText` itself.
+// have been found), or `defaultText` itself. An exception that leaves the library's function
+// is shown in a message box ("Abnormal call to message function !") and goes on to the caller.
 const char16_t* GetTranslatedText(const char16_t* key, const char16_t* defaultText);
 
 // Loads the host's message library (freeing one loaded before) and looks up its function.
