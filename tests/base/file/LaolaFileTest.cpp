@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 #include "CompoundTestSupport.h"
 #include "base/TLogger.h"
@@ -457,6 +458,50 @@ TEST(TLaolaFile, ReadsAStreamBeyondFourGigabytes) {
   TLaolaFile reader;
   ASSERT_TRUE(reader.Open(std::move(file), TString("far")).IsOk());
   EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "far")), far);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of a document: whatever the check and the reader answer, they end, stay in
+// bounds (the sanitizer build watches) and never hand out more bytes than the file holds.
+TEST(TLaolaFile, RandomDamageEndsPromptlyInBounds) {
+  CompoundBuilder builder;
+  builder.AddStream("a", PatternBytes(100, 1));
+  builder.AddStream("b/c", PatternBytes(5000, 2));
+  builder.AddStream("b/d", PatternBytes(700, 3));
+  const CompoundImage image = builder.Build({3, true, 4});
+  std::mt19937 random(99);
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<std::uint8_t> bytes = image.bytes;
+    const int flips = 1 + static_cast<int>(random() % 8);
+    for (int k = 0; k < flips; ++k) {
+      // Mostly the header and the tables, where a change matters most.
+      const std::size_t at = random() % 2 ? random() % 512 : random() % bytes.size();
+      bytes[at] = static_cast<std::uint8_t>(random());
+    }
+    platform::FilePtr file = compoundtest::StdioCopy(bytes);
+    cfb_close(cfb_open(file.get()));
+    TLaolaFile reader;
+    if (!OpenImage(reader, bytes).IsOk()) continue;
+    std::vector<TLaolaDirectoryEntry*> found;
+    (void)reader.FindDirectoryEntries(TString("Root"), found);
+    TLaolaDirectoryEntry* root = nullptr;
+    ASSERT_TRUE(reader.GetRootEntry(&root).IsOk());
+    std::vector<TLaolaDirectoryEntry*> pending{root};
+    while (!pending.empty()) {
+      TLaolaDirectoryEntry* e = pending.back();
+      pending.pop_back();
+      if (!e) continue;
+      for (TLaolaDirectoryEntry* next : {e->left.get(), e->right.get(), e->child.get()})
+        pending.push_back(next);
+      std::unique_ptr<TByteBuffer> out;
+      if (reader.GetEntryStream(e, 0, out).IsOk()) {
+        EXPECT_LE(out->Size(), bytes.size());
+      }
+    }
+  }
 }
 
 }  // namespace
