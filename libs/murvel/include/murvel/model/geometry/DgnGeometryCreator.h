@@ -1,0 +1,32 @@
+// The one entry of the geometry conversion: one element in, at most one kernel representation
+// item out, chosen by the element's parser class; the element is counted in the statistics.
+#pragma once
+
+#include "dgn/DgnElements.h"
+#include "kernel/QxItems.h"
+#include "murvel/utils/DgnPerFileLogger.h"
+
+class QxgCurve;
+
+namespace murvel::model::geometry {
+
+class DgnGeometryCreator : public utils::DgnPerFileLoggerHolder {
+ public:
+  DgnGeometryCreator(utils::DgnPerFileLogger* logger, double unitScale)
+      : DgnPerFileLoggerHolder(logger), unitScale_(unitScale) {}
+
+  DgnError CreateRepresentationItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
+                                    bool countStatistics);
+  DgnError CreateGeometry(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
+                          bool& countStatistics);
+  DgnError CreateCurveItem(const QxSmartPtr<QxgCurve>& curve, QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateMultiPointItem(const DGNElemMultiPoint& element, QxSmartPtr<QxRepresentationItem>& item);
+  static bool IsCountedAsNotImplemented(const DGNElemCore& element);
+
+  double GetUnitScale() const { return unitScale_; }
+
+ private:
+  double unitScale_;
+};
+
+}  // namespace murvel::model::geometry

@@ -1,0 +1,75 @@
+#include "murvel/display/states/DgnLevelTableReader.h"
+
+namespace murvel::display::states {
+
+using utils::DgnPerFileLogger;
+
+bool DgnLevelTableReader::IsHidden(const QxLayer& layer) {
+  const QxGraphics* graphics = layer.FindGraphics();
+  return graphics && graphics->IsHidden();
+}
+
+DgnError DgnLevelTableReader::ReadLevelTable(const DGNElemTableHeader& header) {
+  DgnError out = kSuccess;
+  for (const DgnElementPtr& child : header.children) {
+    if (!child || !child->IsKindOf(DgnClass::DGNElemTableEntry)) continue;
+    const auto* entry = DgnCast<DGNElemTableEntry>(child.get());
+    if (!entry) {
+      AddMessage(DgnPerFileLogger::kError, 3, "table entry type mismatch(es)");
+      continue;
+    }
+    if (const DgnError added = AddLevel(*entry); !added.IsOk()) out = added;
+  }
+  return out;
+}
+
+DgnError DgnLevelTableReader::AddLevel(const DGNElemTableEntry& entry) {
+  QxSmartPtr<QxLayer> layer;
+  DGN_TRY(CreateLayer(entry, layer));
+  levels_[entry.entryId] = layer;
+  return kSuccess;
+}
+
+DgnError DgnLevelTableReader::CreateLayer(const DGNElemTableEntry& entry, QxSmartPtr<QxLayer>& layer) {
+  const TString name = entry.GetName();
+  layer = new QxLayer(name.IsEmpty() ? QxWideString(u"") : QxWideString(name),
+                      static_cast<int>(entry.entryNumber), QxLayer::Record{kLayerRecordKind});
+  if (!layer) return kAllocationError;
+  // The kernel's layer has no description of its own; the reader keeps nothing more of it.
+  const bool shown = (entry.entryFlags & DGNElemTableEntry::kFlagVisible) != 0 &&
+                     (entry.entryFlags & DGNElemTableEntry::kFlagHidden) == 0;
+  if (QxGraphics* graphics = layer->GetGraphics(); graphics && !shown) {
+    graphics->flags =
+        static_cast<std::uint16_t>((graphics->flags & ~QxGraphics::kShown) | QxGraphics::kHidden);
+  }
+  return kSuccess;
+}
+
+DgnError DgnLevelTableReader::GetLayerIndex(std::uint32_t levelId, std::uint32_t& number) {
+  const auto found = levels_.find(levelId);
+  if (found == levels_.end()) {
+    AddMessage(DgnPerFileLogger::kWarning, 140, "unhandled level index(es)");
+    return kInvalidValue;
+  }
+  if (!found->second) {
+    AddMessage(DgnPerFileLogger::kError, 2, "unexpected nullptr layer(s) in level");
+    return kNullPointer;
+  }
+  number = static_cast<std::uint32_t>(found->second->GetNumber());
+  return kSuccess;
+}
+
+DgnError DgnLevelTableReader::SetEntityLayer(std::uint32_t levelId, QxEntity& entity) {
+  std::uint32_t number = 0;
+  DGN_TRY(GetLayerIndex(levelId, number));
+  if (number > kMaxLayerNumber) {
+    AddMessage(DgnPerFileLogger::kError, 128, "level number(s) too big");
+    return kNotSupported;
+  }
+  QxGraphics* graphics = entity.GetGraphics();
+  if (!graphics) return kNullPointer;
+  graphics->layer = static_cast<std::uint16_t>(number);
+  return kSuccess;
+}
+
+}  // namespace murvel::display::states

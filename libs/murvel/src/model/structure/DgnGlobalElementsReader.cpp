@@ -1,0 +1,159 @@
+#include "murvel/model/structure/DgnGlobalElementsReader.h"
+
+#include "dgn/DGNModel.h"
+#include "dgn/DgnGlobalProperty.h"
+#include "dgn/DgnProperty.h"
+#include "kernel/QxModel.h"
+#include "murvel/model/geometry/DgnTransformations.h"
+#include "murvel/plugin/HostMessages.h"
+#include "murvel/utils/MurvelTools.h"
+
+namespace murvel::model::structure {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+// The id an element is registered under: its element id, else its ordinal.
+std::optional<std::int64_t> RegistrationId(const DGNElemCore& element) {
+  if (element.elementHeader.elementId != -1) return element.elementHeader.elementId;
+  if (element.elementOrdinal != -1) return element.elementOrdinal;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const DGNElemSharedCellDefn* DgnSharedCellManager::Find(const TString& name) const {
+  const auto found = definitions_.find(name);
+  return found == definitions_.end() ? nullptr : found->second;
+}
+
+void DgnDependencyManager::Register(const DgnElementPtr& element) {
+  if (!element) return;
+  const std::optional<std::int64_t> id = RegistrationId(*element);
+  if (!id) return;
+  if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
+    if (const auto* geometry = DgnCast<DGNGlobalPropertyGeometry>(element.get())) {
+      for (const auto& property : geometry->properties) {
+        if (property && property->IsKindOf(DgnClass::DGNPropertyTransformation)) {
+          RegisterTransformation(*id, property);
+          return;
+        }
+      }
+    }
+    RegisterSmartGeometry(*id, element);
+  } else if (element->IsKindOf(DgnClass::DGNGlobalPropertyMatrix)) {
+    RegisterTransformation(*id, element);
+  } else if (element->HasSmartGeometry()) {
+    RegisterSmartGeometry(*id, element);
+  }
+}
+
+void DgnDependencyManager::RegisterTransformation(std::int64_t id, const DgnElementPtr& element) {
+  if (transformations_.count(id)) {
+    ReportMessage(kWarning, 221, "global transformation(s) with an already existing id",
+                  static_cast<long long>(id));
+  }
+  transformations_[id] = element;
+}
+
+void DgnDependencyManager::RegisterSmartGeometry(std::int64_t id, const DgnElementPtr& element) {
+  if (smartGeometries_.count(id)) {
+    ReportMessage(kWarning, 220, "smart geometry(es) with an already existing id",
+                  static_cast<long long>(id));
+    return;
+  }
+  smartGeometries_[id] = element;
+}
+
+bool DgnDependencyManager::IsRegistered(const DgnElementPtr& element) const {
+  if (!element || element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) return true;
+  const auto found = smartGeometries_.find(element->elementHeader.elementId);
+  return found != smartGeometries_.end() && found->second == element;
+}
+
+DgnSmartGeometryRef DgnDependencyManager::GetDependencySmartGeometries(const DGNElemCore& element) const {
+  for (const DGNDependencyAttribute& entry : element.DependencyEntries()) {
+    const auto found = smartGeometries_.find(static_cast<std::int64_t>(entry.referencedId));
+    if (found != smartGeometries_.end()) return {found->first, found->second};
+  }
+  const auto own = smartGeometries_.find(element.elementHeader.elementId);
+  if (own != smartGeometries_.end()) return {own->first, own->second};
+  return {};
+}
+
+void DgnDependencyManager::ApplyGlobalTransformation(QxProductOccurrence& occurrence,
+                                                     const DGNElemCore& element, double unitScale) const {
+  const auto found = transformations_.find(element.elementHeader.elementId);
+  if (found == transformations_.end() || !found->second) return;
+  QxTransformation* t = nullptr;
+  if (const auto* values = DgnCast<DGNPropertyTransformation>(found->second.get())) {
+    t = geometry::CreateTransformationFromValues(values->values, unitScale);
+  } else if (const auto* matrix = DgnCast<DGNGlobalPropertyMatrix>(found->second.get())) {
+    t = geometry::CreateTransformationFromMatrix(matrix->matrix, unitScale);
+  }
+  if (t) occurrence.SetLocation(t);
+}
+
+DgnGlobalElementsReader::DgnGlobalElementsReader(utils::DgnPerFileLogger* logger)
+    : DgnPerFileLoggerHolder(logger),
+      graphics(logger),
+      levels(logger),
+      sharedCells(logger),
+      dependencies(logger) {}
+
+DgnError DgnGlobalElementsReader::Read(const DgnElementList& globals) {
+  for (const DgnElementPtr& element : globals) {
+    if (!element) continue;
+    if (element->IsKindOf(DgnClass::DGNElemSharedCellDefn)) {
+      if (const auto* definition = DgnCast<DGNElemSharedCellDefn>(element.get())) {
+        sharedCells.Add(definition->GetName(), definition);
+      } else {
+        AddMessage(DgnPerFileLogger::kError, 129, "shared cell definition type mismatch(es)");
+      }
+    } else if (element->IsKindOf(DgnClass::DGNElemColorTable)) {
+      if (auto table = DgnCast<DGNElemColorTable>(element)) {
+        graphics.SetColorTable(std::move(table));
+      } else {
+        AddMessage(DgnPerFileLogger::kError, 130, "color table type mismatch(es)");
+      }
+    } else if (element->IsKindOf(DgnClass::DGNExtendedColors)) {
+      if (auto colours = DgnCast<DGNExtendedColors>(element)) {
+        graphics.SetExtendedColors(std::move(colours));
+      } else {
+        AddMessage(DgnPerFileLogger::kError, 131, "extended colors type mismatch(es)");
+      }
+    } else if (element->IsKindOf(DgnClass::DGNElemTCB)) {
+      if (const auto* tcb = DgnCast<DGNElemTCB>(element.get())) {
+        activeLevel_ = tcb->activeLevel;
+      } else {
+        AddMessage(DgnPerFileLogger::kError, 132, "TCB type mismatch(es)");
+      }
+    } else if (element->IsKindOf(DgnClass::DGNElemTableHeader)) {
+      if (const auto* header = DgnCast<DGNElemTableHeader>(element.get())) {
+        if (header->Level() == DGNElemTableEntry::kLevelTable) (void)levels.ReadLevelTable(*header);
+      } else {
+        AddMessage(DgnPerFileLogger::kError, 133, "table header type mismatch(es)");
+      }
+    }
+  }
+  for (const auto& [levelId, layer] : levels.Levels()) {
+    if (!layer) {
+      AddMessage(DgnPerFileLogger::kError, 134,
+                 "unexpected nullptr layer(s) created for level original number");
+      continue;
+    }
+    const bool hidden = display::states::DgnLevelTableReader::IsHidden(*layer);
+    if (!hidden || (activeLevel_ && *activeLevel_ == levelId)) layers.push_back(layer);
+  }
+  return kSuccess;
+}
+
+DgnError DgnGlobalElementsReader::SetEntityAttributes(QxEntity& entity, const DGNElemCore& element) {
+  utils::MurvelTools::SetEntityNameAndIds(entity, element);
+  DgnError out = kSuccess;
+  if (const DgnError layer = levels.SetEntityLayer(element.Level(), entity); !layer.IsOk()) out = layer;
+  if (const DgnError style = graphics.SetEntityGraphics(entity, element); !style.IsOk()) out = style;
+  return out;
+}
+
+}  // namespace murvel::model::structure
