@@ -47,6 +47,17 @@ TEST(Context, CoordinateSystemsMatchWithinTolerance) {
   EXPECT_EQ(context.AddCoordinateSystem(b.Get(), 1e-12), 0);
   EXPECT_EQ(context.AddCoordinateSystem(c.Get(), 1e-12), 1);
   EXPECT_EQ(context.GetCoordinateSystems().size(), 2u);
+  // Either side of a grid line of the hashed table, and many entries.
+  auto at = [](double x) { return new QxCoordinateSystem(new QxMatrixTransformation(Translation(x, 0, 0))); };
+  QxSmartPtr<QxCoordinateSystem> below(at(1e-6 - 1e-13)), above(at(1e-6 + 1e-13));
+  const int index = context.AddCoordinateSystem(below.Get(), 1e-12);
+  EXPECT_EQ(context.AddCoordinateSystem(above.Get(), 1e-12), index);
+  for (int i = 0; i < 20000; ++i) {
+    QxSmartPtr<QxCoordinateSystem> s(at(10.0 + i * 1e-3));
+    ASSERT_EQ(context.AddCoordinateSystem(s.Get(), 1e-12), 3 + i);
+  }
+  QxSmartPtr<QxCoordinateSystem> again(at(10.0 + 777 * 1e-3));
+  EXPECT_EQ(context.AddCoordinateSystem(again.Get(), 1e-12), 3 + 777);
 }
 
 TEST(Context, LayersEnterTheContextWhenMade) {

@@ -147,6 +147,10 @@ class QxContext {
   unsigned char io_block_[kIoBlockSize] = {};
   bool has_io_ = false;
   std::vector<QxSmartPtr<QxCoordinateSystem>> coordinate_systems_;
+  // Coordinate systems by the grid cell of their translation (cells of kCoordinateCell), so
+  // that a match within tolerance looks at a few candidates only.
+  static constexpr double kCoordinateCell = 1e-6;
+  std::unordered_multimap<std::uint64_t, int> coordinate_index_;
   std::vector<QxSmartPtr<QxLayer>> layers_;
 };
 

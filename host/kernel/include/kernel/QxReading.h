@@ -107,10 +107,10 @@ class QxLoadReport {
   };
 
   void StartRead(const QxWideString& formatName, const QxFileInformation& information, int block);
-  void BeginRead() { ++reads_begun; }
-  void BeginFile() { ++files_begun; }
+  void BeginRead() { ++readsBegun; }
+  void BeginFile() { ++filesBegun; }
   void ReportFile(const QxWideString& modelName, const TString& version, double unit);
-  void BeginStatistics(int section) { statistics_section = section; }
+  void BeginStatistics(int section) { statisticsSection = section; }
   void AddStatistics(int section, int reserved, int converted, int failed, int notImplemented,
                      const QxWideString& name);
   void EndStatistics(int reserved, int converted, int failed, int notImplemented);
@@ -119,7 +119,7 @@ class QxLoadReport {
   void AddLostBody(int kind, int count);
 
   std::u16string formatName;
-  int reads_begun = 0, files_begun = 0, statistics_section = 0;
+  int readsBegun = 0, filesBegun = 0, statisticsSection = 0;
   std::vector<FileReport> files;
   std::vector<Statistic> statistics;
   Statistic totals;

@@ -121,14 +121,55 @@ void QxContext::SetIoAndProgress(const void* block) {
   if (has_io_) std::memcpy(io_block_, block, kIoBlockSize);
 }
 
+namespace {
+
+// The cell key of a translation; `offsets` moves each axis by -1, 0 or +1 cell.
+std::uint64_t CellKey(const QxgVector3d& t, double cell, const int offsets[3]) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double c = std::floor(t[axis] / cell) + offsets[axis];
+    h = Mix(h, std::bit_cast<std::uint64_t>(std::isfinite(c) ? c + 0.0 : 0.0));
+  }
+  return h;
+}
+
+bool SameSystem(const QxCoordinateSystem& a, const QxCoordinateSystem& b, double tolerance) {
+  const QxTransformation* x = a.GetTransformation();
+  const QxTransformation* y = b.GetTransformation();
+  return x == nullptr || y == nullptr ? x == y : x->IsEqual(*y, tolerance);
+}
+
+}  // namespace
+
 int QxContext::AddCoordinateSystem(QxCoordinateSystem* system, double tolerance) {
   if (system == nullptr) return -1;
-  const QxTransformation* mine = system->GetTransformation();
-  for (size_t i = 0; i < coordinate_systems_.size(); ++i) {
-    const QxTransformation* other = coordinate_systems_[i]->GetTransformation();
-    const bool equal = mine == nullptr || other == nullptr ? mine == other : mine->IsEqual(*other, tolerance);
-    if (equal) return static_cast<int>(i);
+  QxMatrix m;
+  system->GetMatrix(m);
+  const QxgVector3d t = m.GetTranslation();
+  // A tolerance wider than a cell falls back to looking at every entry.
+  if (!(tolerance < kCoordinateCell)) {
+    for (size_t i = 0; i < coordinate_systems_.size(); ++i) {
+      if (SameSystem(*coordinate_systems_[i], *system, tolerance)) return static_cast<int>(i);
+    }
+  } else {
+    // An equal translation lies in this cell or a neighbouring one.
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+          const int offsets[3] = {dx, dy, dz};
+          auto [first, last] = coordinate_index_.equal_range(CellKey(t, kCoordinateCell, offsets));
+          for (auto it = first; it != last; ++it) {
+            if (SameSystem(*coordinate_systems_[static_cast<size_t>(it->second)], *system, tolerance)) {
+              return it->second;
+            }
+          }
+        }
+      }
+    }
   }
   coordinate_systems_.emplace_back(system);
-  return static_cast<int>(coordinate_systems_.size() - 1);
+  const int index = static_cast<int>(coordinate_systems_.size() - 1);
+  const int here[3] = {0, 0, 0};
+  coordinate_index_.emplace(CellKey(t, kCoordinateCell, here), index);
+  return index;
 }
