@@ -195,8 +195,10 @@ TEST(TString, SearchingAndOrdering) {
   const std::set<TString> keys = {TString("z"), TString("\xC3\xA9"), TString("ab"), TString("a"),
                                   TString("")};
   std::string order;
-  for (const TString& key : keys)
-    order += std::string(key.View()) + "|";
+  for (const TString& key : keys) {
+    order += key.View();
+    order += '|';
+  }
   EXPECT_EQ(order, "|a|ab|z|\xC3\xA9|");
 }
 
@@ -211,8 +213,11 @@ TEST(TString, PiecesAndJoins) {
 
   auto joined = [](const std::vector<TString>& pieces) {
     std::string out;
-    for (const TString& piece : pieces)
-      out += "[" + std::string(piece.View()) + "]";
+    for (const TString& piece : pieces) {
+      out += '[';
+      out += piece.View();
+      out += ']';
+    }
     return out;
   };
   EXPECT_EQ(joined(TString::Split(";", TString("a;;b;"))), "[a][][b][]");
