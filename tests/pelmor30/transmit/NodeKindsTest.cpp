@@ -17,11 +17,12 @@ using xtenc::Encoder;
 using xtenc::Layout;
 
 // Field kinds in file order: # element count (2), I the node's index, p pointer, i int,
-// s short, b byte, c char, l logical, r real, v three reals; arrays of the count: P pointers,
-// N ints, S shorts, R reals, V vectors (three reals each), T a string, B bytes, C chars.
+// s short, b byte, c char (u a limit's term use), l logical, r real, v three reals; arrays of the count: P
+// pointers, N ints, S shorts, R reals, V vectors (three reals each), T a string, B bytes, C chars.
 struct Case {
   int type;
   const char* fields;
+  int version = 14000;
 };
 
 #define CURVE "Iipppppc"
@@ -175,7 +176,7 @@ constexpr int kSentinel = 999;
 // The node, every value distinct, then the sentinel.
 std::string NodeFile(const Case& c, Layout layout) {
   Encoder e(layout);
-  e.Preamble("SCH_1400000_14000");
+  e.Preamble("SCH_9900000_" + std::to_string(c.version));
   e.Type(c.type);
   int k = 0;
   auto real = [&] { e.Real(0.5 + k++); };
@@ -192,7 +193,7 @@ std::string NodeFile(const Case& c, Layout layout) {
         e.Pointer(1000 + k);
         break;
       case 'i':
-        e.Int(100000 + k);
+        e.Int(c.version < 14000 ? 100 + k : 100000 + k);  // old ints may be bytes at 14000
         break;
       case 's':
         e.Short(300 + k);
@@ -201,8 +202,11 @@ std::string NodeFile(const Case& c, Layout layout) {
         e.Byte(k % 200);
         break;
       case 'c':
-        e.Char('H');
-        break;  // a valid limit type, and no logical
+        e.Char('H');  // a valid limit type, and no logical
+        break;
+      case 'u':
+        e.Char('F');  // a limit's term use
+        break;
       case 'l':
         e.Logical(k % 2 == 0);
         break;
@@ -295,9 +299,133 @@ TEST_P(TransmitNodeKinds, TheNextNodeReadsExactlyInTextAndBinary) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TransmitNodeKinds, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return "type" + std::to_string(info.param.type);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return "type" + std::to_string(info.param.type) + "_v" + std::to_string(info.param.version) + "_" +
+         std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TransmitNodeKinds, ::testing::ValuesIn(kCases), CaseName);
+
+// Layouts that change with the schema version.
+const Case kVersionCases[] = {
+    {70, "Iipppiiiippil", 13006},
+    {70, "Iipppiiiippi", 9000},
+    {80,
+     "#Ippibbbbbbbbp"
+     "lllllllllllllllll"
+     "B",
+     36001},
+    {80,
+     "#Ippibbbbbbbbp"
+     "llllllllllllllll"
+     "B",
+     35000},
+    {80,
+     "#Ippibbbbbbbbp"
+     "llllllllllllll"
+     "B",
+     20000},
+    {80,
+     "#Ippibbbbbbbb"
+     "lllllllllllll"
+     "B",
+     8000},
+    {80,
+     "#Ipipbbbbbbbb"
+     "llllllllllll"
+     "B",
+     5000},
+    {100, "Iippprrrrrrrrrvri", 7002},
+    {100, "Iippprrrrrrrrrvrivp", 33103},
+    {14, "Iippppppccrrrrrpp", 5030},
+    {14, "Iippppppcrpp", 6000},
+    {17, "Ippppppprrrrpp", 5041},
+    {17, "Ipppppppccrrrrpp", 5030},
+    {11, "Iipippppppp", 6000},
+    {31, "Iippppscvvr", 1021},
+    {32, "Iippppscvvvrr", 1021},
+    {133, "Iipppppcvvrrp", 7002},
+    {134, "Iippppscrpp", 5015},
+    {134, "Iipppppcpp", 7003},
+    {122, "Iii", 4011},
+    {136, "Isspbspplllbs", 6000},
+    {136, "Isspbspplllbs", 5022},
+    {136, "Isspbsppllbs", 5021},
+    {56, "Iipppppccpprrrrppppp", 6021},
+    {60, "Iipppppcprlrc", 7001},
+    {125, "Ib", 6019},
+    {125, "Ibrrrrccccrrrrccccccccpppp", 6020},
+    {125, "Irrrrsrrrrrr", 5022},
+    {125, "Iiiiirrrrrrrrrrrrpp", 5021},
+    {126, "Illsssspbbsspppplllbs", 6000},
+    {43, "Ipsisp", 11002},
+    {47, "Irpp", 1011},
+    {103, "#IsiscN", 11002},
+    {44, "#IlsR", 11002},
+    {4, "Ippppiill", 7016},
+    {4,
+     "Ipppp"
+     "iiiiiiii"
+     "ll",
+     8000},
+    {101,
+     "Ipppppppl"
+     "pp"
+     "ii"
+     "ipp",
+     20000},
+    {101,
+     "Ippppppp"
+     "pp"
+     "l"
+     "pp"
+     "ii"
+     "ipp"
+     "p",
+     30100},
+    {10,
+     "Ii"
+     "pppppp"
+     "rr"
+     "pi"
+     "ppp"
+     "i"
+     "p",
+     6000},
+    {12,
+     "Ii"
+     "pp"
+     "ppp"
+     "rr"
+     "pb"
+     "ppp"
+     "b"
+     "p"
+     "r"
+     "ii",
+     5000},
+    {12,
+     "Ii"
+     "pp"
+     "ppp"
+     "p"
+     "rr"
+     "ppp"
+     "b"
+     "p"
+     "b"
+     "b"
+     "p"
+     "ppp"
+     "ppp"
+     "p"
+     "ippp"
+     "pi",
+     27000},
+    {19, "Iippppppcp", 34001},
+    {41, "#IcuV", 28002},
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, TransmitNodeKinds, ::testing::ValuesIn(kVersionCases), CaseName);
 
 }  // namespace
