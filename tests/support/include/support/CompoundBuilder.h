@@ -46,7 +46,8 @@ class CompoundBuilder {
     Shape shape = Shape::kBalanced;
   };
 
-  // A stream at a path of names separated by '/'; the storages on the way are made as needed.
+  // A stream at a path of ASCII names (at most 31 characters) separated by '/'; the storages on
+  // the way are made as needed.
   void AddStream(const std::string& path, std::vector<std::uint8_t> data);
   void AddStorage(const std::string& path);
 

@@ -47,7 +47,7 @@ struct FreeDeleter {
     }                                                                    \
   } while (false)
 
-// Logs `text` (or the code's message) as an error line of `operation` and returns the code.
+// Log the code's message (or `text`) as an error line of `operation` and return the code.
 #define LAOLA_FAIL(operation, code)                                    \
   do {                                                                 \
     LAOLA_LOG_FAILURE(operation, __LINE__, TError(code).GetMessage()); \
@@ -70,6 +70,7 @@ TLaolaFile::TLaolaFile() = default;
 TLaolaFile::~TLaolaFile() = default;
 
 TError TLaolaFile::SetLogger(TLogger* logger, bool owns) {
+  if (logger == ownedLogger_.get()) (void)ownedLogger_.release();  // installed again: not deleted
   ownedLogger_.reset(owns ? logger : nullptr);
   logger_ = logger;
   return kSuccess;
