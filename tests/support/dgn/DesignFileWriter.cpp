@@ -185,19 +185,23 @@ Bytes V7Record::Build() const {
   return out;
 }
 
-V7Record V7Complex(int type, const std::vector<V7Record>& children, int headerWords) {
-  V7Record header(type);
-  header.Size(type == 24 || type == 27 ? 58 : 40);
-  std::size_t total = header.Build().size();
-  for (const auto& child : children)
-    total += child.Build().size();
-  const auto length = static_cast<std::int32_t>(total / 2) - headerWords;
-  if (type == 24 || type == 27) {
-    header.Int(36, length);
-  } else {
-    header.U16(36, static_cast<std::uint16_t>(length)).U16(38, static_cast<std::uint16_t>(children.size()));
-  }
+V7Record V7Complex(V7Record header, const Bytes& inside, std::uint16_t children) {
+  const int type = header.Build()[1] & 0x7F;
+  const bool bspline = type == 24 || type == 27;
+  header.Size(bspline ? 58 : 40);
+  const std::size_t total = header.Build().size() + inside.size();
+  const auto length = static_cast<std::int32_t>(total / 2) - (bspline ? 20 : 19);
+  if (bspline) return header.Int(36, length);
+  header.U16(36, static_cast<std::uint16_t>(length));
+  if (type != 2) header.U16(38, children);
   return header;
+}
+
+Bytes V7Records(const std::vector<V7Record>& records) {
+  Bytes out;
+  for (const auto& record : records)
+    AppendBytes(out, record.Build());
+  return out;
 }
 
 V7FileWriter& V7FileWriter::ControlBlock(std::int32_t subunitsPerMaster, std::int32_t uorsPerSubunit,
@@ -211,7 +215,7 @@ V7FileWriter& V7FileWriter::ControlBlock(std::int32_t subunitsPerMaster, std::in
   for (int i = 0; i < 3; ++i)
     tcb.Vax(1240 + 8 * static_cast<std::size_t>(i), origin[static_cast<std::size_t>(i)]);
   Bytes record = tcb.Build();
-  if (!threeD) record[0] = 0x08;
+  record[0] = 0xC8;  // the signature byte of a 3-D design file
   AppendBytes(bytes_, record);
   return *this;
 }
@@ -224,6 +228,11 @@ V7FileWriter& V7FileWriter::Add(const V7Record& record) {
 V7FileWriter& V7FileWriter::Add(const std::vector<V7Record>& records) {
   for (const auto& record : records)
     Add(record);
+  return *this;
+}
+
+V7FileWriter& V7FileWriter::Add(const Bytes& records) {
+  AppendBytes(bytes_, records);
   return *this;
 }
 

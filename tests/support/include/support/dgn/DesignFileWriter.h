@@ -62,12 +62,14 @@ class V7Record {
 
 class V7FileWriter {
  public:
-  // The design-file control block (1536 bytes): units, label, global origin in UORs.
+  // The design-file control block (1536 bytes): units, label, global origin in UORs; `threeD`
+  // is the flag of the block (the file's signature is always that of a 3-D file).
   V7FileWriter& ControlBlock(std::int32_t subunitsPerMaster, std::int32_t uorsPerSubunit,
                              const char* masterLabel = "MM", std::array<double, 3> origin = {0, 0, 0},
                              bool threeD = true);
   V7FileWriter& Add(const V7Record& record);
   V7FileWriter& Add(const std::vector<V7Record>& records);
+  V7FileWriter& Add(const Bytes& records);
   // A line in UORs.
   V7FileWriter& Line(std::array<std::int32_t, 3> start, std::array<std::int32_t, 3> end,
                      bool deleted = false);
@@ -78,8 +80,12 @@ class V7FileWriter {
   Bytes bytes_;
 };
 
-// Records of V7 elements with children, sized from the children given.
-V7Record V7Complex(int type, const std::vector<V7Record>& children, int headerWords = 19);
+// The header of a V7 element with children: `header` with its length field set so that it
+// spans `inside`, the records that follow it (nested ones included). Types 24 and 27 count
+// 20 header words and store the length as a 32-bit value.
+V7Record V7Complex(V7Record header, const Bytes& inside, std::uint16_t children = 0);
+// The records one after the other.
+Bytes V7Records(const std::vector<V7Record>& records);
 
 // ---- V8 ---------------------------------------------------------------------------------
 
