@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -39,6 +40,22 @@ TEST(TString, ConstructionDetectsEightBitTextOnly) {
   EXPECT_EQ(TString(L"\u00E9").View(), "\xC3\xA9");
   EXPECT_FALSE(TString(u"a\xD83D").HasText());  // unpaired surrogate: no text
   EXPECT_FALSE(TString(static_cast<const char*>(nullptr)).HasText());
+}
+
+TEST(TString, UndeclaredBytesAlwaysBecomeUtf8) {
+  // Whatever a file holds, a detected string is UTF-8 (never bytes kept raw), so that its
+  // 16-bit forms exist.
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> length(1, 12);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(static_cast<std::size_t>(length(random)), ' ');
+    for (char& c : bytes)
+      c = static_cast<char>(round % 2 ? byte(random) | 0x80 : byte(random));
+    const TString text(bytes.c_str());
+    ASSERT_TRUE(IsValidUtf8(reinterpret_cast<const unsigned char*>(text.CStr()), text.Length()))
+        << testing::PrintToString(bytes);
+  }
 }
 
 TEST(TString, NoTextAndEmptyTextAreBothEmpty) {

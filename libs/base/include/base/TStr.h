@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/TextEncoding.h"
 
@@ -20,7 +21,7 @@ class TString;
 class TConvertedString {
  public:
   enum Kind : std::uint32_t {
-    kWideChar = 0,  // wchar_t text for the platform's wide-character functions
+    kWideChar = 0,  // wchar_t text for the runtime's wide functions (UTF-32 off Windows)
     kUtf16 = 1,     // UTF-16 text for the host kernel
   };
 
