@@ -10,6 +10,7 @@
 
 #include "support/xt/XtEncoder.h"
 #include "transmit/Transmit.h"
+#include "transmit/XtIo.h"
 
 namespace {
 
@@ -146,5 +147,58 @@ void BM_ReadSmallFile(benchmark::State& state) {
   Read(state, path, text.size());
 }
 BENCHMARK(BM_ReadSmallFile)->Unit(benchmark::kMicrosecond);
+
+// Many small bodies, each marked and saved as text in turn: the work per body must not grow
+// with the number of bodies in the store (4000 bodies about four times 1000).
+std::string Bodies(int count) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_1400000_14000");
+  for (int b = 0; b < count; ++b) {
+    int base = 10 * b + 1;
+    int body = base, region = base + 1, shell = base + 2, face = base + 3, loop = base + 4, fin = base + 5,
+        edge = base + 6, vertex = base + 7, point = base + 8;
+    e.Type(12).Pointer(body).Int(20).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+    e.Real(1000).Real(1e-8).Pointer(0).Pointer(b + 1 < count ? body + 10 : 0).Pointer(b > 0 ? body - 10 : 0);
+    e.Byte(4).Pointer(0).Byte(1).Byte(0).Pointer(shell).Pointer(0).Pointer(0).Pointer(0).Pointer(region);
+    e.Pointer(0).Pointer(0);
+    e.Type(19).Pointer(region).Int(1).Pointer(0).Pointer(body).Pointer(0).Pointer(0).Pointer(shell).Char('S');
+    e.Type(13).Pointer(shell).Int(2).Pointer(0).Pointer(body).Pointer(0).Pointer(face).Pointer(0).Pointer(0);
+    e.Pointer(region).Pointer(0);
+    e.Type(14).Pointer(face).Int(3).Pointer(0).Real(1e-6).Pointer(0).Pointer(0).Pointer(loop).Pointer(shell);
+    e.Pointer(0).Char('+').Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+    e.Type(15).Pointer(loop).Int(4).Pointer(0).Pointer(fin).Pointer(face).Pointer(0);
+    e.Type(17).Pointer(fin).Pointer(0).Pointer(loop).Pointer(fin).Pointer(fin).Pointer(vertex).Pointer(0);
+    e.Pointer(edge).Pointer(0).Pointer(0).Char('+');
+    e.Type(16).Pointer(edge).Int(5).Pointer(0).Real(1e-6).Pointer(fin).Pointer(0).Pointer(0).Pointer(0);
+    e.Pointer(0).Pointer(0).Pointer(0);
+    e.Type(18).Pointer(vertex).Int(6).Pointer(0).Pointer(fin).Pointer(0).Pointer(0).Pointer(point).Real(1e-6);
+    e.Pointer(0);
+    e.Type(29).Pointer(point).Int(7).Pointer(0).Pointer(vertex).Pointer(0).Pointer(0).Real(b).Real(0).Real(0);
+  }
+  return e.Terminator().Bytes();
+}
+
+std::size_t Discard(const void*, std::size_t, std::size_t count, std::FILE*) {
+  return count;
+}
+
+void BM_MarkAndSaveEveryBody(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const auto path = Save(Bodies(count), "kalvorn-bench-bodies.x_t");
+  xt_init_store();
+  std::FILE* stream = std::fopen(path.string().c_str(), "rb");
+  if (xt_read(stream, 0, 1) != 0) state.SkipWithError("read failed");
+  osd_SetWriteFunction(Discard);
+  for (auto _ : state) {
+    for (int b = 0; b < count; ++b) {
+      xt_mark_reachable_nodes(10 * b + 1, 1);
+      xt_clear_preamble();
+      if (xt_save(1, "", 1) != 0) state.SkipWithError("save failed");
+    }
+  }
+  osd_SetWriteFunction(nullptr);
+  xt_free_store();
+}
+BENCHMARK(BM_MarkAndSaveEveryBody)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Large stores: a million nodes, and a partial save whose dropped node has the highest index.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Helpers.h"
+#include "support/xt/XtEncoder.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+using xtenc::Encoder;
+using xtenc::Layout;
+
+TEST(TransmitScale, AMillionNodesAreAllFoundAndRecordsNeverMove) {
+  constexpr int kNodes = 1000000;
+  Encoder e(Layout::Bare);
+  e.Preamble("SCH_1400000_14000");
+  for (int i = 1; i <= kNodes; ++i) {
+    e.Type(29).Pointer(i).Int(i).Pointer(0).Pointer(0).Pointer(i > 1 ? i - 1 : 0).Pointer(0);
+    e.Real(i).Real(0).Real(0);
+  }
+  xt_init_store();
+  const std::string file = e.Terminator().Bytes();
+  // The first record is taken early; its address must hold while 199 more pages are added.
+  ASSERT_EQ(xttest::ReadBytes(file), 0);
+  const xt_node* first = xt_get_node(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, xt_get_record(0));
+  EXPECT_EQ(xt_get_record_count(), kNodes);
+  for (int i = 1; i <= kNodes; i += 997) {
+    const XtPoint* point = XtGet<XtPoint>(i);
+    ASSERT_NE(point, nullptr) << i;
+    EXPECT_EQ(point->x, i);
+  }
+  EXPECT_EQ(XtGet<XtPoint>(kNodes)->next, static_cast<XtPtr>(kNodes - 1));
+  xt_free_store();
+  EXPECT_EQ(xt_get_node(1), nullptr);
+  EXPECT_EQ(xt_get_status(), kXtIndexOutOfRange);
+}
+
+TEST(TransmitScale, APointerToADroppedNodeWithTheHighestIndexIsWrittenAsZero) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_1400000_14000");
+  // POINT 5 refers to POINT 9000 through `next`; 9000 is not reachable from 5's root (3).
+  e.Type(29).Pointer(3).Int(3).Pointer(0).Pointer(0).Pointer(5).Pointer(0).Real(1).Real(1).Real(1);
+  e.Type(29).Pointer(5).Int(5).Pointer(0).Pointer(0).Pointer(9000).Pointer(3).Real(2).Real(2).Real(2);
+  e.Type(90).Pointer(9000).Int(7).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Byte(1).Pointer(0);
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(e.Terminator().Bytes()), 0);
+  xt_mark_reachable_nodes(3, 1);  // 5 is reached; the GROUP 9000 is skipped with attributes
+  xt_clear_preamble();
+  std::string saved;
+  ASSERT_EQ(xttest::SaveText(saved), 0);
+  xt_free_store();
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+  ASSERT_NE(XtGet<XtPoint>(5), nullptr);
+  EXPECT_EQ(XtGet<XtPoint>(5)->next, 0u);
+  EXPECT_EQ(XtGet<XtPoint>(5)->previous, 3u);
+  EXPECT_EQ(xt_get_record_count(), 2);
+  xt_free_store();
+}
+
+}  // namespace
