@@ -116,17 +116,17 @@ TEST(PointerMap, BucketsIterateInOrderWithTheLatestFirst) {
   EXPECT_EQ(map.GetCount(), 1001u);
 }
 
-TEST(Operations, AbortFollowsTheHostsStopFlag) {
-  EXPECT_FALSE(QxgIsAborted());
+TEST(Operations, StopRequestFollowsTheHostsFlag) {
   QxScopedContext scope;
+  EXPECT_FALSE(scope.Get().IsStopRequested());
   std::int32_t stop = 0;
   unsigned char block[QxContext::kIoBlockSize] = {};
   const std::int32_t* flag = &stop;
   std::memcpy(block + 104, &flag, sizeof flag);
   scope.Get().SetIoAndProgress(block);
-  EXPECT_FALSE(QxgIsAborted());
+  EXPECT_FALSE(scope.Get().IsStopRequested());
   stop = 1;
-  EXPECT_TRUE(QxgIsAborted());
+  EXPECT_TRUE(scope.Get().IsStopRequested());
 }
 
 }  // namespace

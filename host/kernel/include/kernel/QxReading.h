@@ -180,9 +180,8 @@ class QxSourceForQxg : public QxMemoryManageableObject {
   int source_index_;
 };
 
-// Long kernel operations: a start with an expected amount, a stop per start, and whether the
-// host asked to stop (the stop flag of the context's I/O block).
+// Long kernel operations: a start with an expected amount and a stop per start. Whether the
+// host asked to stop is QxContext::IsStopRequested.
 void QxgStartOperation(double amount);
 void QxgStopOperation();
 int QxgOperationDepth();
-bool QxgIsAborted();

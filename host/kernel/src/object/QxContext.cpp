@@ -141,6 +141,14 @@ bool SameSystem(const QxCoordinateSystem& a, const QxCoordinateSystem& b, double
 
 }  // namespace
 
+bool QxContext::IsStopRequested() const {
+  constexpr std::size_t kStopFlagOffset = 104;  // the 14th pointer of the block
+  if (!has_io_) return false;
+  const std::int32_t* flag = nullptr;
+  std::memcpy(&flag, io_block_ + kStopFlagOffset, sizeof flag);
+  return flag != nullptr && *flag != 0;
+}
+
 int QxContext::AddCoordinateSystem(QxCoordinateSystem* system, double tolerance) {
   if (system == nullptr) return -1;
   QxMatrix m;

@@ -147,14 +147,3 @@ void QxgStopOperation() {
 int QxgOperationDepth() {
   return State().operationDepth;
 }
-
-bool QxgIsAborted() {
-  // The stop flag's address is the last slot of the host's 112-byte I/O block.
-  constexpr std::size_t kStopFlagOffset = 104;
-  if (QxCurrentContext == nullptr) return false;
-  const unsigned char* block = QxCurrentContext->GetIoAndProgress();
-  if (block == nullptr) return false;
-  const std::int32_t* flag = nullptr;
-  std::memcpy(&flag, block + kStopFlagOffset, sizeof flag);
-  return flag != nullptr && *flag != 0;
-}
