@@ -72,3 +72,43 @@ TEST(TransmitCorpus, EveryFileReadsAndEveryBodySurvivesATextSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real files cut short or with bytes changed: the read ends, with a negative status for every
+// cut before the terminator, and never touches memory it does not own (run under sanitizers).
+TEST(TransmitCorpus, CutAndCorruptedRealFilesFailCleanly) {
+  REQUIRE_CORPUS(corpus);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const char* names[] = {"scorec-pumi-meshes/model_nat.x_t",
+                         "ssernap-t-msc-adams/RDtoADAMS_SW_part17_solid1.xmt_bin",
+                         "mahsascript-ansys-sofc/Geometry.x_b", "vishnu-openwinder-simulia/Part1.x_t"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    auto bytes = testsupport::ReadWholeFile(corpus / "solids" / name);
+    ASSERT_FALSE(bytes.empty());
+    std::string file(bytes.begin(), bytes.end());
+    // Where the nodes end: the terminator is the last "1 0" (text) or the shorts 1, 1.
+    std::size_t end = file.size() - 12;
+    for (int i = 0; i < 150; ++i) {
+      std::size_t cut = next() % end;
+      xt_init_store();
+      std::string prefix = file.substr(0, cut);
+      auto path = std::filesystem::temp_directory_path() / "kalvorn-xt-cut.x_t";
+      std::ofstream(path, std::ios::binary) << prefix;
+      EXPECT_LT(xttest::ReadFile(path), 0) << "cut at " << cut;
+      xt_free_store();
+      std::string broken = file;
+      for (int k = 0; k < 4; ++k)
+        broken[next() % broken.size()] = static_cast<char>(next());
+      std::ofstream(path, std::ios::binary) << broken;
+      xt_init_store();
+      EXPECT_LE(xttest::ReadFile(path), 0);
+      xt_free_store();
+      std::filesystem::remove(path);
+    }
+  }
+}
+
+}  // namespace
