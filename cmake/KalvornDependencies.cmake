@@ -16,10 +16,9 @@ endif()
 
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 
-if(NOT CMAKE_CROSSCOMPILING)
-  find_package(CLI11 CONFIG REQUIRED)
-  find_package(nlohmann_json 3 REQUIRED)
-endif()
+# Header-only, so the Windows host takes them from the build machine too.
+find_package(CLI11 CONFIG REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
 
 if(KALVORN_TESTS)
   if(CMAKE_CROSSCOMPILING)
