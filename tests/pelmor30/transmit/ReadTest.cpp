@@ -49,6 +49,24 @@ TEST_F(TransmitRead, TheTerminatorRegistersTheLastNode) {
   EXPECT_STREQ(xt_get_node_type_name(70), "LIST");
 }
 
+TEST_F(TransmitRead, ASecondReadAppendsWithShiftedIndexes) {
+  Encoder first(Layout::Text);
+  first.Preamble(kNoBlocks);
+  Point(first, 5);
+  Point(first, 9);
+  ASSERT_EQ(Read(first.Terminator().Bytes()), 0);
+  Encoder second(Layout::Neutral);
+  second.Preamble(kNoBlocks);
+  second.Type(29).Pointer(5).Int(1).Pointer(0).Pointer(0).Pointer(2).Pointer(0).Real(1).Real(2).Real(3);
+  Point(second, 2);
+  ASSERT_EQ(xttest::ReadBytes(second.Terminator().Bytes()), 0);
+  ASSERT_NE(XtGet<XtPoint>(14), nullptr);
+  EXPECT_EQ(XtGet<XtPoint>(14)->next, 11u);
+  EXPECT_NE(XtGet<XtPoint>(11), nullptr);
+  EXPECT_NE(XtGet<XtPoint>(5), nullptr);
+  EXPECT_EQ(xt_get_record_count(), 4);
+}
+
 TEST_F(TransmitRead, EndingsOfTheNodeSequence) {
   Encoder base(Layout::Text);
   base.Preamble(kNoBlocks);

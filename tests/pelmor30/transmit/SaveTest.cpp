@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Helpers.h"
+#include "support/TestSupport.h"
 #include "support/xt/XtEncoder.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtIo.h"
@@ -233,6 +237,59 @@ TEST_F(TransmitSave, TextCharactersAndBytesReadBack) {
   std::string saved;
   ASSERT_EQ(xttest::SaveText(saved), 0);
   EXPECT_NE(WithoutLineBreaks(saved).find(" S13 "), std::string::npos);
+}
+
+TEST_F(TransmitSave, SavingToAFileWritesAHeaderThatReadsBack) {
+  testsupport::ScratchFolder scratch;
+  const std::string header =
+      "**ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz**************************\r\n"
+      "**PARASOLID !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~0123456789**************************\r\n"
+      "**PART1;\r\nFORMAT=text;\r\nKEY=k1;\r\n**PART2;\r\nSCH=SCH_1400000_14000;\r\nUSFLD_SIZE=1;\r\n**PART3;"
+      "\r\n"
+      "**END_OF_HEADER*****************************************************************\r\n";
+  Encoder e(Layout::Text);
+  e.Raw(header).Preamble("SCH_1400000_14000", 1);
+  e.Type(29).Pointer(4).Int(1).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1).Real(2).Real(3).Int(77);
+  auto input = scratch.Path() / "in.x_t";
+  std::ofstream(input, std::ios::binary) << e.Terminator().Bytes();
+  ASSERT_EQ(xttest::ReadFile(input), 0);
+  // Kept header, default preamble: FORMAT follows the layout and the user fields are gone.
+  for (int format : {1, 2, 3}) {
+    auto output = scratch.Path() / ("out" + std::to_string(format));
+    xt_clear_preamble();
+    ASSERT_EQ(xt_save(format, output.string().c_str(), 0), 0);
+    std::string text;
+    {
+      auto bytes = testsupport::ReadWholeFile(output);
+      text.assign(bytes.begin(), bytes.end());
+    }
+    EXPECT_NE(text.find(format == 1 ? "FORMAT=text;\n" : "FORMAT=binary;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("USFLD_SIZE=0;\n"), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+  }
+  xt_free_store();
+  for (int format : {1, 2, 3}) {
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadFile(scratch.Path() / ("out" + std::to_string(format))), 0) << format;
+    ASSERT_NE(XtGet<XtPoint>(4), nullptr);
+    EXPECT_EQ(XtGet<XtPoint>(4)->z, 3.0);
+    char key[8];
+    EXPECT_EQ(xt_get_key(key, sizeof key), 2);
+    xt_free_store();
+  }
+  // A store without a header gets the default one, naming the file.
+  xt_init_store();
+  auto fresh = scratch.Path() / "fresh.x_t";
+  ASSERT_EQ(xt_save(1, fresh.string().c_str(), 0), 0);
+  auto bytes = testsupport::ReadWholeFile(fresh);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("**ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0), 0u);
+  EXPECT_NE(text.find("APPL=korvi;\n"), std::string::npos);
+  EXPECT_NE(text.find("FILE=" + fresh.string() + ";\n"), std::string::npos);
+  EXPECT_NE(text.find("SCH=SCH_1400000_14000;\nUSFLD_SIZE=0;\n"), std::string::npos);
+  xt_free_store();
+  xt_init_store();
+  EXPECT_EQ(xttest::ReadFile(fresh), 0);
 }
 
 }  // namespace
