@@ -1,5 +1,7 @@
 #include "GeometryTable.h"
 
+#include "kernel/geometry/QxgBlend.h"
+
 #include <cmath>
 
 namespace {
@@ -10,6 +12,18 @@ QxgCurve* Check(int status, QxgCurve*& c) {
 }
 QxgSurface* Check(int status, QxgSurface*& s) {
   return status == 0 ? s : nullptr;
+}
+
+// A fillet of radius 0.5 between the floor z = 0 and the wall x = 0, spine along y.
+bool MakeBlend(QxgSurface*& out) {
+  QxgSurface *floor = nullptr, *wall = nullptr;
+  QxgAxis2Placement f, w;
+  (void)w.Set({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, true);
+  QxgCurve* spine = nullptr;
+  if (QxgSurface::CreatePlane(f, floor) != 0 || QxgSurface::CreatePlane(w, wall) != 0 ||
+      QxgCurve::CreateLineThroughPoints({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine) != 0)
+    return false;
+  return QxgBlendXt::Create(floor, wall, spine, 0.5, 0.5, 1, nullptr, nullptr, nullptr, out) == 0;
 }
 
 QxgCurve* Cubic(bool rational, bool periodic) {
@@ -87,6 +101,32 @@ std::vector<CurveCase> AllCurves() {
          if (QxgCurve::CreateEllipse(TiltedPlacement(), 3, 1, c) != 0) return c;
          (void)c->Reverse();
          return c;
+       }},
+      {"intersection of cylinder and plane",
+       [] {
+         // The ellipse where a tilted plane cuts a unit cylinder, from a coarse, offset chart.
+         QxgSurface *cyl = nullptr, *plane = nullptr;
+         QxgAxis2Placement axis, tilt;
+         (void)tilt.Set({0, 0, 0}, {1, 0, 0.5}, {0, 1, 0}, false);
+         QxgCurve* c = nullptr;
+         if (QxgSurface::CreateCylinder(axis, 1.0, cyl) != 0 || QxgSurface::CreatePlane(tilt, plane) != 0)
+           return c;
+         std::vector<QxgVector3d> chart;
+         for (int i = 0; i <= 12; ++i) {
+           const double a = 2 * kPi * i / 12;
+           chart.push_back({std::cos(a) + 0.01, std::sin(a), 0.5 * std::cos(a) - 0.01});
+         }
+         return Check(QxgCurve::CreateIntersection(cyl, plane, 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
+                                                   nullptr, nullptr, 1.0, 1e-6, c),
+                      c);
+       }},
+      {"blend boundary curve",
+       [] {
+         QxgSurface* blend = nullptr;
+         QxgCurve* c = nullptr;
+         if (!MakeBlend(blend)) return c;
+         QxSmartPtr<QxgSurface> release(blend);
+         return static_cast<QxgBlendXt*>(blend)->GetBoundaryCurve(1);
        }},
       {"curve on sphere",
        [] {
@@ -167,6 +207,11 @@ std::vector<SurfaceCase> AllSurfaces() {
          QxgSurface *b = nullptr, *s = nullptr;
          if (QxgSurface::CreateSphere(p, 2.0, b) != 0) return s;
          return Check(QxgSurface::CreateOffset(0.5, b, s), s);
+       }},
+      {"rolling-ball blend",
+       [] {
+         QxgSurface* s = nullptr;
+         return MakeBlend(s) ? s : nullptr;
        }},
       {"offset B-spline",
        [bspline] {

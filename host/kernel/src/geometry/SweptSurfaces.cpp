@@ -1,6 +1,7 @@
 // Surfaces built on other geometry: extrusion, revolution and offset; and the curve that a
 // parameter-space curve traces on a surface.
 #include "kernel/geometry/QxgCurve.h"
+#include "kernel/geometry/QxgLaw.h"
 #include "kernel/geometry/QxgSurface.h"
 
 #include "src/geometry/Convert.h"
@@ -235,13 +236,29 @@ void QxgOffsetSurface::ApplyTransform(const QxMatrix& map) {
 // ---- curve on a surface ----
 
 QxgCurveOnSurface::QxgCurveOnSurface(QxSmartPtr<QxgSurface> surface, QxSmartPtr<QxgCurve> uv)
-    : QxgCurve(3, uv->GetInterval(), uv->IsBounded()), surface_(std::move(surface)), uv_(std::move(uv)) {}
+    : QxgCurve(3, uv->GetInterval(), uv->IsBounded()), surface_(std::move(surface)), uv_(std::move(uv)) {
+  // A straight parameter-space curve gives a linear law of its u.
+  const QxgInterval i = uv_->GetInterval();
+  QxgVector3d a, b;
+  if ((uv_->IsKindOf(QxClassId::kLine) ||
+       (uv_->IsKindOf(QxClassId::kBSplineCurve) &&
+        static_cast<const QxgBSplineCurve&>(*uv_).GetBSplineKind() == 2)) &&
+      !i.IsEmpty() && i.Length() > 0 && uv_->GetEndPoints(&a, &b) == kOk) {
+    const double slope = (b.x - a.x) / i.Length();
+    SetLaw(new QxgLinearLaw(slope, a.x - slope * i.start, i, surface_->GetPeriod(1)));
+  }
+}
+
+QxgCurveOnSurface::~QxgCurveOnSurface() {
+  SetLaw(nullptr);
+}
 
 QxgCurve* QxgCurveOnSurface::Copy() const {
   QxgCurve* uv = uv_->Copy();
   if (uv == nullptr) return nullptr;
   auto* c = new QxgCurveOnSurface(surface_, QxSmartPtr<QxgCurve>(uv));
   if (c != nullptr) {
+    if (law_ && c->law_) (void)c->law_->SetInterval(law_->GetInterval());
     c->interval_ = interval_;
     c->reversed_ = reversed_;
     c->bounded_ = bounded_;

@@ -12,6 +12,8 @@ namespace kgeom {
 struct BSplineCurveData;
 }
 class QxgSurface;
+class QxgLaw;
+class QxgIntersectionCurveLimit;
 
 // A curve parameter at or beyond this magnitude means "unbounded".
 inline constexpr double kQxgUnboundedCurve = 1e100;
@@ -55,6 +57,13 @@ class QxgCurve : public QxMemoryManageableObject {
   static int CreateComposite(const std::vector<QxgCurve*>& pieces, int dimension, QxgCurve*& out);
   // The curve that a parameter-space curve traces on a surface.
   static int CreateOnSurface(QxgSurface* surface, QxgCurve* uvCurve, QxgCurve*& out);
+  // Where two surfaces meet, through the chart points (at least two), chart point i at
+  // parameter base + scale i. The limits and parameter lists may be null; the errors are kept.
+  static int CreateIntersection(QxgSurface* s1, QxgSurface* s2, int r1, int r2,
+                                const std::vector<QxgVector3d>& points, double base, double scale,
+                                const QxgIntersectionCurveLimit* start, const QxgIntersectionCurveLimit* end,
+                                const std::vector<double>* uv1, const std::vector<double>* uv2,
+                                double chordalError, double angularError, QxgCurve*& out);
 
   // ---- evaluation ----
   // d[0] the point, d[k] the k-th derivative, k <= order <= 2. A parameter a rounding error past
@@ -93,6 +102,15 @@ class QxgCurve : public QxMemoryManageableObject {
   virtual QxgCurve* Copy() const = 0;
   // Appends `next` so that this curve runs on into it (a composite of the two).
   int ConcatenateWith(const QxgCurve& next);
+  // The interval trimmed to `range`, within the curve's own (a joined curve stays joined).
+  int SetTrimInterval(const QxgInterval& range);
+  // Whether p lies at the ends of a closed periodic curve, where its parameter jumps.
+  int IsOnSeam(const QxgVector3d& p, bool& onSeam) const;
+  // Moves the interval of a closed periodic curve by whole periods so that p's parameter lies
+  // inside; the point set stays.
+  int MoveSeam(const QxgVector3d& p);
+  // Called on every new circle and ellipse; nothing is left to do after creation.
+  void PostCreate(void*) {}
 
   int GetDimension() const { return dimension_; }
   // Evaluation in the curve's own parameter (before reversal); order <= 2.
@@ -256,11 +274,18 @@ class QxgCurveOnSurface : public QxgCurve {
 
  public:
   QxgCurveOnSurface(QxSmartPtr<QxgSurface> surface, QxSmartPtr<QxgCurve> uv);
+  ~QxgCurveOnSurface() override;
+  QxgCurveOnSurface(const QxgCurveOnSurface&) = delete;
   QxgCurve* Copy() const override;
   void Evaluate(double t, int order, QxgVector3d* d) const override;
   const QxgSurface& Surface() const { return *surface_; }
+  QxgSurface* GetSurface() const { return surface_.Get(); }
   const QxgCurve& UVCurve() const { return *uv_; }
   bool IsPeriodic() const override;
+  // The parameter law when the parameter-space curve is a straight line: u = a t + b along
+  // it (class 14411); null otherwise.
+  QxgLaw* GetLaw() const { return law_.Get(); }
+  void SetLaw(QxgLaw* law);
 
  protected:
   QxgInterval Domain() const override;
@@ -271,4 +296,15 @@ class QxgCurveOnSurface : public QxgCurve {
  private:
   QxSmartPtr<QxgSurface> surface_;
   QxSmartPtr<QxgCurve> uv_;
+  QxSmartPtr<QxgLaw> law_;
 };
+
+// Points through which a curve passes exactly: a cubic (or lower) interpolating B-spline in
+// chord-length parameters, or through the given parameters when there is one per point.
+int QxgCreateCurveThroughPoints(int dimension, const std::vector<QxgVector3d>& points,
+                                const std::vector<double>& parameters, QxgCurve*& out, int reserved);
+
+// Checks a curve before its law is changed; the stand-in kernel's curves need no repair.
+int QxgEdgeCheck(QxgCurve* curve);
+// Whether the host asked the running kernel operation to stop; the stand-in never does.
+bool QxgIsAborted();

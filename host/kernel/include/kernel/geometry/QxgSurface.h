@@ -76,13 +76,38 @@ class QxgSurface : public QxMemoryManageableObject {
   int ProjectPoint(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const;
 
   // ---- changes ----
-  int Reverse(int = 0) {
+  virtual int Reverse(int = 0) {
     reversed_ = !reversed_;
     return 0;
   }
-  bool IsReversed() const { return reversed_; }
+  virtual bool IsReversed(int = 0) const { return reversed_; }
   virtual int Transform(const QxMatrix& map);
   virtual QxgSurface* Copy() const = 0;
+
+  // ---- the transmit-file conversion's requests ----
+  // Form and option codes are recorded only: no caller relies on an effect.
+  void SetForm(int form) { form_ = form; }
+  void SetOption(int option) { option_ = option; }
+  // Brings derived data up to date after members changed; nothing is cached, so nothing to do.
+  int Update() { return 0; }
+  // Parameter-space curves of fins on this surface are used as given.
+  virtual bool KeepsFinPCurves() const { return true; }
+  // Blends whose normal may disagree with their faces' neighbours; the kernel's checks need none.
+  virtual bool NeedsNormalCheck() const { return false; }
+  // Whether p lies on the seam of a periodic direction (its foot at the box's edge).
+  int IsOnSeam(const QxgVector3d& p, bool& onSeam, int = 0) const;
+  // Moves the box of periodic directions so that p's foot lies inside, not on the seam; no
+  // point in space moves. `scale` and `shift` (when given) receive the parameter map applied,
+  // u' = scale u + shift (scale 1).
+  int MoveSeam(const QxgVector3d& p, double* scale, double* shift);
+  // The axis, radius and placement of a cylinder, cone, sphere, torus or revolution.
+  virtual int GetAxisData(QxgAxis2Placement& placement, double& radius, QxgVector3d& axis) const;
+  // Joins two B-spline surfaces along u (or v) into a new one; other kinds refuse.
+  virtual int Join(const QxgSurface& other, bool alongU, QxgSurface*& out) const;
+  // Blend queries; other surfaces refuse or answer null.
+  virtual const QxgCurve* GetBlendSpine() const { return nullptr; }
+  virtual double GetBlendRadius(int = 0) const { return 0.0; }
+  virtual QxgCurve* GetBlendBoundary(int side) const;
 
   // Evaluation in the surface's own parameters, order <= 2.
   virtual void Evaluate(double u, double v, int order, QxgVector3d* s) const = 0;
@@ -99,6 +124,7 @@ class QxgSurface : public QxMemoryManageableObject {
   double box_[4] = {0, 0, 0, 0};
   bool periodic_[2] = {false, false};  // [0] v, [1] u
   double period_[2] = {0.0, 0.0};
+  int form_ = 0, option_ = 0;
   bool reversed_ = false;
 };
 
@@ -108,6 +134,10 @@ class QxgFrameSurface : public QxgSurface {
 
  public:
   const QxgFrame& Frame() const { return frame_; }
+  int GetAxisData(QxgAxis2Placement& placement, double& radius, QxgVector3d& axis) const override;
+  // The radius the axis data names: the circle's of a cylinder or cone at v = 0, a sphere's, a
+  // torus's major one.
+  virtual double AxisRadius() const { return 0.0; }
 
  protected:
   explicit QxgFrameSurface(const QxgFrame& frame) : frame_(frame) {}
@@ -139,6 +169,7 @@ class QxgCylinder : public QxgFrameSurface {
  public:
   QxgCylinder(const QxgFrame& frame, double radius);
   QxgSurface* Copy() const override { return new QxgCylinder(*this); }
+  double AxisRadius() const override { return radius_; }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   double Radius() const { return radius_; }
 
@@ -156,6 +187,7 @@ class QxgCone : public QxgFrameSurface {
  public:
   QxgCone(const QxgFrame& frame, double radius, double halfAngle);
   QxgSurface* Copy() const override { return new QxgCone(*this); }
+  double AxisRadius() const override { return radius_; }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   int GetSingularParameter(double& v) const override;
   double Radius() const { return radius_; }
@@ -175,6 +207,7 @@ class QxgSphere : public QxgFrameSurface {
  public:
   QxgSphere(const QxgFrame& frame, double radius);
   QxgSurface* Copy() const override { return new QxgSphere(*this); }
+  double AxisRadius() const override { return radius_; }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   double Radius() const { return radius_; }
 
@@ -192,6 +225,7 @@ class QxgTorus : public QxgFrameSurface {
  public:
   QxgTorus(const QxgFrame& frame, double majorRadius, double minorRadius);
   QxgSurface* Copy() const override { return new QxgTorus(*this); }
+  double AxisRadius() const override { return major_; }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
 
  protected:
@@ -210,6 +244,7 @@ class QxgBSplineSurface : public QxgSurface {
   QxgSurface* Copy() const override { return new QxgBSplineSurface(*this); }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   const kgeom::BSplineSurfaceData& Data() const { return *data_; }
+  int Join(const QxgSurface& other, bool alongU, QxgSurface*& out) const override;
   bool SharesPolesWith(const QxgBSplineSurface& other) const { return data_ == other.data_; }
 
  protected:

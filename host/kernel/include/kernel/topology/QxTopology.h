@@ -212,3 +212,9 @@ class QxConnex : public QxMemoryManageableObject {
  private:
   QxTArray<QxSmartPtr<QxShell>> shells_;
 };
+
+// Whether a face's surface must keep its seam where it is; the stand-in kernel lets every seam
+// move, so it answers false.
+inline bool QxKernelImport4780(const QxFace*) {
+  return false;
+}

@@ -1,0 +1,127 @@
+// The rolling-ball blend between two supports along a spine (class 15039), its boundary
+// surfaces (class 15071) and the intersection curve of two surfaces (class 14308).
+//
+// Blend parameters: u is the spine's; v runs 0 to 1 along the arc, centred on the spine point,
+// from the contact point on the first support (or ring curve) to the one on the second.
+#pragma once
+
+#include "kernel/geometry/QxgCurve.h"
+#include "kernel/geometry/QxgSurface.h"
+
+#include <vector>
+
+class QxgBlendXt : public QxgSurface {
+  QX_CLASS(QxgBlendXt, QxClassId::kRollingBallBlend, QxgSurface)
+
+ public:
+  // Supports may be null where a ring curve stands in for them; the spine is required.
+  // `kept` is an optional pair of curves kept with the blend for its caller.
+  static int Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spine, double r1, double r2,
+                    int flag, QxgCurve* ring1, QxgCurve* ring2, void* kept, QxgSurface*& out);
+  QxgSurface* Copy() const override;
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
+  // Reversing swaps the sides: v becomes 1 - v, which turns the normal.
+  int Reverse(int = 0) override {
+    swapped_ = !swapped_;
+    return 0;
+  }
+  bool IsReversed(int = 0) const override { return swapped_; }
+
+  const QxgCurve* GetBlendSpine() const override { return spine_.Get(); }
+  double GetBlendRadius(int side = 0) const override { return side == 0 ? r1_ : r2_; }
+  // A new curve on the blend along side 0 (v = 0) or 1 (v = 1), of class 14310 with a linear law.
+  QxgCurve* GetBoundaryCurve(int side) const;
+  QxgCurve* GetBlendBoundary(int side) const override { return GetBoundaryCurve(side); }
+  // The surface the blend meets on side `boundary` (class 15071).
+  int GetBoundarySurface(int boundary, QxgSurface*& out) const;
+  // The chart points a boundary curve was fitted to; kept for the caller's checks.
+  void SetData(const std::vector<QxgVector3d>& points) { chart_ = points; }
+  const std::vector<QxgVector3d>& GetData() const { return chart_; }
+  // Nothing is cached, so there is nothing to bring up to date.
+  int Update() { return 0; }
+  const QxgSurface* Support(int side) const { return side == 0 ? support1_.Get() : support2_.Get(); }
+
+ protected:
+  QxgBlendXt() = default;
+  QxgBlendXt(const QxgBlendXt&) = default;
+  void ApplyTransform(const QxMatrix& map) override;
+  int SamplesU() const override { return 12; }
+  int SamplesV() const override { return 6; }
+
+ private:
+  // The spine point and the two contact points at spine parameter u.
+  bool Contacts(double u, QxgVector3d& centre, QxgVector3d& q1, QxgVector3d& q2) const;
+  void Point(double u, double v, QxgVector3d& p) const;
+
+  QxSmartPtr<QxgSurface> support1_, support2_;
+  QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
+  double r1_ = 0, r2_ = 0;
+  bool swapped_ = false;
+  std::vector<QxgVector3d> chart_;
+};
+
+// Where a blend meets one of its supports: the support's geometry, named for the blend.
+class QxgBlendBoundarySurface : public QxgSurface {
+  QX_CLASS(QxgBlendBoundarySurface, QxClassId::kBlendBoundarySurface, QxgSurface)
+
+ public:
+  QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> support, int boundary);
+  QxgSurface* Copy() const override;
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
+  int GetBoundary() const { return boundary_; }
+
+ protected:
+  void ApplyTransform(const QxMatrix& map) override;
+
+ private:
+  QxSmartPtr<QxgSurface> support_;
+  int boundary_;
+};
+
+// One end of an intersection curve: a point, its kind (0 help point, 1 terminator, 2 limit,
+// 3 boundary) and, for a terminator, which surface ends it.
+class QxgIntersectionCurveLimit : public QxgMemoryObject {
+ public:
+  double point[3] = {0, 0, 0};
+  std::uint32_t limitKind = 2;
+  std::uint32_t terminatorKind = 0;
+  QxgCountedObject* object = nullptr;
+};
+
+// The curve where two surfaces meet, through chart points refined onto both surfaces. Chart
+// point i sits at parameter base + scale i; between them the curve follows a cubic spline
+// through the chart (periodic when the chart closes), and each point is brought onto both
+// surfaces in the plane normal to the spline there.
+class QxgIntersectionCurve : public QxgCurve {
+  QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
+
+ public:
+  QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2, std::vector<QxgVector3d> chart,
+                       double base, double scale);
+  QxgCurve* Copy() const override;
+  void Evaluate(double t, int order, QxgVector3d* d) const override;
+  bool IsPeriodic() const override { return closed_; }
+  // The curve a blend boundary route puts in its place, when set.
+  void SetBaseCurve(QxgCurve* curve) { base_curve_ = curve; }
+  QxgCurve* GetBaseCurve() const { return base_curve_.Get(); }
+  bool sense = true;
+  double chordalError = 1.0, angularError = 1e-6;
+
+ protected:
+  QxgInterval Domain() const override;
+  double NaturalPeriod() const override;
+  int SampleCount() const override { return static_cast<int>(8 * chart_.size()); }
+  void ApplyTransform(const QxMatrix& map) override;
+
+ private:
+  // The point on both surfaces in the plane normal to the chart at t, and its tangent.
+  bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // The chart spline at t: point and first two derivatives in t.
+  void Chart(double t, QxgVector3d d[3]) const;
+  QxSmartPtr<QxgSurface> s1_, s2_;
+  std::vector<QxgVector3d> chart_;
+  std::vector<QxgVector3d> moments_;  // second derivatives of the chart spline at its points
+  double base_, scale_;
+  bool closed_ = false;
+  QxSmartPtr<QxgCurve> base_curve_;
+};

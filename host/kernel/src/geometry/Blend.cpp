@@ -1,0 +1,342 @@
+// The rolling-ball blend, its boundary surfaces and curves, and intersection curves. Their
+// points come from inverting onto other surfaces, so derivatives are central differences of
+// points; the one projection routine refines the contacts.
+#include "kernel/geometry/QxgBlend.h"
+
+#include "kernel/geometry/QxgLaw.h"
+#include "src/geometry/Convert.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kgeom;
+
+namespace {
+constexpr double kStep = 1e-5;   // relative step of the central differences
+constexpr double kWide = 100.0;  // the second derivatives' step, in first steps
+constexpr double kContactTolerance = 1e-12;
+constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfaces
+
+// Foot of p on a surface, or on a curve standing in for it.
+bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q) {
+  if (s != nullptr) {
+    std::vector<QxgSurfaceSolution> feet;
+    if (s->ProjectPoint(p, kContactTolerance, feet) != 0) return false;
+    q = feet.front().point;
+    return true;
+  }
+  if (ring != nullptr) {
+    std::vector<QxgCurveSolution> feet;
+    if (ring->ProjectPoint(nullptr, p, kContactTolerance, feet) != 0) return false;
+    q = feet.front().point;
+    return true;
+  }
+  return false;
+}
+
+// Point, first and second derivatives of a point function by central differences: the second
+// ones over a wider step, since the points carry the refinement's rounding.
+template <class F>
+void Differentiate2(F point, double u, double v, double hu, double hv, int order, QxgVector3d* s) {
+  point(u, v, s[0]);
+  if (order < 1) return;
+  QxgVector3d pu, mu, pv, mv;
+  point(u + hu, v, pu);
+  point(u - hu, v, mu);
+  point(u, v + hv, pv);
+  point(u, v - hv, mv);
+  s[1] = (pu - mu) / (2 * hu);
+  s[2] = (pv - mv) / (2 * hv);
+  if (order < 2) return;
+  const double Hu = kWide * hu, Hv = kWide * hv;
+  QxgVector3d PU, MU, PV, MV, pp, pm, mp, mm;
+  point(u + Hu, v, PU);
+  point(u - Hu, v, MU);
+  point(u, v + Hv, PV);
+  point(u, v - Hv, MV);
+  point(u + Hu, v + Hv, pp);
+  point(u + Hu, v - Hv, pm);
+  point(u - Hu, v + Hv, mp);
+  point(u - Hu, v - Hv, mm);
+  s[3] = (PU - s[0] * 2 + MU) / (Hu * Hu);
+  s[4] = (pp - pm - mp + mm) / (4 * Hu * Hv);
+  s[5] = (PV - s[0] * 2 + MV) / (Hv * Hv);
+}
+}  // namespace
+
+// ---- blend ----
+
+int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spine, double r1, double r2, int,
+                       QxgCurve* ring1, QxgCurve* ring2, void*, QxgSurface*& out) {
+  if (spine == nullptr || (support1 == nullptr && ring1 == nullptr) ||
+      (support2 == nullptr && ring2 == nullptr) || !std::isfinite(r1) || !std::isfinite(r2) ||
+      spine->GetInterval().IsEmpty())
+    return kBadInput;
+  auto* b = new QxgBlendXt();
+  if (b == nullptr) return kNoMemory;
+  b->support1_ = support1;
+  b->support2_ = support2;
+  b->spine_ = spine;
+  b->ring1_ = ring1;
+  b->ring2_ = ring2;
+  b->r1_ = r1;
+  b->r2_ = r2;
+  const QxgInterval i = spine->GetInterval();
+  const double box[4] = {i.start, 0.0, i.end, 1.0};
+  std::copy(box, box + 4, b->box_);
+  b->periodic_[1] = spine->IsPeriodic() && i.Length() >= spine->GetPeriod() - 1e-9;
+  b->period_[1] = spine->GetPeriod();
+  out = b;
+  return kOk;
+}
+
+QxgSurface* QxgBlendXt::Copy() const {
+  return new QxgBlendXt(*this);
+}
+
+bool QxgBlendXt::Contacts(double u, QxgVector3d& centre, QxgVector3d& q1, QxgVector3d& q2) const {
+  if (spine_->EvaluatePoint(u, 0, centre) != 0) return false;
+  return Foot(support1_.Get(), ring1_.Get(), centre, q1) && Foot(support2_.Get(), ring2_.Get(), centre, q2);
+}
+
+void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
+  QxgVector3d c, q1, q2;
+  if (!Contacts(u, c, q1, q2)) {
+    p = {NAN, NAN, NAN};
+    return;
+  }
+  if (swapped_) v = 1 - v;
+  // The arc about the spine point from one contact to the other, the radius running from one
+  // contact distance to the other.
+  const Vec3 a = V(q1) - V(c), b = V(q2) - V(c);
+  const double ra = a.norm(), rb = b.norm();
+  if (!(ra > 0) || !(rb > 0)) {
+    p = X(V(q1) + v * (V(q2) - V(q1)));
+    return;
+  }
+  const Vec3 ea = a / ra;
+  Vec3 eb = b - ea * ea.dot(b);
+  const double angle = std::atan2(eb.norm(), ea.dot(b));
+  if (eb.norm() > 0) eb.normalize();
+  const double r = (1 - v) * ra + v * rb, t = v * angle;
+  p = X(V(c) + r * (std::cos(t) * ea + std::sin(t) * eb));
+}
+
+void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  const double hu = kStep * std::max(1.0, box_[2] - box_[0]);
+  Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
+}
+
+void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
+  auto moved = [&](auto& held) {
+    if (!held) return;
+    auto* c = held->Copy();
+    if (c == nullptr) return;
+    (void)c->Transform(map);
+    held = c;
+  };
+  moved(support1_);
+  moved(support2_);
+  moved(spine_);
+  moved(ring1_);
+  moved(ring2_);
+}
+
+QxgCurve* QxgBlendXt::GetBoundaryCurve(int side) const {
+  // A straight parameter-space line along u at v = side, run by the linear law u = t.
+  const double v = side == 0 ? 0.0 : 1.0;
+  QxgCurve* uv = new QxgLine({0, v, 0}, {1, 0, 0}, {box_[0], box_[2]}, true, 2);
+  if (uv == nullptr) return nullptr;
+  QxgSurface* self = Copy();
+  QxgCurve* out = nullptr;
+  if (self == nullptr || QxgCurve::CreateOnSurface(self, uv, out) != 0) return nullptr;
+  return out;
+}
+
+int QxgBlendXt::GetBoundarySurface(int boundary, QxgSurface*& out) const {
+  QxgSurface* support = boundary == 0 ? support1_.Get() : support2_.Get();
+  if (support == nullptr) return kUnsupported;
+  auto* s = new QxgBlendBoundarySurface(QxSmartPtr<QxgSurface>(support), boundary);
+  if (s == nullptr) return kNoMemory;
+  out = s;
+  return kOk;
+}
+
+QxgBlendBoundarySurface::QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> support, int boundary)
+    : support_(std::move(support)), boundary_(boundary) {
+  support_->GetParameterBox(box_);
+  for (int d = 0; d < 2; ++d) {
+    periodic_[d] = support_->IsPeriodic(d);
+    period_[d] = support_->GetPeriod(d);
+  }
+}
+
+QxgSurface* QxgBlendBoundarySurface::Copy() const {
+  return new QxgBlendBoundarySurface(*this);
+}
+
+void QxgBlendBoundarySurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  support_->Evaluate(u, v, order, s);
+}
+
+void QxgBlendBoundarySurface::ApplyTransform(const QxMatrix& map) {
+  QxgSurface* s = support_->Copy();
+  if (s == nullptr) return;
+  (void)s->Transform(map);
+  support_ = s;
+}
+
+// ---- intersection curve ----
+
+QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2,
+                                           std::vector<QxgVector3d> chart, double base, double scale)
+    : QxgCurve(3, {base, base + scale * static_cast<double>(chart.size() - 1)}, true),
+      s1_(std::move(s1)),
+      s2_(std::move(s2)),
+      chart_(std::move(chart)),
+      base_(base),
+      scale_(scale) {
+  const double span = (V(chart_.front()) - V(chart_.back())).norm();
+  closed_ = chart_.size() > 2 && span <= 1e-9 * (1 + V(chart_.front()).norm());
+  // Moments M of the spline: M[i-1] + 4 M[i] + M[i+1] = 6 (P[i+1] - 2 P[i] + P[i-1]), natural
+  // ends for an open chart, wrapping round for a closed one; C2 everywhere.
+  const Eigen::Index n = static_cast<Eigen::Index>(chart_.size());
+  const Eigen::Index m = closed_ ? n - 1 : n;  // unknowns (a closed chart repeats its first point)
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(m, m);
+  Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(m, 3);
+  for (Eigen::Index i = 0; i < m; ++i) {
+    if (!closed_ && (i == 0 || i == m - 1)) {
+      a(i, i) = 1;
+      continue;
+    }
+    const Eigen::Index prev = (i + m - 1) % m, next = (i + 1) % m;
+    a(i, prev) += 1;
+    a(i, i) += 4;
+    a(i, next) += 1;
+    rhs.row(i) = 6 * (V(chart_[static_cast<size_t>(next)]) - 2 * V(chart_[static_cast<size_t>(i)]) +
+                      V(chart_[static_cast<size_t>(prev)]))
+                         .transpose();
+  }
+  const Eigen::MatrixXd moments = a.partialPivLu().solve(rhs);
+  for (Eigen::Index i = 0; i < n; ++i)
+    moments_.push_back(X(moments.row(i % m).transpose()));
+}
+
+QxgCurve* QxgIntersectionCurve::Copy() const {
+  return new QxgIntersectionCurve(*this);
+}
+
+QxgInterval QxgIntersectionCurve::Domain() const {
+  return closed_ ? QxgInterval{-kQxgUnboundedCurve, kQxgUnboundedCurve}
+                 : QxgInterval{base_, base_ + scale_ * static_cast<double>(chart_.size() - 1)};
+}
+double QxgIntersectionCurve::NaturalPeriod() const {
+  return closed_ ? scale_ * static_cast<double>(chart_.size() - 1) : 0.0;
+}
+
+void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
+  // The cubic spline through the chart in its second-derivative form, unit spacing in x.
+  const double n = static_cast<double>(chart_.size() - 1);
+  double x = (t - base_) / scale_;
+  if (closed_) x = WrapPeriodic(x, 0, n);
+  x = std::clamp(x, 0.0, n);
+  const size_t i = std::min(static_cast<size_t>(x), chart_.size() - 2);
+  const double b = x - static_cast<double>(i), a = 1 - b;
+  const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = V(moments_[i]), m1 = V(moments_[i + 1]);
+  d[0] = X(a * p0 + b * p1 + ((a * a * a - a) * m0 + (b * b * b - b) * m1) / 6.0);
+  d[1] = X(((p1 - p0) + ((1 - 3 * a * a) * m0 + (3 * b * b - 1) * m1) / 6.0) / scale_);
+  d[2] = X((a * m0 + b * m1) / (scale_ * scale_));
+}
+
+bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const {
+  // Newton on the two tangent planes and the plane normal to the chart through its point.
+  QxgVector3d c[3];
+  Chart(t, c);
+  const Vec3 x0 = V(c[0]), d0 = V(c[1]), dd0 = V(c[2]);
+  if (!(d0.norm() > 0)) return false;
+  const Vec3 T = d0.normalized();
+  Vec3 x = x0, n1, n2;
+  bool normals = false;
+  for (int it = 0; it < kRefineIterations; ++it) {
+    std::vector<QxgSurfaceSolution> f1, f2;
+    QxgVector3d g1, g2;
+    if (s1_->ProjectPoint(X(x), kContactTolerance, f1) != 0 ||
+        s2_->ProjectPoint(X(x), kContactTolerance, f2) != 0 ||
+        s1_->GetNormal(f1.front().u, f1.front().v, 0, g1) != 0 ||
+        s2_->GetNormal(f2.front().u, f2.front().v, 0, g2) != 0)
+      return false;
+    n1 = V(g1);
+    n2 = V(g2);
+    normals = true;
+    Eigen::Matrix3d m;
+    m.row(0) = n1;
+    m.row(1) = n2;
+    m.row(2) = T;
+    const Eigen::Vector3d rhs(n1.dot(V(f1.front().point)), n2.dot(V(f2.front().point)), T.dot(x0));
+    // Where the surfaces touch ('T' ends) the planes coincide: stay on the first surface.
+    const Vec3 next =
+        std::abs(m.determinant()) > 1e-12 ? Vec3(m.partialPivLu().solve(rhs)) : V(f1.front().point);
+    const double moved = (next - x).norm();
+    x = next;
+    if (moved < 1e-14 * (1 + x.norm())) break;
+  }
+  point = X(x);
+  // The tangent runs along n1 x n2; its length keeps the point in the moving plane:
+  // T . (x' - x0') + T' . (x - x0) = 0.
+  Vec3 tau = normals ? n1.cross(n2) : T;
+  if (!(tau.norm() > 1e-12)) tau = T;  // touching surfaces: follow the chart
+  const Vec3 dT = (dd0 - T * T.dot(dd0)) / d0.norm();
+  const double denom = T.dot(tau);
+  if (!(std::abs(denom) > 0)) return false;
+  tangent = X(tau * ((T.dot(d0) - dT.dot(x - x0)) / denom));
+  return true;
+}
+
+void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
+  QxgVector3d tangent;
+  if (!OnBoth(t, d[0], tangent)) {
+    for (int k = 0; k <= order; ++k)
+      d[k] = {NAN, NAN, NAN};
+    return;
+  }
+  if (order >= 1) d[1] = tangent;
+  if (order >= 2) {
+    const double h = kStep * std::abs(scale_);
+    QxgVector3d p, m, tp, tm;
+    if (!OnBoth(t + h, p, tp) || !OnBoth(t - h, m, tm)) {
+      d[2] = {NAN, NAN, NAN};
+      return;
+    }
+    d[2] = (tp - tm) / (2 * h);
+  }
+}
+
+void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
+  for (auto* held : {&s1_, &s2_}) {
+    QxgSurface* s = (*held)->Copy();
+    if (s == nullptr) return;
+    (void)s->Transform(map);
+    *held = s;
+  }
+  for (auto& p : chart_)
+    p = map.Apply(p);
+}
+
+int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
+                                 const std::vector<QxgVector3d>& points, double base, double scale,
+                                 const QxgIntersectionCurveLimit*, const QxgIntersectionCurveLimit*,
+                                 const std::vector<double>*, const std::vector<double>*, double chordalError,
+                                 double angularError, QxgCurve*& out) {
+  if (s1 == nullptr || s2 == nullptr || points.size() < 2 || !std::isfinite(base) || !std::isfinite(scale) ||
+      scale == 0)
+    return kBadInput;
+  for (const auto& p : points)
+    if (!Finite(p)) return kBadInput;
+  auto* c = new QxgIntersectionCurve(QxSmartPtr<QxgSurface>(s1), QxSmartPtr<QxgSurface>(s2), points, base,
+                                     std::abs(scale));
+  if (c == nullptr) return kNoMemory;
+  c->chordalError = chordalError;
+  c->angularError = angularError;
+  out = c;
+  return kOk;
+}

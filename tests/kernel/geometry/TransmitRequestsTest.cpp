@@ -1,0 +1,248 @@
+// What the transmit-file conversion relies on beyond evaluation: intersection curves on both
+// surfaces, blends rolling at their radius, exact interpolation and joins, laws, seams,
+// writable handles and refusals.
+#include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgHandles.h"
+#include "kernel/geometry/QxgLaw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+double DistanceTo(const QxgSurface& s, const QxgVector3d& p) {
+  std::vector<QxgSurfaceSolution> feet;
+  return s.ProjectPoint(p, 1e-12, feet) == 0 ? feet.front().distance : INFINITY;
+}
+
+TEST(TransmitRequests, IntersectionCurveLiesOnBothSurfaces) {
+  QxgSurface *sphere = nullptr, *plane = nullptr;
+  QxgAxis2Placement centre, cut;
+  (void)cut.Set({0, 0, 0.6}, {1, 0, 0.2}, {0, 1, 0}, false);
+  ASSERT_EQ(QxgSurface::CreateSphere(centre, 1.0, sphere), 0);
+  ASSERT_EQ(QxgSurface::CreatePlane(cut, plane), 0);
+  QxSmartPtr<QxgSurface> hold1(sphere), hold2(plane);
+  // An open arc of the circle, from a chart a little off the true curve.
+  std::vector<QxgVector3d> chart;
+  for (int i = 0; i <= 6; ++i) {
+    const double a = 0.2 + 0.5 * i;
+    chart.push_back({0.75 * std::cos(a), 0.8 * std::sin(a), 0.6 + 0.15 * std::cos(a)});
+  }
+  QxgCurve* c = nullptr;
+  ASSERT_EQ(QxgCurve::CreateIntersection(sphere, plane, 0, 0, chart, 2.0, 0.5, nullptr, nullptr, nullptr,
+                                         nullptr, 1.0, 1e-6, c),
+            0);
+  QxSmartPtr<QxgCurve> curve(c);
+  EXPECT_EQ(curve->GetClassId(), QxClassId::kIntersectionCurve);
+  EXPECT_EQ(curve->GetInterval(), QxgInterval(2.0, 5.0));
+  for (int k = 0; k <= 20; ++k) {
+    QxgVector3d p;
+    ASSERT_EQ(curve->EvaluatePoint(2.0 + 3.0 * k / 20, 0, p), 0);
+    EXPECT_LT(DistanceTo(*sphere, p), 1e-10);
+    EXPECT_LT(DistanceTo(*plane, p), 1e-10);
+  }
+  EXPECT_NE(QxgCurve::CreateIntersection(sphere, plane, 0, 0, {chart[0]}, 0, 1, nullptr, nullptr, nullptr,
+                                         nullptr, 1, 1e-6, c),
+            0);
+  EXPECT_NE(QxgCurve::CreateIntersection(nullptr, plane, 0, 0, chart, 0, 1, nullptr, nullptr, nullptr,
+                                         nullptr, 1, 1e-6, c),
+            0);
+}
+
+TEST(TransmitRequests, BlendRollsAtItsRadiusAndItsBoundariesTouchTheSupports) {
+  // A ball of radius 0.5 rolling between the plane z = 0 and a cylinder of radius 2 about z.
+  QxgSurface *floor = nullptr, *drum = nullptr, *blend = nullptr;
+  QxgAxis2Placement axis;
+  ASSERT_EQ(QxgSurface::CreatePlane(axis, floor), 0);
+  ASSERT_EQ(QxgSurface::CreateCylinder(axis, 2.0, drum), 0);
+  QxgCurve* spine = nullptr;
+  QxgAxis2Placement ring;
+  (void)ring.Set({0, 0, 0.5}, {1, 0, 0}, {0, 0, 1}, true);
+  ASSERT_EQ(QxgCurve::CreateCircle(ring, 1.5, 0, 90, spine), 0);
+  ASSERT_EQ(QxgBlendXt::Create(floor, drum, spine, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
+  QxSmartPtr<QxgSurface> held(blend);
+  auto* b = static_cast<QxgBlendXt*>(blend);
+  EXPECT_EQ(blend->GetClassId(), QxClassId::kRollingBallBlend);
+  for (double u : {0.1, 0.7, 1.4})
+    for (double v : {0.0, 0.3, 1.0}) {
+      QxgVector3d p, c;
+      ASSERT_EQ(blend->EvaluatePoint(u, v, 0, p), 0);
+      ASSERT_EQ(spine->EvaluatePoint(u, 0, c), 0);
+      EXPECT_NEAR((p - c).Length(), 0.5, 1e-10);
+    }
+  // Side 0 lies on the floor, side 1 on the drum; each call gives a new curve with a law.
+  QxSmartPtr<QxgCurve> side0(b->GetBoundaryCurve(0)), side1(b->GetBoundaryCurve(1)),
+      again(b->GetBoundaryCurve(0));
+  ASSERT_TRUE(side0 && side1 && again);
+  EXPECT_NE(side0.Get(), again.Get());
+  EXPECT_EQ(side0->GetClassId(), QxClassId::kCurveOnSurface);
+  auto* on = static_cast<QxgCurveOnSurface*>(side0.Get());
+  ASSERT_NE(on->GetLaw(), nullptr);
+  EXPECT_TRUE(on->GetLaw()->IsKindOf(QxClassId::kLinearLaw));
+  for (double t : {0.2, 0.9, 1.5}) {
+    QxgVector3d p0, p1;
+    ASSERT_EQ(side0->EvaluatePoint(t, 0, p0), 0);
+    ASSERT_EQ(side1->EvaluatePoint(t, 0, p1), 0);
+    EXPECT_NEAR(p0.z, 0.0, 1e-10);
+    EXPECT_NEAR(std::hypot(p1.x, p1.y), 2.0, 1e-10);
+  }
+  // Setting the law's interval sets the curve's.
+  ASSERT_EQ(on->GetLaw()->SetInterval({0.3, 1.2}), 0);
+  EXPECT_EQ(side0->GetInterval(), QxgInterval(0.3, 1.2));
+  // Reversing swaps the sides (v to 1 - v) and turns the normal.
+  QxgVector3d before, after, nb, na;
+  ASSERT_EQ(blend->EvaluatePoint(0.5, 0.2, 0, before), 0);
+  ASSERT_EQ(blend->GetNormal(0.5, 0.2, 0, nb), 0);
+  ASSERT_EQ(blend->Reverse(0), 0);
+  ASSERT_EQ(blend->EvaluatePoint(0.5, 0.8, 0, after), 0);
+  ASSERT_EQ(blend->GetNormal(0.5, 0.8, 0, na), 0);
+  EXPECT_LT((before - after).Length(), 1e-12);
+  EXPECT_LT((nb + na).Length(), 1e-6);
+  QxgSurface* bound = nullptr;
+  ASSERT_EQ(b->GetBoundarySurface(1, bound), 0);
+  QxSmartPtr<QxgSurface> boundHeld(bound);
+  EXPECT_EQ(bound->GetClassId(), QxClassId::kBlendBoundarySurface);
+  EXPECT_LT(DistanceTo(*bound, {2, 0, 3}), 1e-10);
+  EXPECT_NE(QxgBlendXt::Create(floor, drum, nullptr, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
+}
+
+TEST(TransmitRequests, InterpolationPassesThroughEveryPoint) {
+  const std::vector<QxgVector3d> points{{0, 0, 0}, {1, 2, 0}, {3, 1, 1}, {4, 4, 2}, {6, 3, 1}};
+  QxgCurve* c = nullptr;
+  ASSERT_EQ(QxgCreateCurveThroughPoints(3, points, {}, c, 0), 0);
+  QxSmartPtr<QxgCurve> curve(c);
+  for (const auto& p : points) {
+    std::vector<QxgCurveSolution> feet;
+    ASSERT_EQ(curve->ProjectPoint(nullptr, p, 1e-12, feet), 0);
+    EXPECT_LT(feet.front().distance, 1e-10);
+  }
+  EXPECT_NE(QxgCreateCurveThroughPoints(3, {points[0], points[0]}, {}, c, 0), 0);
+  EXPECT_NE(QxgCreateCurveThroughPoints(3, {points[0]}, {}, c, 0), 0);
+}
+
+TEST(TransmitRequests, JoinedSurfacesAreExact) {
+  auto patch = [](double x0) {
+    std::vector<QxgVector3d> poles;
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r)
+        poles.push_back({x0 + c, double(r), std::sin(x0 + c) * r});
+    QxgSurface* s = nullptr;
+    EXPECT_EQ(
+        QxgSurface::CreateBSplineSurfaceXt(poles, {}, {0, 1}, {0, 1}, {3, 3}, {3, 3}, 2, 2, false, false, s),
+        0);
+    return QxSmartPtr<QxgSurface>(s);
+  };
+  const auto a = patch(0), b = patch(2);
+  QxgSurface* joined = nullptr;
+  ASSERT_EQ(a->Join(*b, true, joined), 0);
+  QxSmartPtr<QxgSurface> j(joined);
+  double box[4];
+  j->GetParameterBox(box);
+  EXPECT_EQ(box[2], 2.0);
+  for (double u : {0.0, 0.3, 1.0})
+    for (double v : {0.0, 0.6}) {
+      QxgVector3d p, q, r, s;
+      ASSERT_EQ(a->EvaluatePoint(u, v, 0, p), 0);
+      ASSERT_EQ(j->EvaluatePoint(u, v, 0, q), 0);
+      ASSERT_EQ(b->EvaluatePoint(u, v, 0, r), 0);
+      ASSERT_EQ(j->EvaluatePoint(u + 1, v, 0, s), 0);
+      EXPECT_LT((p - q).Length(), 1e-14);
+      EXPECT_LT((r - s).Length(), 1e-14);
+    }
+  const auto far = patch(5);
+  EXPECT_NE(a->Join(*far, true, joined), 0);  // the boundaries do not meet
+}
+
+TEST(TransmitRequests, SeamsMoveParametersNotPoints) {
+  QxgSurface* cyl = nullptr;
+  ASSERT_EQ(QxgSurface::CreateCylinder(QxgAxis2Placement(), 1.0, cyl), 0);
+  QxSmartPtr<QxgSurface> s(cyl);
+  bool onSeam = false;
+  ASSERT_EQ(s->IsOnSeam({1, 0, 0.5}, onSeam), 0);
+  EXPECT_TRUE(onSeam);
+  double scale[2], shift[2];
+  ASSERT_EQ(s->MoveSeam({1, 0, 0.5}, scale, shift), 0);
+  ASSERT_EQ(s->IsOnSeam({1, 0, 0.5}, onSeam), 0);
+  EXPECT_FALSE(onSeam);
+  EXPECT_EQ(shift[0], 0.0);  // parameter-space curves need not move
+  QxgVector3d p;
+  ASSERT_EQ(s->EvaluatePoint(0, 0.5, 0, p), 0);
+  EXPECT_LT((p - QxgVector3d(1, 0, 0.5)).Length(), 1e-15);
+
+  QxgCurve* circle = nullptr;
+  ASSERT_EQ(QxgCurve::CreateCircle(QxgAxis2Placement(), 1.0, 0, 360, circle), 0);
+  QxSmartPtr<QxgCurve> c(circle);
+  ASSERT_EQ(c->IsOnSeam({1, 0, 0}, onSeam), 0);
+  EXPECT_TRUE(onSeam);
+  ASSERT_EQ(c->MoveSeam({1, 0, 0}), 0);
+  ASSERT_EQ(c->IsOnSeam({1, 0, 0}, onSeam), 0);
+  EXPECT_FALSE(onSeam);
+  EXPECT_NEAR(c->GetInterval().Length(), 2 * kPi, 1e-12);
+}
+
+TEST(TransmitRequests, WritableHandlesCopySharedObjectsAndCopiesSharePoles) {
+  QxgCurve* c = nullptr;
+  ASSERT_EQ(
+      QxgCurve::CreateBSplineCurve({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {}, {0, 0, 0, 1, 1, 1}, 2, 3, false, c),
+      0);
+  QxSmartPtr<QxgCurve> cached(c);
+  QxgCurveHandle handle(c);
+  QxgCurve* writable = handle.GetWritable();
+  ASSERT_NE(writable, nullptr);
+  EXPECT_NE(writable, c);  // shared with the cache, so copied
+  EXPECT_TRUE(static_cast<QxgBSplineCurve*>(writable)->SharesPolesWith(*static_cast<QxgBSplineCurve*>(c)));
+  ASSERT_EQ(writable->SetInterval({0.2, 0.8}), 0);
+  EXPECT_EQ(c->GetInterval(), QxgInterval(0, 1));
+  EXPECT_EQ(handle.GetWritable(), writable);  // now held once: no further copy
+  QxMatrix shift;
+  shift.SetTranslation({1, 0, 0});
+  ASSERT_EQ(writable->Transform(shift), 0);
+  EXPECT_FALSE(static_cast<QxgBSplineCurve*>(writable)->SharesPolesWith(*static_cast<QxgBSplineCurve*>(c)));
+  QxgVector3d p;
+  ASSERT_EQ(c->EvaluatePoint(0, 0, p), 0);
+  EXPECT_EQ(p, QxgVector3d(0, 0, 0));
+}
+
+TEST(TransmitRequests, ConstructorsRefuseBadInput) {
+  QxgCurve* c = nullptr;
+  QxgSurface* s = nullptr;
+  const QxgAxis2Placement p;
+  EXPECT_NE(QxgCurve::CreateLineThroughPoints({1, 2, 3}, {1, 2, 3}, 3, c), 0);
+  EXPECT_NE(QxgCurve::CreateLine({0, 0, 0}, {0, 0, 0}, c), 0);
+  EXPECT_NE(QxgCurve::CreateEllipse(p, -1, 1, c), 0);
+  EXPECT_NE(QxgCurve::CreateEllipse(p, NAN, 1, c), 0);
+  EXPECT_NE(QxgCurve::CreateBSplineCurve({{0, 0, 0}, {1, 0, 0}}, {}, {0, 1, 0, 1}, 1, 3, false, c),
+            0);  // falling
+  EXPECT_NE(QxgCurve::CreateBSplineCurve({{0, 0, 0}, {1, 0, 0}}, {}, {0, 0, 1, 1}, 0, 3, false, c),
+            0);                                                                               // degree 0
+  EXPECT_NE(QxgCurve::CreateBSplineCurve({{0, 0, 0}}, {}, {0, 0, 1, 1}, 1, 3, false, c), 0);  // count
+  EXPECT_NE(QxgCurve::CreateBSplineCurve({{0, 0, 0}, {1, 0, 0}}, {1, -1}, {0, 0, 1, 1}, 1, 3, false, c), 0);
+  EXPECT_NE(QxgCurve::CreatePolynomial(0, {1}, {}, {}, 3, c), 0);
+  EXPECT_NE(QxgSurface::CreateCylinder(p, 0, s), 0);
+  EXPECT_NE(QxgSurface::CreateSphere(p, INFINITY, s), 0);
+  EXPECT_NE(QxgSurface::CreateTorus(p, 2, -1, s), 0);
+  EXPECT_NE(QxgSurface::CreateCone(p, 1, 90, s), 0);
+  EXPECT_NE(QxgSurface::CreateBSplineSurfaceXt({{0, 0, 0}}, {}, {0, 1}, {0, 1}, {2, 2}, {2, 2}, 1, 1, false,
+                                               false, s),
+            0);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(s, nullptr);
+  // The line through two points runs from p1 at 0 to p2 at 1 and gives its ends bit for bit.
+  const QxgVector3d a{0.1, 0.2, 0.3}, b{1.0 / 3, 2.0 / 7, 5.0 / 11};
+  ASSERT_EQ(QxgCurve::CreateLineThroughPoints(a, b, 3, c), 0);
+  QxSmartPtr<QxgCurve> line(c);
+  QxgVector3d s0, s1;
+  ASSERT_EQ(line->GetEndPoints(&s0, &s1), 0);
+  EXPECT_EQ(s0, a);
+  EXPECT_EQ(s1, b);
+  ASSERT_EQ(line->Reverse(), 0);
+  EXPECT_EQ(line->GetInterval(), QxgInterval(-1, 0));
+  ASSERT_EQ(line->GetEndPoints(&s0, &s1), 0);
+  EXPECT_EQ(s0, b);
+  EXPECT_EQ(s1, a);
+  EXPECT_EQ(line->GetClassId(), QxClassId::kLine);
+}
+
+}  // namespace
