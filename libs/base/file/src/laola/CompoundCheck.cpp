@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::uint32_t kHeaderSize = 512;
-constexpr int kHeaderDifatEntries = 109;
+constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::uint32_t kMiniStreamCutoff = 4096;
 constexpr std::uint32_t kNoId = 0xFFFFFFFF;  // FREESECT and "no sibling"
 constexpr std::uint32_t kDirEntrySize = 128;
@@ -88,7 +88,7 @@ bool ReadHeader(cfb_context& cfb, Header& header) {
   header.first_mini_fat_sector = U32(h + kFirstMiniFatSector);
   header.first_difat_sector = U32(h + kFirstDifatSector);
   header.difat_sector_count = U32(h + kDifatSectorCount);
-  for (int i = 0; i < kHeaderDifatEntries; ++i)
+  for (std::size_t i = 0; i < kHeaderDifatEntries; ++i)
     header.difat[i] = U32(h + kHeaderDifat + 4 * i);
   cfb.sector_size = 1u << header.sector_shift;
   cfb.mini_sector_size = 1u << header.mini_sector_shift;
@@ -142,9 +142,9 @@ bool ReadFat(cfb_context& cfb, const Header& header) {
       break;
     }
     taken = remaining < ids_per_sector ? remaining : ids_per_sector;
-    for (std::uint32_t i = 0; i < taken; ++i)
+    for (std::size_t i = 0; i < taken; ++i)
       ids[i] = U32(difat + 4 * i);
-    difat_id = U32(difat + 4 * ids_per_sector);
+    difat_id = U32(difat + 4 * std::size_t{ids_per_sector});
     ok = ReadFatSectors(cfb, ids, taken, fill);
     remaining -= taken;
   }
@@ -208,7 +208,7 @@ bool ReadMiniFat(cfb_context& cfb, const Header& header) {
 }
 
 void FillEntry(const std::uint8_t* raw, cfb_dir_entry& entry) {
-  for (int k = 0; k < 32; ++k)
+  for (std::size_t k = 0; k < 32; ++k)
     entry.name[k] = U16(raw + 2 * k);
   entry.name_length = U16(raw + 64);
   entry.type = raw[66];
@@ -221,7 +221,7 @@ void FillEntry(const std::uint8_t* raw, cfb_dir_entry& entry) {
   entry.clsid_data4 = 0;
   for (int k = 0; k < 8; ++k)
     entry.clsid_data4 |= std::uint64_t{raw[88 + k]} << (8 * k);
-  for (int k = 0; k < 4; ++k)
+  for (std::size_t k = 0; k < 4; ++k)
     entry.times[k] = U32(raw + 100 + 4 * k);
   entry.first_sector = U32(raw + 116);
   entry.size = U32(raw + 120);

@@ -74,7 +74,7 @@ TError TByteBuffer::ReadUtf16String(std::uint32_t offset, std::uint32_t count, T
   if (reverse_) return kNotImplemented;
   std::u16string units;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = bytes_.data() + offset + 2 * i;
+    const std::uint8_t* at = bytes_.data() + offset + 2 * std::size_t{i};
     const char16_t unit = static_cast<char16_t>(at[0] | (at[1] << 8));
     if (unit == 0) break;
     units.push_back(unit);

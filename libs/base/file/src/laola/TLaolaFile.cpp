@@ -696,13 +696,13 @@ TError TLaolaFile::GetEntryStream(TLaolaDirectoryEntry* entry, std::uint64_t siz
   if (size == 0) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNullText);
   if (size < plan.bytes) {
     if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(block_bytes.get(), size))) {
-      block_bytes.release();
+      (void)block_bytes.release();  // realloc has moved or freed it
       block_bytes.reset(shrunk);
     }
   }
   std::unique_ptr<TMemFile> stream = TMemFile::Create(size, block_bytes.get(), true);
   if (!stream) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNullText);
-  block_bytes.release();  // the stream owns the block now
+  (void)block_bytes.release();  // the stream owns the block now
   out = std::move(stream);
   return kSuccess;
 }

@@ -61,7 +61,8 @@ std::string NumberedName(const std::string& base, const std::string& extension) 
   state.tempBaseLength = base.size();
   for (std::uint64_t tried = 0; tried < kMaxCandidates; ++tried) {
     ++state.tempCounter;
-    const std::string candidate = folder + base + std::to_string(state.tempCounter) + "." + extension;
+    std::string candidate = folder;
+    candidate.append(base).append(std::to_string(state.tempCounter)).append(".").append(extension);
     // Created exclusively, so that nobody can slip a file or a link in between.
     platform::OpenedFile created = platform::CreateNewFile(candidate);
     if (created.file) return candidate;
