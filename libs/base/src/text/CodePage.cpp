@@ -46,8 +46,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // A number as scanf's "%i" reads it: blanks, a sign, then decimal, 0x hexadecimal or 0 octal.
 std::optional<int> ScanInteger(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
     ++i;
+  }
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int base = 10;

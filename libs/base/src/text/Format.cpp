@@ -71,8 +71,9 @@ class Sink {
   std::size_t CharacterBoundary(std::size_t end) const {
     if constexpr (sizeof(Unit) == 1) {
       std::size_t lead = end;
-      while (lead > 0 && (static_cast<unsigned char>(out_[lead - 1]) & 0xC0) == 0x80)
+      while (lead > 0 && (static_cast<unsigned char>(out_[lead - 1]) & 0xC0) == 0x80) {
         --lead;
+      }
       if (lead == 0) return end;
       const auto byte = static_cast<unsigned char>(out_[lead - 1]);
       const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
@@ -400,8 +401,9 @@ class Formatter {
     if (!arg) arg = kNull;
     if constexpr (std::is_same_v<Arg, Unit>) {
       std::size_t length = 0;
-      while (length < limit && arg[length])
+      while (length < limit && arg[length]) {
         ++length;
+      }
       return std::basic_string<Unit>(arg, length);
     } else if constexpr (std::is_same_v<Arg, char>) {
       return Encode<Unit>(CodePointsOfNarrow(arg), limit);

@@ -129,8 +129,9 @@ std::int32_t DecodeUtf8(const unsigned char* bytes, std::size_t available, const
   }
   // One continuation byte for every 1 bit after the leading one, at most five.
   std::size_t continuations = 0;
-  while (continuations < 5 && (lead & (0x40u >> continuations)))
+  while (continuations < 5 && (lead & (0x40u >> continuations))) {
     ++continuations;
+  }
   std::uint64_t value = lead;
   for (std::size_t i = 1; i <= continuations; ++i) {
     if (i >= available) return kDecodeCutShort;
