@@ -21,20 +21,33 @@ TEST(TransmitScale, AMillionNodesAreAllFoundAndRecordsNeverMove) {
     e.Type(29).Pointer(i).Int(i).Pointer(0).Pointer(0).Pointer(i > 1 ? i - 1 : 0).Pointer(0);
     e.Real(i).Real(0).Real(0);
   }
-  xt_init_store();
   const std::string file = e.Terminator().Bytes();
-  // The first record is taken early; its address must hold while 199 more pages are added.
-  ASSERT_EQ(xttest::ReadBytes(file), 0);
+  // A first file of one node; the million are appended to the same store (indexes shifted by
+  // one), and the first record must keep its address while the pages are added.
+  Encoder small(Layout::Text);
+  small.Preamble("SCH_1400000_14000");
+  small.Type(29).Pointer(1).Int(1).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(-1).Real(0).Real(0);
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(small.Terminator().Bytes()), 0);
   const xt_node* first = xt_get_node(1);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first, xt_get_record(0));
-  EXPECT_EQ(xt_get_record_count(), kNodes);
+  ASSERT_EQ(xttest::ReadBytes(file), 0);
+  EXPECT_EQ(xt_get_node(1), first);
+  EXPECT_EQ(XtGet<XtPoint>(1)->x, -1.0);
+  EXPECT_EQ(xt_get_record_count(), kNodes + 1);
   for (int i = 1; i <= kNodes; i += 997) {
-    const XtPoint* point = XtGet<XtPoint>(i);
+    const XtPoint* point = XtGet<XtPoint>(i + 1);
     ASSERT_NE(point, nullptr) << i;
     EXPECT_EQ(point->x, i);
   }
-  EXPECT_EQ(XtGet<XtPoint>(kNodes)->next, static_cast<XtPtr>(kNodes - 1));
+  EXPECT_EQ(XtGet<XtPoint>(kNodes + 1)->next, static_cast<XtPtr>(kNodes));
+  // Records on both sides of every page boundary are where their number says.
+  for (int r : {0, 63, 64, 191, 192, 4095, 4096, 8127, 8128, 13127, 13128, 18128, kNodes}) {
+    ASSERT_NE(xt_get_record(r), nullptr) << r;
+    EXPECT_EQ(xt_get_record(r)->data->index, static_cast<std::uint32_t>(r + 1)) << r;
+    EXPECT_EQ(xt_get_record(r), xt_get_node(r + 1)) << r;
+  }
+  EXPECT_EQ(xt_get_record(kNodes + 1), nullptr);
   xt_free_store();
   EXPECT_EQ(xt_get_node(1), nullptr);
   EXPECT_EQ(xt_get_status(), kXtIndexOutOfRange);

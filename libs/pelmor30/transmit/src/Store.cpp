@@ -2,7 +2,9 @@
 // the marking of reachable nodes, the type and class names, and the library's lifecycle.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "XtState.h"
 #include "transmit/XtNodes.h"
@@ -91,12 +93,35 @@ bool IsSelected(std::uint64_t index) {
 using xt::Lib;
 using xt::Library;
 
+namespace {
+
+// Pages never move, so record addresses stay valid. The first pages are small (64, 128, ...
+// 4096 records) so that a store of a few nodes costs a few kilobytes; then 5000 each.
+constexpr std::size_t kFirstPage = 64;
+constexpr std::size_t kSmallPages = 7;
+constexpr std::size_t kSmallRecords = kFirstPage * ((std::size_t{1} << kSmallPages) - 1);
+
+std::size_t PageSize(std::size_t page) {
+  return page < kSmallPages ? kFirstPage << page : xt::kRecordsPerPage;
+}
+
+// (page, slot) of a record number.
+std::pair<std::size_t, std::size_t> Locate(std::size_t number) {
+  if (number >= kSmallRecords) {
+    std::size_t rest = number - kSmallRecords;
+    return {kSmallPages + rest / xt::kRecordsPerPage, rest % xt::kRecordsPerPage};
+  }
+  std::size_t page = std::bit_width(number / kFirstPage + 1) - 1;
+  return {page, number - kFirstPage * ((std::size_t{1} << page) - 1)};
+}
+
+}  // namespace
+
 xt_node* xt_get_record(int record_number) {
   Library& lib = Lib();
-  if (record_number < 0 ||
-      static_cast<std::uint32_t>(record_number) >= lib.pages.size() * xt::kRecordsPerPage)
-    return nullptr;
-  return &lib.pages[record_number / xt::kRecordsPerPage][record_number % xt::kRecordsPerPage];
+  if (record_number < 0 || static_cast<std::uint32_t>(record_number) >= lib.record_count) return nullptr;
+  auto [page, slot] = Locate(static_cast<std::size_t>(record_number));
+  return &lib.pages[page][slot];
 }
 
 int xt_get_record_count() {
@@ -106,8 +131,8 @@ int xt_get_record_count() {
 int xt_new_record() {
   Library& lib = Lib();
   if (lib.record_count > 0 && !xt::RegisterPending()) return 0;
-  if (lib.record_count == lib.pages.size() * xt::kRecordsPerPage) {
-    std::unique_ptr<xt_node[]> page(new (std::nothrow) xt_node[xt::kRecordsPerPage]());
+  if (Locate(lib.record_count).first == lib.pages.size()) {
+    std::unique_ptr<xt_node[]> page(new (std::nothrow) xt_node[PageSize(lib.pages.size())]());
     if (!page) {
       lib.status = kXtNoMemory;
       return 0;
@@ -119,7 +144,8 @@ int xt_new_record() {
       return 0;
     }
   }
-  lib.current_record = xt_get_record(static_cast<int>(lib.record_count));
+  auto [page, slot] = Locate(lib.record_count);
+  lib.current_record = &lib.pages[page][slot];
   ++lib.record_count;
   return 1;
 }

@@ -18,8 +18,8 @@
 
 namespace xt {
 
-inline constexpr int kTypeLimit = 249;  // node types 0 to 248
-inline constexpr std::size_t kRecordsPerPage = 5000;
+inline constexpr int kTypeLimit = 249;                // node types 0 to 248
+inline constexpr std::size_t kRecordsPerPage = 5000;  // records per page once the store is large
 inline constexpr std::size_t kInputBufferSize = 130688;
 
 // Zeroed blocks for node data and arrays, released together. Chunks start small so that a
