@@ -8,10 +8,7 @@
 #include "base/TextEncoding.h"
 #include "base/file/laola/TLaolaDirectoryEntry.h"
 
-#if __has_include("base/TLogger.h")
 #include "base/TLogger.h"
-#define DGN_OWNS_LOGGER 1
-#endif
 
 DgnError DgnArchive::ReadBytes(std::uint64_t count, void* buffer) {
   if (count == 0) return kSuccess;
@@ -100,11 +97,10 @@ DgnError DgnArchiveFile::Open(std::unique_ptr<TFile> stream) {
 }
 
 DgnError DgnArchiveFile::SetLogger(TLogger* logger, bool owned) {
-#ifdef DGN_OWNS_LOGGER
-  if (ownsLogger_ && logger_ != logger) delete logger_;
-#endif
+  std::unique_ptr<TLogger> previous = std::move(ownedLogger_);
+  if (previous.get() == logger) (void)previous.release();  // the same logger stays alive
   logger_ = logger;
-  ownsLogger_ = owned;
+  if (owned) ownedLogger_.reset(logger);
   return kSuccess;
 }
 

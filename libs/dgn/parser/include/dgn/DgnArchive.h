@@ -11,7 +11,7 @@
 #include "base/file/TArchive.h"
 #include "dgn/DgnError.h"
 
-class TLogger;
+#include "base/TLogger.h"
 class TLaolaDirectoryEntry;
 
 class DgnArchive : public TArchive {
@@ -70,7 +70,7 @@ class DgnArchiveFile {
 
  private:
   TLogger* logger_ = nullptr;
-  bool ownsLogger_ = false;
+  std::unique_ptr<TLogger> ownedLogger_;  // the logger when the archive file owns it
 };
 
 // A named entry of a V8 compound document.
