@@ -184,6 +184,7 @@ class QxProductOccurrence : public QxEntity {
   // A linked occurrence (counted); refuses one that would close a cycle.
   int SetLink(QxProductOccurrence* link);
   QxProductOccurrence* GetLink() const { return link_.Get(); }
+  const QxSmartPtr<QxProductOccurrence>& GetLinkSlot() const { return link_; }
 
   // Own name, else the nearest prototype's.
   QxWideString GetEffectiveName() const;

@@ -3,6 +3,8 @@
 // names stored in design files were written on Windows.
 #include "kernel/QxReading.h"
 
+#include "src/object/KernelState.h"
+
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -13,15 +15,8 @@ namespace {
 
 constexpr bool kWindowsPaths = fs::path::preferred_separator == L'\\';
 
-// Spellings already handed out, by the file's canonical path: a file found twice under two
-// spellings gets the first one again, so that callers keying on paths see one file.
-struct SearchState {
-  std::map<fs::path, fs::path> spellings;
-};
-
-SearchState& State() {
-  static SearchState state;
-  return state;
+QxKernelState& State() {
+  return KernelState();
 }
 
 fs::path ToPath(const QxWideString& text) {
@@ -88,7 +83,8 @@ fs::path Canonical(const fs::path& p) {
   if (error) c = fs::absolute(p, error).lexically_normal();
   if (!kWindowsPaths) return c;
   std::u16string folded = c.u16string();
-  for (char16_t& ch : folded) ch = Fold(ch);
+  for (char16_t& ch : folded)
+    ch = Fold(ch);
   return fs::path(folded);
 }
 

@@ -1,26 +1,22 @@
 // Storage, reference counts, additional data and error records of kernel objects.
 #include "kernel/QxObject.h"
 
+#include "src/object/KernelState.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+QxKernelState& KernelState() {
+  static QxKernelState state;
+  return state;
+}
+
 namespace {
 
-// Process-wide state of the object core. The kernel is called from one thread.
-struct ObjectCoreState {
-  std::int64_t liveBlocks = 0;
-  // Objects whose last reference went while another destruction was running; the outermost
-  // release destroys them one after another, so a chain of any length uses bounded stack.
-  std::vector<QxgCountedObject*> pendingDestruction;
-  bool destroying = false;
-  QxgReportedError lastError;
-};
-
-ObjectCoreState& State() {
-  static ObjectCoreState state;
-  return state;
+QxKernelState& State() {
+  return KernelState();
 }
 
 void* AllocateBlock(std::size_t size) noexcept {
@@ -66,7 +62,7 @@ std::int64_t QxgMemoryObject::LiveBlocks() {
 
 void QxgCountedObject::ReleaseReference() {
   if (--references_ != 0) return;
-  ObjectCoreState& state = State();
+  QxKernelState& state = State();
   if (state.destroying) {
     state.pendingDestruction.push_back(this);
     return;

@@ -3,20 +3,14 @@
 #include "kernel/QxReading.h"
 
 #include "kernel/QxContext.h"
+#include "src/object/KernelState.h"
 
 #include <cstring>
 
 namespace {
 
-struct ReadingState {
-  QxFileLoader loader;
-  KvParsedData* lastParsedData = nullptr;
-  int operationDepth = 0;
-};
-
-ReadingState& State() {
-  static ReadingState state;
-  return state;
+QxKernelState& State() {
+  return KernelState();
 }
 
 std::u16string Text(const QxWideString& s) {
