@@ -4,6 +4,11 @@ if(MSVC)
   set(KALVORN_WARNINGS /W4 /WX)
 else()
   set(KALVORN_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12 reports std::string assignment and appending as overlapping copies at -O3
+    # (a known false positive, fixed in g++ 13).
+    list(APPEND KALVORN_WARNINGS -Wno-restrict)
+  endif()
 endif()
 
 if(KALVORN_SANITIZE)
