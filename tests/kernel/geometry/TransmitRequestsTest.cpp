@@ -246,3 +246,43 @@ TEST(TransmitRequests, ConstructorsRefuseBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransmitRequests, ConcatenatedBSplinesAreExact) {
+  QxgCurve *a = nullptr, *b = nullptr;
+  ASSERT_EQ(QxgCurve::CreateBSplineCurveXt({{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {3, 1, 0}, {4, 0, 0}},
+                                           {1, 2, 1, 1, 1}, {0, 1, 2}, {4, 1, 4}, 3, 3, false, a),
+            0);
+  QxSmartPtr<QxgCurve> first(a);
+  // Trim the first, then append a second that starts where the trimmed one ends.
+  ASSERT_EQ(first->SetInterval({0.3, 1.6}), 0);
+  QxgVector3d end;
+  ASSERT_EQ(first->GetEndPoints(nullptr, &end), 0);
+  ASSERT_EQ(QxgCurve::CreateBSplineCurve({end, {5, 5, 5}, {6, 0, 1}, {7, 2, 2}}, {}, {0, 0, 0, 0, 2, 2, 2, 2},
+                                         3, 3, false, b),
+            0);
+  QxSmartPtr<QxgCurve> second(b);
+  ASSERT_EQ(second->Reverse(), 0);  // runs backwards now: append its reversal's reversal
+  ASSERT_EQ(second->Reverse(), 0);
+  QxSmartPtr<QxgCurve> before(first->Copy());
+  ASSERT_EQ(first->ConcatenateWith(*second), 0);
+  const QxgInterval joined = first->GetInterval();
+  EXPECT_NEAR(joined.Length(), 1.3 + 2.0, 1e-12);
+  for (int k = 0; k <= 10; ++k) {
+    QxgVector3d p, q, r, s;
+    const double t = 0.3 + 1.3 * k / 10, u = 2.0 * k / 10;
+    ASSERT_EQ(before->EvaluatePoint(t, 0, p), 0);
+    ASSERT_EQ(first->EvaluatePoint(joined.start + (t - 0.3), 0, q), 0);
+    ASSERT_EQ(second->EvaluatePoint(u, 0, r), 0);
+    ASSERT_EQ(first->EvaluatePoint(joined.start + 1.3 + u, 0, s), 0);
+    EXPECT_LT((p - q).Length(), 1e-12) << t;
+    EXPECT_LT((r - s).Length(), 1e-12) << u;
+  }
+  QxgCurve* line = nullptr;
+  ASSERT_EQ(QxgCurve::CreateLineThroughPoints({9, 9, 9}, {10, 9, 9}, 3, line), 0);
+  QxSmartPtr<QxgCurve> far(line);
+  EXPECT_NE(first->ConcatenateWith(*far), 0);
+}
+
+}  // namespace

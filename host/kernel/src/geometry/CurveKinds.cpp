@@ -272,13 +272,108 @@ void QxgCompositeCurve::ApplyTransform(const QxMatrix& map) {
     (void)p->Transform(map);
 }
 
+namespace {
+bool Meets(const QxgCurve& a, const QxgCurve& b) {
+  QxgVector3d end, start;
+  if (a.GetEndPoints(nullptr, &end) != kOk || b.GetEndPoints(&start, nullptr) != kOk) return false;
+  return (V(end) - V(start)).norm() <= 1e-6 * std::max(1.0, V(end).norm());
+}
+
+// Inserts knot t until it has multiplicity `degree` (Boehm's algorithm on homogeneous poles).
+void InsertToFull(BSplineCurveData& d, double t) {
+  const int p = d.knots.degree;
+  for (int guard = 0; guard <= p; ++guard) {
+    auto& U = d.knots.knots;
+    const int mult = static_cast<int>(std::count(U.begin(), U.end(), t));
+    if (mult >= p) return;
+    const int k = d.knots.FindSpan(t);
+    std::vector<Vec4> q;
+    for (int i = 0; i <= static_cast<int>(d.poles.size()); ++i) {
+      if (i <= k - p) {
+        q.push_back(d.poles[static_cast<size_t>(i)]);
+      } else if (i > k) {
+        q.push_back(d.poles[static_cast<size_t>(i - 1)]);
+      } else {
+        const double a =
+            (t - U[static_cast<size_t>(i)]) / (U[static_cast<size_t>(i + p)] - U[static_cast<size_t>(i)]);
+        q.push_back(a * d.poles[static_cast<size_t>(i)] + (1 - a) * d.poles[static_cast<size_t>(i - 1)]);
+      }
+    }
+    U.insert(U.begin() + k + 1, t);
+    d.poles = std::move(q);
+  }
+}
+}  // namespace
+
 int QxgCurve::ConcatenateWith(const QxgCurve& next) {
   auto* self = QxDynamicCast<QxgCompositeCurve>(this);
   if (self == nullptr || reversed_) return kUnsupported;
-  QxgVector3d end, start;
-  if (GetEndPoints(nullptr, &end) != kOk || next.GetEndPoints(&start, nullptr) != kOk) return kBadInput;
-  if ((V(end) - V(start)).norm() > 1e-6 * std::max(1.0, V(end).norm())) return kBadInput;
+  if (!Meets(*this, next)) return kBadInput;
   self->Append(next);
+  return kOk;
+}
+
+std::shared_ptr<BSplineCurveData> QxgBSplineCurve::Trimmed() const {
+  auto d = std::make_shared<BSplineCurveData>(*data_);
+  if (d->periodic) return nullptr;
+  // The own-parameter range of the interval.
+  const double a = reversed_ ? -interval_.end : interval_.start,
+               b = reversed_ ? -interval_.start : interval_.end;
+  if (!(a < b)) return nullptr;
+  InsertToFull(*d, a);
+  InsertToFull(*d, b);
+  // Keep a and b p + 1 times each, the knots between, and the poles under them: the first is
+  // the one p before a's last occurrence.
+  const int p = d->knots.degree;
+  const auto& U = d->knots.knots;
+  const size_t lastA = static_cast<size_t>(std::upper_bound(U.begin(), U.end(), a) - U.begin()) - 1;
+  std::vector<double> knots(static_cast<size_t>(p + 1), a);
+  for (double k : U)
+    if (k > a && k < b) knots.push_back(k);
+  knots.insert(knots.end(), static_cast<size_t>(p + 1), b);
+  const size_t poleFirst = lastA - static_cast<size_t>(p);
+  const size_t count = knots.size() - static_cast<size_t>(p) - 1;
+  if (poleFirst + count > d->poles.size()) return nullptr;
+  std::vector<Vec4> poles(d->poles.begin() + static_cast<std::ptrdiff_t>(poleFirst),
+                          d->poles.begin() + static_cast<std::ptrdiff_t>(poleFirst + count));
+  d->knots.knots = std::move(knots);
+  d->poles = std::move(poles);
+  if (reversed_) {
+    // Into the public parameter: C(-t), knots negated in reverse order.
+    auto& K = d->knots.knots;
+    std::reverse(K.begin(), K.end());
+    for (double& k : K)
+      k = -k;
+    std::reverse(d->poles.begin(), d->poles.end());
+  }
+  if (!d->knots.IsValid() || d->knots.PoleCount() != static_cast<int>(d->poles.size())) return nullptr;
+  return d;
+}
+
+int QxgBSplineCurve::ConcatenateWith(const QxgCurve& next) {
+  const auto* other = QxDynamicCast<const QxgBSplineCurve>(&next);
+  if (other == nullptr) return kUnsupported;
+  if (other->Data().knots.degree != data_->knots.degree) return kUnsupported;
+  if (!Meets(*this, next)) return kBadInput;
+  auto a = Trimmed(), b = other->Trimmed();
+  if (!a || !b) return kUnsupported;
+  // The second's knots move to start where the first ends; the shared end pole is kept once,
+  // scaled so that both weights agree.
+  const int p = a->knots.degree;
+  const double shift = a->knots.knots.back() - b->knots.knots.front();
+  auto& K = a->knots.knots;
+  K.pop_back();  // the end knot stays p times, as an interior knot of full multiplicity
+  for (size_t i = static_cast<size_t>(p + 1); i < b->knots.knots.size(); ++i)
+    K.push_back(b->knots.knots[i] + shift);
+  const double w = a->poles.back().w() / b->poles.front().w();
+  for (size_t i = 1; i < b->poles.size(); ++i)
+    a->poles.push_back(b->poles[i] * w);
+  if (!a->knots.IsValid() || a->knots.PoleCount() != static_cast<int>(a->poles.size())) return kBadInput;
+  a->rational = a->rational || b->rational;
+  const QxgInterval range{a->knots.Start(), a->knots.End()};
+  data_ = std::move(a);
+  reversed_ = false;
+  interval_ = range;
   return kOk;
 }
 

@@ -283,6 +283,25 @@ void QxgCurveOnSurface::Evaluate(double t, int order, QxgVector3d* d) const {
   }
 }
 
+int QxgCurveOnSurface::ConcatenateWith(const QxgCurve& next) {
+  const auto* other = QxDynamicCast<const QxgCurveOnSurface>(&next);
+  if (other == nullptr || other->surface_.Get() != surface_.Get() || reversed_ || other->reversed_)
+    return kUnsupported;
+  // The parameter-space curves carry the parameter: join them and follow the joined one.
+  QxgCurve* uv = uv_->Copy();
+  if (uv == nullptr) return kNoMemory;
+  QxSmartPtr<QxgCurve> held(uv);
+  if (uv->SetInterval(interval_) != kOk) return kBadInput;
+  QxSmartPtr<QxgCurve> second(other->uv_->Copy());
+  if (!second || second->SetInterval(other->interval_) != kOk) return kBadInput;
+  const int status = uv->ConcatenateWith(*second);
+  if (status != kOk) return status;
+  uv_ = held;
+  interval_ = uv_->GetInterval();
+  SetLaw(nullptr);
+  return kOk;
+}
+
 bool QxgCurveOnSurface::IsPeriodic() const {
   return uv_->IsPeriodic();
 }

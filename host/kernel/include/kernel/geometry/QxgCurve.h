@@ -101,7 +101,9 @@ class QxgCurve : public QxMemoryManageableObject {
   virtual int Transform(const QxMatrix& map);
   virtual QxgCurve* Copy() const = 0;
   // Appends `next` so that this curve runs on into it (a composite of the two).
-  int ConcatenateWith(const QxgCurve& next);
+  // Exact: B-splines of one degree join into one B-spline, curves on one surface join their
+  // parameter-space curves, composites take the curve as a piece; other kinds refuse.
+  virtual int ConcatenateWith(const QxgCurve& next);
   // The interval trimmed to `range`, within the curve's own (a joined curve stays joined).
   int SetTrimInterval(const QxgInterval& range);
   // Whether p lies at the ends of a closed periodic curve, where its parameter jumps.
@@ -200,6 +202,9 @@ class QxgBSplineCurve : public QxgCurve {
   void Evaluate(double t, int order, QxgVector3d* d) const override;
   // 2 when every pole lies on the line through the first and last (a straight curve), else 0.
   int GetBSplineKind() const;
+  int ConcatenateWith(const QxgCurve& next) override;
+  // The curve over its interval in its public parameter as clamped B-spline data.
+  std::shared_ptr<kgeom::BSplineCurveData> Trimmed() const;
   const kgeom::BSplineCurveData& Data() const { return *data_; }
   bool SharesPolesWith(const QxgBSplineCurve& other) const { return data_ == other.data_; }
   bool IsPeriodic() const override;
@@ -285,6 +290,7 @@ class QxgCurveOnSurface : public QxgCurve {
   // The parameter law when the parameter-space curve is a straight line: u = a t + b along
   // it (class 14411); null otherwise.
   QxgLaw* GetLaw() const { return law_.Get(); }
+  int ConcatenateWith(const QxgCurve& next) override;
   void SetLaw(QxgLaw* law);
 
  protected:
