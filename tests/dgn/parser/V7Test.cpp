@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 #include "DgnTestFiles.h"
 #include "dgn/DgnArchiveStorage.h"
@@ -113,8 +114,8 @@ TEST(DgnV7, TwoDimensionalEllipseRotationBecomesAQuaternion) {
   ASSERT_TRUE(v7.ok);
   const auto* parsed = DgnCast<DGNElemEllipse>(v7.model->elements[1].get());
   ASSERT_NE(parsed, nullptr);
-  EXPECT_NEAR(parsed->quaternion[0], std::cos(M_PI / 4), kEps);
-  EXPECT_NEAR(parsed->quaternion[3], -std::sin(M_PI / 4), kEps);
+  EXPECT_NEAR(parsed->quaternion[0], std::cos(std::numbers::pi / 4), kEps);
+  EXPECT_NEAR(parsed->quaternion[3], -std::sin(std::numbers::pi / 4), kEps);
   EXPECT_EQ(parsed->sweepAngle, 360.0);
 }
 

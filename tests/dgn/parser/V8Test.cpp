@@ -88,8 +88,11 @@ TEST(DgnV8, ActiveModelUnitsAndStreamForms) {
 TEST(DgnV8, NestedChildrenAndLinkages) {
   V8Record cell(2);
   cell.U32(4).U16(0).U16(0).Doubles({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
-  Bytes unknown = {3, 0x52, 0x34, 0x12};
-  unknown.resize(24, 0xAA);  // (2 x 3) x 2^2 - 2 bytes after the first two
+  Bytes unknown(24, 0xAA);  // (2 x 3) x 2^2 - 2 bytes after the first two
+  unknown[0] = 3;
+  unknown[1] = 0x52;
+  unknown[2] = 0x34;
+  unknown[3] = 0x12;
   cell.Linkage(unknown).Linkage({3, 0x00, 0x41, 0x00, 0x09, 0x00, 0x00, 0x00}).StringLinkage(1, "Cell", true);
   V8Record chain(12);
   chain.U32(2).U32(0);

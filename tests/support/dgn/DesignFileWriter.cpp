@@ -403,15 +403,11 @@ Bytes AssociationRecord(std::uint64_t elementId, const std::vector<Bytes>& prope
 }
 
 Bytes DgnStream(const Bytes& payload, StreamForm form, std::uint32_t tag) {
-  Bytes out;
-  if (form == StreamForm::kShortHeader) {
-    Append(out, tag);
-    out.resize(16, 0);
-  } else if (form == StreamForm::kLongHeader) {
-    Append(out, std::uint32_t{0x00040001});
-    out.resize(20, 0);
-  }
-  AppendBytes(out, Deflate(payload));
+  const std::size_t header = form == StreamForm::kShortHeader ? 16 : form == StreamForm::kLongHeader ? 20 : 0;
+  const Bytes compressed = Deflate(payload);
+  Bytes out(header + compressed.size(), 0);
+  if (header) Put32(out, 0, form == StreamForm::kShortHeader ? tag : 0x00040001u);
+  std::copy(compressed.begin(), compressed.end(), out.begin() + static_cast<std::ptrdiff_t>(header));
   return out;
 }
 
