@@ -30,8 +30,8 @@ struct QxGraphics {
   std::uint16_t style = kNoStyle;
   std::uint16_t flags = kShown;
   std::int32_t physicalProperty = -1;
-  std::int64_t id = 0;
-  std::int64_t secondId = -1;
+  std::int32_t id = 0;         // first id (the element's ordinal in its file)
+  std::int32_t secondId = -1;  // second id (the element id)
   QxWideString name;
 
   bool IsHidden() const { return (flags & kHidden) != 0 || (flags & kShown) == 0; }
