@@ -64,6 +64,7 @@ TEST(TransmitCorpus, EveryFileReadsAndEveryBodySurvivesATextSave) {
       EXPECT_EQ(xt_get_unread_size(), 0);
       xttest::TopologyCounts again = xttest::CountTopology(copy.index);
       EXPECT_EQ(again, copy.counts) << "body " << copy.index;
+      EXPECT_EQ(xttest::UnresolvedTopologyPointers(), 0) << "body " << copy.index;
       xt_free_store();
       ++bodies_total;
     }

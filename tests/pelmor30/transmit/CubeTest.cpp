@@ -254,6 +254,7 @@ TEST_P(TransmitCube, ReadsWithItsTopologyAndCoordinates) {
   xt_init_store();
   ASSERT_EQ(xttest::ReadBytes(saved), 0);
   EXPECT_EQ(xttest::CountTopology(kBody), (xttest::TopologyCounts{6, 12, 8, 24}));
+  EXPECT_EQ(xttest::UnresolvedTopologyPointers(), 0);
   ASSERT_NE(XtGet<XtPoint>(Point(7)), nullptr);
   EXPECT_EQ(XtGet<XtPoint>(Point(7))->z, 7.5);
 }

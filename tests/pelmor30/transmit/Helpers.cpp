@@ -109,4 +109,29 @@ TopologyCounts CountTopology(std::uint64_t body_index) {
           static_cast<int>(fins.size())};
 }
 
+int UnresolvedTopologyPointers() {
+  int unresolved = 0;
+  auto check = [&](std::initializer_list<XtPtr> pointers) {
+    for (XtPtr p : pointers) {
+      if (p != 0 && xt_get_node(p) == nullptr) ++unresolved;
+    }
+  };
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const xt_node* record = xt_get_record(r);
+    if (const auto* n = XtAs<XtBody>(record))
+      check({n->shell, n->region, n->edge, n->vertex, n->next, n->previous, n->owner, n->attribute_chains});
+    if (const auto* n = XtAs<XtRegion>(record)) check({n->body, n->next, n->previous, n->shell});
+    if (const auto* n = XtAs<XtShell>(record))
+      check({n->body, n->next, n->face, n->edge, n->vertex, n->region});
+    if (const auto* n = XtAs<XtFace>(record)) check({n->next, n->previous, n->loop, n->shell, n->surface});
+    if (const auto* n = XtAs<XtLoop>(record)) check({n->fin, n->face, n->next});
+    if (const auto* n = XtAs<XtFin>(record))
+      check({n->loop, n->forward, n->backward, n->vertex, n->other, n->edge, n->curve});
+    if (const auto* n = XtAs<XtEdge>(record)) check({n->fin, n->previous, n->next, n->curve});
+    if (const auto* n = XtAs<XtVertex>(record)) check({n->fin, n->previous, n->next, n->point});
+    if (const auto* n = XtAs<XtPoint>(record)) check({n->owner, n->next, n->previous});
+  }
+  return unresolved;
+}
+
 }  // namespace xttest

@@ -24,4 +24,7 @@ struct TopologyCounts {
 // loops and fin rings; each node counted once.
 TopologyCounts CountTopology(std::uint64_t body_index);
 
+// The pointer fields of every topology node and point that do not name a stored node.
+int UnresolvedTopologyPointers();
+
 }  // namespace xttest

@@ -207,6 +207,7 @@ TEST_F(TransmitSave, APartialSaveKeepsOneBodyWithItsIndexesAndDropsItsLinks) {
   xt_init_store();
   ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
   EXPECT_EQ(xttest::CountTopology(2), counts);
+  EXPECT_EQ(xttest::UnresolvedTopologyPointers(), 0);
   const XtBody* body = XtGet<XtBody>(2);
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->next, 0u);
