@@ -34,6 +34,32 @@ void Point(Encoder& e, int index, double x = 1.0) {
   e.Type(29).Pointer(index).Int(index).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(x).Real(2).Real(3);
 }
 
+TEST_F(TransmitRead, PreambleChecks) {
+  auto file = [](const std::string& schema) {
+    Encoder e(Layout::Text);
+    e.Preamble(schema);
+    Point(e, 5);
+    return e.Terminator().Bytes();
+  };
+  const std::string plain = file(kNoBlocks);
+  EXPECT_EQ(Read(plain), 0);
+  EXPECT_EQ(Read("+" + plain), 0) << "one '+' before the layout letter";
+  EXPECT_EQ(Read("++" + plain), kXtBadPreamble);
+  EXPECT_EQ(Read("X" + plain.substr(1)), kXtBadPreamble);
+  EXPECT_EQ(Read("T0 " + plain.substr(plain.find(':'))), kXtBadPreamble) << "empty content";
+  EXPECT_EQ(Read(file("SCH_" + std::string(30, '1') + "_14000")), kXtBadData) << "a name of 40";
+  EXPECT_EQ(Read(file("SCH_" + std::string(29, '1') + "_14000")), 0) << "a name of 39";
+  EXPECT_EQ(Read(file("SCH_1400000")), kXtBadData) << "one '_'";
+  EXPECT_EQ(Read(file("SCH_9900000_38101")), 0);
+  EXPECT_EQ(Read(file("SCH_9900000_38102")), kXtSchemaTooNew);
+  EXPECT_EQ(Read(plain.substr(0, 30)), kXtInputFailed) << "content cut short";
+  Encoder neutral(Layout::Neutral);
+  neutral.Preamble(kNoBlocks);
+  std::string bad = neutral.Terminator().Bytes();
+  bad[2] = 'X';
+  EXPECT_EQ(Read(bad), kXtBadPreamble) << "'P' without 'S', 0, 0";
+}
+
 TEST_F(TransmitRead, TheTerminatorRegistersTheLastNode) {
   Encoder e(Layout::Text);
   e.Preamble(kNoBlocks);
