@@ -63,9 +63,8 @@ void FormatDefault(FormattedText& text, const char16_t* format, va_list args) {
 // Standard output receives UTF-8 bytes; a lone surrogate becomes the replacement character.
 void WriteToStandardOutput(std::u16string_view text) {
   if (text.empty()) return;
-  std::optional<std::string> bytes = platform::WideToMultiByte(platform::kCodePageUtf8, text);
-  if (!bytes) return;
-  std::fwrite(bytes->data(), 1, bytes->size(), stdout);
+  const std::string bytes = platform::WideToMultiByte(platform::kCodePageUtf8, text).value_or(std::string());
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 // A header, a translated format filled with the count and the id (when there is one).

@@ -95,9 +95,9 @@ TEST_F(MessageFileTest, LooksTextsUpAcrossBlocksWithEscapesAndLineEnds) {
 
 TEST_F(MessageFileTest, TwentyBuffersRotate) {
   Write("RTEST", "1:one\n2:two\n");
-  std::vector<const char16_t*> results;
+  std::vector<const char16_t*> results(kMessageBufferCount + 1);
   for (int i = 0; i < kMessageBufferCount + 1; ++i)
-    results.push_back(GetTranslatedText(i % 2 ? u"RTEST:2" : u"RTEST:1", u"default"));
+    results[static_cast<std::size_t>(i)] = (GetTranslatedText(i % 2 ? u"RTEST:2" : u"RTEST:1", u"default"));
   EXPECT_EQ(std::set<const char16_t*>(results.begin(), results.end() - 1).size(),
             static_cast<std::size_t>(kMessageBufferCount));
   EXPECT_EQ(results.back(), results.front());  // the 21st text goes where the first was
@@ -177,9 +177,9 @@ TEST(Descrambler, UndoesTheChainedSubstitutionOfEveryBlock) {
   EXPECT_EQ(sorted, all);                                             // a permutation
   EXPECT_NE(std::vector<std::uint8_t>(key.begin(), key.end()), all);  // and not the identity
 
-  std::vector<std::uint8_t> plain;
-  for (int i = 0; i < 600; ++i)
-    plain.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
+  std::vector<std::uint8_t> plain(600);
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
   const std::vector<std::uint8_t> scrambled = messagetest::Scramble(plain);
   EXPECT_NE(scrambled, plain);
   BuildDescramblingTable(key.data(), key.size());
