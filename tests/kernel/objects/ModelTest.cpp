@@ -29,6 +29,9 @@ TEST(Context, TablesGiveStableIndicesAndAFullStyleTableAnswersNone) {
     ASSERT_EQ(styles.FindOrAdd(QxGraphicsStyle(i, 0, solid, 1.0, 255, 0)), static_cast<int>(i));
   }
   EXPECT_EQ(styles.FindOrAdd(QxGraphicsStyle(7, 0, solid, 1.0, 255, 0)), 7);
+  ASSERT_NE(context.FindStyleColour(red), nullptr);
+  EXPECT_EQ(context.FindStyleColour(red)->red, 1.0f);
+  EXPECT_EQ(context.FindStyleColour(0xFFFF), nullptr);
   EXPECT_EQ(styles.FindOrAdd(QxGraphicsStyle(0x10000, 0, solid, 1.0, 255, 0)), 0xFFFF);
 
   QxPhysicalPropertyTable& physical = context.GetPhysicalPropertyTable();

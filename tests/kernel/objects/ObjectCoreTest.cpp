@@ -88,8 +88,12 @@ TEST(ObjectCore, AdditionalDataIsTakenOverAndReleased) {
   int destroyed = 0;
   {
     QxSmartPtr<Probe> holder(new Probe());
-    Probe* data = new Probe(&destroyed);
-    ASSERT_EQ(holder->AddAdditionalData(new QxAdditionalDataEntry(2012, data, true, true)), 0);
+    // Handed over as callers do: made, held, count set back to 0, then attached.
+    QxSmartPtr<Probe> made(new Probe(&destroyed));
+    auto* entry = new QxAdditionalDataEntry(2012, made.Get(), true, true);
+    Probe* data = made.HandOver();
+    ASSERT_EQ(holder->AddAdditionalData(entry), 0);
+    EXPECT_EQ(data->GetReferenceCount(), 1);
     EXPECT_EQ(holder->FindAdditionalData(2012), data);
     EXPECT_EQ(holder->FindAdditionalData(2013), nullptr);
     EXPECT_NE(holder->AddAdditionalData(nullptr), 0);

@@ -128,6 +128,8 @@ class QxContext {
   static constexpr std::size_t kIoBlockSize = 112;
   void SetIoAndProgress(const void* block);
   const unsigned char* GetIoAndProgress() const { return has_io_ ? io_block_ : nullptr; }
+  // The colour of display style `style` (an index of the style table), or null.
+  const QxRgbColor* FindStyleColour(int style) const;
   // Whether the host asked to stop: the 32-bit flag that the block's last slot points to.
   bool IsStopRequested() const;
 

@@ -162,8 +162,9 @@ class QxgCountedObjectWithType : public QxgCountedObject {
 
 class QxgObjectWithAdditionalData;
 
-// One item of additional data: a type id and a kernel object, with whether the entry holds a
-// reference on the object and whether the object goes with copies of its holder.
+// One item of additional data: a type id and a kernel object, with whether the entry owns the
+// object and whether the object goes with copies of its holder. An owning entry takes its
+// reference when it is attached, so a caller hands the object over (count back to 0) first.
 class QxAdditionalDataEntry {
  public:
   QxAdditionalDataEntry(int typeId, QxgCountedObjectWithType* object, bool owned, bool copied);
@@ -181,9 +182,12 @@ class QxAdditionalDataEntry {
 
  private:
   friend class QxgObjectWithAdditionalData;
+  void TakeReference();
+
   int type_id_;
   bool owned_;
   bool copied_;
+  bool referenced_ = false;
   QxgCountedObjectWithType* object_;
   QxAdditionalDataEntry* next_ = nullptr;
 };

@@ -141,6 +141,11 @@ bool SameSystem(const QxCoordinateSystem& a, const QxCoordinateSystem& b, double
 
 }  // namespace
 
+const QxRgbColor* QxContext::FindStyleColour(int style) const {
+  const QxGraphicsStyle* found = styles_.Get(style);
+  return found != nullptr ? colours_.Get(static_cast<int>(found->GetColorIndex())) : nullptr;
+}
+
 bool QxContext::IsStopRequested() const {
   constexpr std::size_t kStopFlagOffset = 104;  // the 14th pointer of the block
   if (!has_io_) return false;

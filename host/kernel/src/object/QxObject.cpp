@@ -95,12 +95,17 @@ QxgReportedError QxgLastReportedError() {
 
 QxAdditionalDataEntry::QxAdditionalDataEntry(int typeId, QxgCountedObjectWithType* object, bool owned,
                                              bool copied)
-    : type_id_(typeId), owned_(owned), copied_(copied), object_(object) {
-  if (owned_ && object_ != nullptr) object_->AddReference();
-}
+    : type_id_(typeId), owned_(owned), copied_(copied), object_(object) {}
 
 QxAdditionalDataEntry::~QxAdditionalDataEntry() {
-  if (owned_ && object_ != nullptr) object_->ReleaseReference();
+  if (referenced_) object_->ReleaseReference();
+}
+
+void QxAdditionalDataEntry::TakeReference() {
+  if (owned_ && object_ != nullptr && !referenced_) {
+    object_->AddReference();
+    referenced_ = true;
+  }
 }
 
 void* QxAdditionalDataEntry::operator new(std::size_t size) noexcept {
@@ -117,6 +122,7 @@ QxgObjectWithAdditionalData::QxgObjectWithAdditionalData(const QxgObjectWithAddi
     if (!e->copied_) continue;
     auto* copy = new QxAdditionalDataEntry(e->type_id_, e->object_, e->owned_, e->copied_);
     if (copy == nullptr) throw QxuMallocException(sizeof(QxAdditionalDataEntry));
+    copy->TakeReference();
     *tail = copy;
     tail = &copy->next_;
   }
@@ -136,6 +142,7 @@ int QxgObjectWithAdditionalData::AddAdditionalData(QxAdditionalDataEntry* entry)
   while (*tail != nullptr)
     tail = &(*tail)->next_;
   entry->next_ = nullptr;
+  entry->TakeReference();
   *tail = entry;
   return 0;
 }
