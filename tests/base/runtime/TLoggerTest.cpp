@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -130,6 +131,18 @@ TEST(TLogger, StandardOutputOrNothingByMode) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
   }
+}
+
+TEST(TLogger, DebuggerTextsAreCutTo1023Bytes) {
+  if (platform::kWindows) GTEST_SKIP() << "the debugger output is not a stream there";
+  ASSERT_TRUE(platform::SetEnvironment("KALVORN_DEBUG_OUTPUT", "1"));
+  testing::internal::CaptureStderr();
+  {
+    TLogger logger(kLogToDebugger, nullptr, nullptr, 2, false);
+    logger.Log(kLogError, "%s", std::string(2000, 'd').c_str());
+  }
+  platform::UnsetEnvironment("KALVORN_DEBUG_OUTPUT");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "E:" + std::string(1023, 'd'));
 }
 
 TEST(TLogger, FileModeNamesTheFileAppendsOrFallsBackToStandardOutput) {
