@@ -2,6 +2,7 @@
 // node step, input and output layers.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
