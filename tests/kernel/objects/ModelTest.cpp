@@ -153,6 +153,11 @@ TEST(ProductInformation, CopiesKeepEverythingAndQueryUnitLeavesTheArgumentWithou
   EXPECT_EQ(std::u16string(copy->GetFileInformation().path.Text()), u"/a/b.dgn");
   EXPECT_EQ(std::u16string(copy->GetSourceFile().Text()), u"b.dgn");
   EXPECT_EQ(copy->GetUnitSource(), 4);
+  // An occurrence owns its information alone: one counted elsewhere is copied.
+  QxSmartPtr<QxProductOccurrence> occurrence(new QxProductOccurrence(copy.Get()));
+  EXPECT_NE(&occurrence->GetProductInformation(), copy.Get());
+  EXPECT_EQ(occurrence->GetProductInformation().GetReferenceCount(), -1);
+  EXPECT_EQ(occurrence->GetProductInformation().modellerType, 55);
 }
 
 TEST(ModelFile, SetRootAddsOneEntryAndTheRootOutlivesTheFile) {

@@ -138,7 +138,8 @@ class QxFilter : public QxEntity {
 class QxProductOccurrence : public QxEntity {
   QX_CLASS(QxProductOccurrence, 1000530, QxEntity)
  public:
-  // Takes `information` over (null: a default one). The further arguments are not used.
+  // Takes `information` over (a clone when it is counted elsewhere; null: a default one). The
+  // further arguments are not used.
   explicit QxProductOccurrence(QxProductInformationGeneric* information, int reserved1 = 0,
                                int reserved2 = 0);
   QxProductOccurrence(const QxProductOccurrence&) = delete;
@@ -203,7 +204,7 @@ class QxProductOccurrence : public QxEntity {
     if (target != nullptr) --target->incoming_;
   }
 
-  QxProductInformationGeneric* information_;  // owned
+  QxOwnedPtr<QxProductInformationGeneric> information_;
   QxOccurrenceFlags flags_;
   QxTArray<QxSmartPtr<QxProductOccurrence>> children_;
   QxSmartPtr<QxProductOccurrence> prototype_;

@@ -82,9 +82,9 @@ bool QxLayerFilterItem::Shows(std::uint16_t layer) const {
   return false;
 }
 
-QxProductOccurrence::QxProductOccurrence(QxProductInformationGeneric* information, int, int)
-    : information_(information != nullptr ? information : new QxProductInformationGeneric()) {
-  if (information_ == nullptr) throw QxuMallocException(sizeof(QxProductInformationGeneric));
+QxProductOccurrence::QxProductOccurrence(QxProductInformationGeneric* information, int, int) {
+  information_.Set(information != nullptr ? information : new QxProductInformationGeneric());
+  if (!information_) throw QxuMallocException(sizeof(QxProductInformationGeneric));
 }
 
 QxProductOccurrence::~QxProductOccurrence() {
@@ -93,7 +93,6 @@ QxProductOccurrence::~QxProductOccurrence() {
   Unlink(prototype_.Get());
   Unlink(link_.Get());
   DropExclusive(location_);
-  delete information_;
 }
 
 bool QxProductOccurrence::WouldCloseCycle(const QxProductOccurrence* target) const {
