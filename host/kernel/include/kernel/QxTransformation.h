@@ -36,7 +36,7 @@ class QxMatrixTransformation : public QxTransformation {
   QxMatrix matrix_;
 };
 
-// x' = O + s0 x X + s1 y Y + s2 z Z, with the Z term negated when mirrored.
+// x' = O + s0 x X + s1 y Y + s2 z Z with Z = X x Y, the Z term negated when mirrored.
 class QxAxisTransformation : public QxTransformation {
   QX_CLASS(QxAxisTransformation, 1000202, QxTransformation)
  public:

@@ -31,7 +31,8 @@ QxMatrix QxAxisTransformation::GetMatrix() const {
   QxMatrix m;
   m.SetColumn(0, placement_.xAxis * scales_.x);
   m.SetColumn(1, placement_.yAxis * scales_.y);
-  m.SetColumn(2, placement_.zAxis * (mirrored_ ? -scales_.z : scales_.z));
+  // Z is X x Y whatever the placement's own Z holds, negated for a mirror.
+  m.SetColumn(2, placement_.xAxis.Cross(placement_.yAxis) * (mirrored_ ? -scales_.z : scales_.z));
   m.SetTranslation(placement_.origin);
   return m;
 }
