@@ -233,8 +233,7 @@ DgnError DgnFileStorage::ParseSubElementsV8(DGNElemHeader& header) {
   return kSuccess;
 }
 
-DgnError DgnFileStorage::SkipChildrenV7(DGNElemHeader& header, std::uint64_t limit, std::uint64_t& used) {
-  (void)header;
+DgnError DgnFileStorage::SkipChildrenV7(std::uint64_t limit, std::uint64_t& used) {
   while (used < limit) {
     DgnElementPtr skipped;
     const DgnError read = ReadElement(skipped);
@@ -249,7 +248,7 @@ DgnError DgnFileStorage::ParseSubElementsV7(DGNElemHeader& header) {
   std::uint64_t used = header.elementSize;
   DgnError answer = kSuccess;
   if (depth_ > kMaxNesting) {
-    answer = SkipChildrenV7(header, limit, used);
+    answer = SkipChildrenV7(limit, used);
     header.elementSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(used, UINT32_MAX));
     return answer.GetCode() == kEndOfArchive ? answer : DgnError(kInvalidValue);
   }
@@ -272,7 +271,7 @@ DgnError DgnFileStorage::ParseSubElementsV7(DGNElemHeader& header) {
     if (nested && !keep && nested->totalLength != 0) {
       // A failed header takes its announced children with it.
       const std::uint64_t childLimit = (std::uint64_t{nested->totalLength} + nested->headerWords) * 2;
-      if (SkipChildrenV7(*nested, childLimit, childSize).GetCode() == kEndOfArchive) answer = kEndOfArchive;
+      if (SkipChildrenV7(childLimit, childSize).GetCode() == kEndOfArchive) answer = kEndOfArchive;
     }
     used += childSize;
     if (keep && !child->IsDeleted()) header.AddChild(std::move(child));
