@@ -105,4 +105,13 @@ TEST(Walk, AnOccurrenceItemStandsForItsOccurrence) {
   EXPECT_EQ(seen[3].origin, (QxgVector3d{0, 0, 10}));  // item's scale after the location
 }
 
+TEST(Walk, AnItemThatLeadsBackToItsOccurrenceIsNotWalkedAgain) {
+  QxSmartPtr<QxProductOccurrence> root(new QxProductOccurrence(nullptr));
+  QxSmartPtr<QxPartDefinition> part(new QxPartDefinition());
+  root->SetPartDefinition(part.Get());
+  part->AddItem(new QxOccurrenceItem(root.Get()));
+  EXPECT_EQ(Walk(*root).size(), 2u);  // the root and its item; the item's occurrence is the root
+  part->RemoveItem(0);                // breaks the reference cycle, so nothing leaks
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "kernel/QxTransformation.h"
 
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,9 +32,21 @@ void QxWalkModel(const QxProductOccurrence& root, const std::function<bool(const
   first.graphics = Inherit(root.GetEffectiveGraphics(), QxGraphics{}, true);
   first.graphics.name = root.GetEffectiveName();
   stack.push_back(first);
+  // The occurrences from the root to the node being visited. Occurrences form no cycles, but an
+  // item that stands for an occurrence could close one; such an occurrence is not walked again.
+  std::vector<std::pair<int, const QxProductOccurrence*>> path;
+  std::unordered_set<const QxProductOccurrence*> onPath;
   while (!stack.empty()) {
     QxWalkNode node = std::move(stack.back());
     stack.pop_back();
+    while (!path.empty() && path.back().first >= node.depth) {
+      onPath.erase(path.back().second);
+      path.pop_back();
+    }
+    if (node.occurrence != nullptr) {
+      if (!onPath.insert(node.occurrence).second) continue;
+      path.emplace_back(node.depth, node.occurrence);
+    }
     if (filter != nullptr) node.shownByFilter = filter->GetLayerItem().Shows(node.graphics.layer);
     if (!visit(node)) continue;
     // Push in reverse so that the first child is visited first.
