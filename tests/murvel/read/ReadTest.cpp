@@ -1,0 +1,226 @@
+// Whole reads through the reader's entry, of files made by the design-file writer: the tree,
+// references and their cycles, missing models, structure-only mode, stops and repeated reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Capture.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxReading.h"
+#include "murvel/plugin/ReaderEntry.h"
+#include "support/TestSupport.h"
+#include "support/dgn/DesignFileWriter.h"
+
+namespace {
+
+using testsupport::dgn::Bytes;
+using testsupport::dgn::V8Record;
+
+constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
+
+V8Record Line(std::uint64_t id, double x0, double y0, double x1, double y1) {
+  V8Record record(3);
+  record.Id(id).Doubles({x0 * kStored, y0 * kStored, 0, x1 * kStored, y1 * kStored, 0});
+  return record;
+}
+
+// A displayed V8 reference attachment to `file` (and `model`, empty for the default one).
+V8Record Reference(std::uint64_t id, const std::string& file, const std::string& model, std::uint16_t depth) {
+  V8Record record(100, 0, false);
+  record.Id(id).U32(0).U32(0).U32(0).U32(1).U64(0).U32(0).U32(0x2).U32(0);
+  for (int view = 0; view < 8; ++view)
+    record.U32(0).U32(0).U32(0);
+  record.U16(0).U16(0);
+  record.Doubles({0, 0, 0, 0, 0, 0});                  // reference and master origins
+  record.Doubles({1, 0, 0, 0, 1, 0, 0, 0, 1}).F64(1);  // rotation and scale
+  record.Doubles({0, 0, 0, 0}).Doubles({0, 0, 0}).F64(0);
+  record.U16(depth).U16(0).U16(0).U16(0);
+  record.StringLinkage(3, file).StringLinkage(31, file);
+  if (!model.empty()) record.StringLinkage(21, model);
+  return record;
+}
+
+Bytes Drawing(const std::string& model, const std::vector<V8Record>& elements) {
+  testsupport::dgn::V8Units metres;
+  metres.masterFirst = 1.0;
+  metres.masterSecond = 1.0;
+  metres.uorsPerResolution = kStored;
+  return testsupport::dgn::V8FileWriter()
+      .Model(0, model, metres)
+      .DefaultModel(0)
+      .Elements(0, testsupport::dgn::Join(elements))
+      .Build();
+}
+
+struct ReadResult {
+  int result = 0;
+  std::vector<std::string> names;  // the tree, depth-first, indented by two per level
+  QxLoadReport report;
+  std::vector<murveltest::Sent> messages;
+};
+
+void Names(const QxProductOccurrence& o, int depth, std::vector<std::string>& out) {
+  const QxWideString name = o.GetEffectiveName();
+  out.push_back(std::string(2 * depth, ' ') + TString(name.Text() ? name.Text() : u"").CStr());
+  for (const auto& child : o.GetEffectiveChildren()) {
+    if (child) Names(*child, depth + 1, out);
+  }
+}
+
+ReadResult Read(const std::filesystem::path& path, int mode = 1, bool stop = false) {
+  ReadResult out;
+  QxScopedContext context;
+  murveltest::CapturedMessages captured;
+  std::int32_t stopFlag = stop ? 1 : 0;
+  std::int32_t* savedFlag = CurrentIoAndProgress().stopRequest;
+  CurrentIoAndProgress().stopRequest = &stopFlag;
+  QxInfoLoadFile load(QxWideString(TString(path.string().c_str())), &out.report);
+  load.GetReadParameters().mode = mode;
+  QxModelFile model;
+  out.result = murvel::ReadAllProducts(load, model);
+  CurrentIoAndProgress().stopRequest = savedFlag;
+  if (model.GetRoot()) Names(*model.GetRoot(), 0, out.names);
+  out.messages = captured.Messages();
+  return out;
+}
+
+std::string Write(const testsupport::ScratchFolder& folder, const std::string& name, const Bytes& bytes) {
+  const std::string path = (folder.Path() / name).string();
+  EXPECT_TRUE(testsupport::dgn::WriteFile(path, bytes));
+  return path;
+}
+
+TEST(Read, ModelWithLinesHasOnlyElements) {
+  testsupport::ScratchFolder folder;
+  const std::string path =
+      Write(folder, "lines.dgn", Drawing("Plan", {Line(1, 0, 0, 1, 1), Line(2, 1, 1, 2, 0)}));
+  const ReadResult read = Read(path);
+  ASSERT_EQ(read.result, 0);
+  EXPECT_EQ(read.names, (std::vector<std::string>{"Plan", "  Elements"}));
+  ASSERT_EQ(read.report.statistics.size(), 1u);
+  EXPECT_EQ(read.report.statistics[0].name, u"(3) Line");
+  EXPECT_EQ(read.report.statistics[0].converted, 2);
+  ASSERT_EQ(read.report.files.size(), 1u);
+  EXPECT_EQ(read.report.files[0].version, "DGN V8");
+  EXPECT_DOUBLE_EQ(read.report.files[0].unit, 1000.0);
+}
+
+TEST(Read, StructureOnlyMakesNoPartDefinitions) {
+  testsupport::ScratchFolder folder;
+  const std::string path = Write(folder, "lines.dgn", Drawing("Plan", {Line(1, 0, 0, 1, 1)}));
+  QxScopedContext context;
+  murveltest::CapturedMessages captured;
+  QxLoadReport report;
+  QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report);
+  load.GetReadParameters().mode = QxReadParameters::kStructureOnly;
+  QxModelFile model;
+  ASSERT_EQ(murvel::ReadAllProducts(load, model), 0);
+  ASSERT_TRUE(model.GetRoot());
+  const auto& children = model.GetRoot()->GetChildren();
+  ASSERT_EQ(children.GetCount(), 1u);
+  EXPECT_EQ(children[0]->GetEffectivePartDefinition(), nullptr);
+}
+
+TEST(Read, StopRequestEndsTheReadAndRestoresTheCallbacks) {
+  testsupport::ScratchFolder folder;
+  const std::string path = Write(folder, "lines.dgn", Drawing("Plan", {Line(1, 0, 0, 1, 1)}));
+  const ProgressSlots before = CurrentIoAndProgress().progress;
+  const ReadResult read = Read(path, 1, true);
+  EXPECT_EQ(read.result, -1011);
+  EXPECT_TRUE(read.names.empty());
+  EXPECT_TRUE(read.report.statistics.empty());
+  EXPECT_EQ(CurrentIoAndProgress().progress.start, before.start);
+  EXPECT_EQ(CurrentIoAndProgress().progress.end, before.end);
+}
+
+TEST(Read, ReferencesThatCycleEnd) {
+  testsupport::ScratchFolder folder;
+  const std::string a = (folder.Path() / "a.dgn").string();
+  const std::string b = (folder.Path() / "b.dgn").string();
+  Write(folder, "a.dgn", Drawing("ModelA", {Line(1, 0, 0, 1, 1), Reference(2, "b.dgn", "", 10)}));
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 2, 2), Reference(2, "a.dgn", "", 10)}));
+  const ReadResult read = Read(a);
+  ASSERT_EQ(read.result, 0);
+  EXPECT_EQ(read.report.filesBegun, 2);
+  const std::vector<std::string> expected{"ModelA",
+                                          "  References",
+                                          "    b.dgn,ModelB",
+                                          "      References",
+                                          "        a.dgn,ModelA",
+                                          "          Elements",
+                                          "      Elements",
+                                          "  Elements"};
+  EXPECT_EQ(read.names, expected);
+  for (const auto& m : read.messages) {
+    EXPECT_TRUE(m.id != u"DGN:R:135" && m.id != u"DGN:R:145") << TString(m.format.c_str()).CStr();
+  }
+}
+
+TEST(Read, MissingReferenceFileIsAWarningAndKeepsItsOccurrence) {
+  testsupport::ScratchFolder folder;
+  const std::string a = Write(folder, "a.dgn", Drawing("ModelA", {Reference(2, "gone.dgn", "", 1)}));
+  const ReadResult read = Read(a);
+  ASSERT_EQ(read.result, 0);
+  int warnings = 0;
+  for (const auto& m : read.messages) {
+    if (m.id == u"DGN:R:135") {
+      ++warnings;
+      EXPECT_NE(m.format.find(u"gone.dgn"), std::u16string::npos);
+    }
+  }
+  EXPECT_EQ(warnings, 1);
+  ASSERT_GE(read.names.size(), 3u);
+  EXPECT_EQ(read.names[1], "  References");
+}
+
+TEST(Read, MissingModelGivesOneWarningInEitherOrder) {
+  for (const bool missingFirst : {true, false}) {
+    testsupport::ScratchFolder folder;
+    Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1)}));
+    std::vector<V8Record> elements;
+    if (missingFirst) elements.push_back(Reference(2, "b.dgn", "NoSuchModel", 1));
+    elements.push_back(Reference(3, "b.dgn", "", 1));
+    if (!missingFirst) elements.push_back(Reference(4, "b.dgn", "NoSuchModel", 1));
+    const std::string a = Write(folder, "a.dgn", Drawing("ModelA", elements));
+    const ReadResult read = Read(a);
+    ASSERT_EQ(read.result, 0);
+    int warnings = 0;
+    for (const auto& m : read.messages)
+      warnings += m.id == u"DGN:R:145";
+    EXPECT_EQ(warnings, 1) << missingFirst;
+    int references = 0;
+    for (const auto& name : read.names)
+      references += name.rfind("    b.dgn", 0) == 0;
+    EXPECT_EQ(references, 1) << missingFirst;
+  }
+}
+
+TEST(Read, ASecondReadGivesTheSameModel) {
+  testsupport::ScratchFolder folder;
+  const std::string path =
+      Write(folder, "lines.dgn", Drawing("Plan", {Line(1, 0, 0, 1, 1), Line(2, 1, 1, 2, 0)}));
+  const ReadResult first = Read(path);
+  const ReadResult second = Read(path);
+  EXPECT_EQ(first.names, second.names);
+  ASSERT_EQ(second.report.statistics.size(), 1u);
+  EXPECT_EQ(second.report.statistics[0].converted, 2);
+}
+
+TEST(Read, RefusedFiles) {
+  testsupport::ScratchFolder folder;
+  const std::string flat =
+      Write(folder, "flat.dgn", Bytes{0x08, 0x09, 0xFE, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  QxScopedContext context;
+  murveltest::CapturedMessages captured;
+  QxInfoFastCheck check(QxWideString(TString(flat.c_str())));
+  EXPECT_EQ(murvel::FastCheckFormat(check), -1);
+  EXPECT_EQ(check.GetStatus(), -1009);
+  EXPECT_TRUE(captured.Messages().empty());
+  QxInfoLoadFile load(QxWideString(TString(flat.c_str())));
+  QxModelFile model;
+  EXPECT_EQ(murvel::ReadAllProducts(load, model), -1003);
+}
+
+}  // namespace
