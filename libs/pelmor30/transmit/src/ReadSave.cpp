@@ -14,7 +14,6 @@ using xt::Library;
 namespace {
 
 constexpr std::size_t kCopyBlock = 4096;
-int g_debug_copies = 0;  // copies made by this process, for their names
 
 // Closes a stream the library was given or opened; false when the close failed.
 bool CloseStream(std::FILE* stream) {
@@ -159,8 +158,8 @@ int xt_save(int format, const char* path, int to_write_function) {
 void xt_copy_input_for_debug(std::FILE* stream) {
   auto folder = platform::GetEnvironment("DEBUG_EXTRACT_INTERNAL_PARASOLID");
   if (!folder || !stream) return;
-  ++g_debug_copies;
-  std::string path = *folder + "\\" + std::to_string(g_debug_copies) + ".x_b";  // the platform maps '\'
+  int number = ++Lib().debug_copies;
+  std::string path = *folder + "\\" + std::to_string(number) + ".x_b";  // the platform maps '\'
   if (std::FILE* copy = platform::OpenFile(path, "wb")) {
     static const std::string kEndLine = "**END_OF_HEADER" + std::string(65, '*') + "\n";
     char block[kCopyBlock];

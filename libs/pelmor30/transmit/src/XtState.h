@@ -159,6 +159,7 @@ struct Library {
   int schema_version = 0, base_schema_version = 0, user_field_count = 0;
   int layout = 0, mode = 0;
   std::int64_t unread = 0;
+  int debug_copies = 0;  // copies of input streams made by this process, never reset
 
   // Node step.
   int current_type = -1, type_read_last = -1, skipped_types = 0;
