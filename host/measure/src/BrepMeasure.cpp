@@ -53,16 +53,14 @@ BrepMeasure MeasureBrepData(const QxBrepData& data, const QxMatrix& placement) {
   return m;
 }
 
-BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& parent) {
+BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& world) {
   BrepMeasure m;
   const QxBrepData* data = model.GetBrepData();
   if (data == nullptr) {
     m.area = m.volume = NAN;
     return m;
   }
-  QxMatrix placement;
-  model.GetPlacement(placement);
-  return MeasureBrepData(*data, Scaled(parent * placement, model.GetUnitScale()));
+  return MeasureBrepData(*data, Scaled(world, model.GetUnitScale()));
 }
 
 }  // namespace measure

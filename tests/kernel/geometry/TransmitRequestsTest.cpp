@@ -286,3 +286,12 @@ TEST(TransmitRequests, ConcatenatedBSplinesAreExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing holds many lines: curve, item and graphics record together stay near 350 bytes.
+TEST(TransmitRequests, LinesStaySmall) {
+  EXPECT_LE(sizeof(QxgLine), 160u);
+}
+
+}  // namespace

@@ -269,8 +269,7 @@ int QxgSurface::CreateSphere(const QxgAxis2Placement& placement, double radius, 
 int QxgSurface::CreateTorus(const QxgAxis2Placement& placement, double majorRadius, double minorRadius,
                             QxgSurface*& out) {
   const QxgFrame frame(placement);
-  if (!FiniteFrame(frame) || !std::isfinite(majorRadius) || !Positive(minorRadius) || majorRadius == 0)
-    return kBadInput;
+  if (!FiniteFrame(frame) || !std::isfinite(majorRadius) || !Positive(minorRadius)) return kBadInput;
   return Make<QxgTorus>(out, frame, majorRadius, minorRadius);
 }
 

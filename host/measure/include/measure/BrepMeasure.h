@@ -16,8 +16,9 @@ struct BrepMeasure {
 
 // The B-rep data mapped by `placement` (its unit scale applied first).
 BrepMeasure MeasureBrepData(const QxBrepData& data, const QxMatrix& placement);
-// A B-rep model in its holder's coordinates times `parent`: the model's and the data's unit
-// scales, its location and applied transformations, then `parent`.
-BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& parent);
+// A B-rep model placed by `world`, the map from the model's own coordinates (its location and
+// applied transformations included, as the model walk gives it); the model's and the data's
+// unit scales apply first.
+BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& world);
 
 }  // namespace measure
