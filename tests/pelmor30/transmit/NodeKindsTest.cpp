@@ -429,3 +429,26 @@ const Case kVersionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Versions, TransmitNodeKinds, ::testing::ValuesIn(kVersionCases), CaseName);
 
 }  // namespace
+
+namespace {
+
+// A null first real stands for the whole vector in text only; binary vectors hold three reals.
+TEST(TransmitNullVectors, BinaryVectorsAlwaysHoldThreeReals) {
+  for (Layout layout : {Layout::Text, Layout::Neutral, Layout::Bare}) {
+    Encoder e(layout);
+    e.Preamble("SCH_9900000_34000");
+    e.Type(229).Pointer(kIndex);
+    for (int k = 0; k < 9; ++k)
+      e.Real(k);
+    e.Null();
+    if (!e.IsText()) e.Real(5).Real(6);
+    e.Type(29).Pointer(kSentinel).Int(77).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+    e.Real(12.75).Real(-3.5).Real(1e-300).Terminator();
+    xt_init_store();
+    ASSERT_EQ(xttest::ReadBytes(e.Bytes()), 0) << static_cast<int>(layout);
+    ExpectSentinel();
+    xt_free_store();
+  }
+}
+
+}  // namespace
