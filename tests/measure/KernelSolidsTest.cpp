@@ -175,6 +175,28 @@ TEST(KernelSolids, ConeAndCylinderBuildersMakeOpenLateralFaces) {
   EXPECT_NE(QxConeFaceBuilder().BuildFaces(faces, flat), 0);
 }
 
+TEST(KernelSolids, WholeSphereIsClosedAndASinglePlanarFaceIsOpen) {
+  QxSmartPtr<QxFace> ball;
+  ASSERT_EQ(QxCreateRevolutionBody({0, 0, 2}, {2, 0, 0}, {1, 2, 3}, 0.5, ball), 0);
+  const QxSmartPtr<QxBrepData> sphere = Body({ball});
+  EXPECT_TRUE(IsClosed(*sphere));
+  ExpectClose(measure::MeasureBrepData(*sphere, QxMatrix()).volume, 4 * kPi * 0.125 / 3);
+
+  QxSmartPtr<QxVertex> a(new QxVertex({0, 0, 0})), b(new QxVertex({1, 0, 0})), c(new QxVertex({0, 1, 0}));
+  std::vector<QxSmartPtr<QxEdge>> edges{QxSmartPtr<QxEdge>(Edge(a.Get(), b.Get())),
+                                        QxSmartPtr<QxEdge>(Edge(c.Get(), b.Get())),
+                                        QxSmartPtr<QxEdge>(Edge(c.Get(), a.Get()))};
+  QxSmartPtr<QxFace> triangle;
+  ASSERT_EQ(QxCreatePlanarFace(edges, {0.3, 0, -1}, triangle), 0);  // oblique, pointing down
+  const QxSmartPtr<QxBrepData> sheet = Body({triangle});
+  EXPECT_FALSE(IsClosed(*sheet));
+  ExpectClose(measure::MeasureBrepData(*sheet, QxMatrix()).area, 0.5);
+  QxgVector3d n;
+  const QxFace& f = *triangle;
+  ASSERT_EQ(f.GetSurface()->GetNormal(0, 0, 0, n), 0);
+  EXPECT_NEAR(n.z * (f.GetSense() ? 1 : -1), -1.0, 1e-12);  // the caller's side is outside
+}
+
 TEST(KernelSolids, BuildersRefuseBadInput) {
   QxSmartPtr<QxFace> face;
   EXPECT_NE(QxCreatePlanarFace(std::vector<QxEdge*>{}, {0, 0, 1}, face), 0);

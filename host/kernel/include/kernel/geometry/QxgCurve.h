@@ -39,6 +39,11 @@ class QxgCurve : public QxMemoryManageableObject {
   // O + a cos t X + b sin t Y on [0, 2pi); the frame's X and Y give the axes' directions.
   static int CreateEllipse(const QxgAxis2Placement& placement, double a, double b, QxgCurve*& out,
                            int dimension = 3);
+  // The transmit file's ellipse: major radius along the placement's X, minor along its Y.
+  static int CreateEllipseXt(const QxgAxis2Placement& placement, double major, double minor, int dimension,
+                             QxgCurve*& out) {
+    return CreateEllipse(placement, major, minor, out, dimension);
+  }
   // A circle of the given radius, from start to end degrees (the interval is in radians).
   static int CreateCircle(const QxgAxis2Placement& placement, double radius, double startDegrees,
                           double endDegrees, QxgCurve*& out);
