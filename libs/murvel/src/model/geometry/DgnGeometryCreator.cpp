@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "kernel/geometry/QxgCurve.h"
+#include "murvel/model/geometry/DgnElemComplexShapeReader.h"
+#include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
+#include "murvel/model/geometry/wireframe/DgnElemArcReader.h"
+#include "murvel/model/geometry/wireframe/DgnElemBSplineCurveReader.h"
+#include "murvel/model/geometry/wireframe/DgnInterpolationCurveCreator.h"
+#include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
 #include "murvel/plugin/ElementStatistics.h"
 #include "murvel/utils/MurvelTools.h"
 
@@ -15,6 +21,8 @@ using utils::DgnPerFileLogger;
 
 constexpr std::uint32_t kShape = 6;
 constexpr std::uint32_t kCurve = 11;
+constexpr std::uint32_t kComplexChain = 12;
+constexpr std::uint32_t kComplexShape = 14;
 
 // The element types that count as not implemented when no creator takes them.
 constexpr std::array<std::uint32_t, 38> kNotImplementedTypes{
@@ -45,17 +53,90 @@ DgnError DgnGeometryCreator::CreateRepresentationItem(DGNElemCore* element,
 
 DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
                                             bool& countStatistics) {
-  // Only the multi-point road is converted so far; every other class meets no creator.
+  if (element->IsKindOf(DgnClass::DGNElemComplexHeader))
+    return CreateComplexItem(element, item, countStatistics);
+  if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
+    const auto* header = DgnCast<DGNElemBSplineCurveHeader>(element);
+    if (!header) {
+      AddMessage(DgnPerFileLogger::kError, 45, "B-spline curve header type mismatch(es)");
+      return kNullPointer;
+    }
+    return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
+  }
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
     const auto* points = DgnCast<DGNElemMultiPoint>(element);
     if (!points) {
       AddMessage(DgnPerFileLogger::kError, 48, "multipoint type mismatch(es)");
       return kNullPointer;
     }
-    if (element->Type() != kShape && element->Type() != kCurve) return CreateMultiPointItem(*points, item);
+    if (element->Type() == kShape) {
+      // The reader takes the element shared; the caller keeps it alive for the call.
+      const DgnElementPtr shared(DgnElementPtr(), element);
+      return surface::DgnPolygonalSurfaceReader(logger_).Read(shared, item);
+    }
+    if (element->Type() == kCurve) return CreateInterpolationCurveItem(*points, item);
+    return CreateMultiPointItem(*points, item);
+  }
+  if (element->IsKindOf(DgnClass::DGNElemArc)) {
+    const auto* arc = DgnCast<DGNElemArc>(element);
+    if (!arc) {
+      AddMessage(DgnPerFileLogger::kError, 49, "arc type mismatch(es)");
+      return kNullPointer;
+    }
+    return CreateArcItem(*arc, item);
   }
   countStatistics = IsCountedAsNotImplemented(*element);
   return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
+                                               bool countStatistics) {
+  const auto* header = DgnCast<DGNElemComplexHeader>(element);
+  if (!header) {
+    AddMessage(DgnPerFileLogger::kError, 42, "complex header type mismatch(es)");
+    return kNullPointer;
+  }
+  if (header->Type() == kComplexChain) return CreateComplexChain(header->children, item, countStatistics);
+  if (header->Type() == kComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
+  return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnGeometryCreator::CreateComplexChain(const DgnElementList& children,
+                                                QxSmartPtr<QxRepresentationItem>& item,
+                                                bool countStatistics) {
+  QxSmartPtr<QxRepresentationItemSet> set(new QxRepresentationItemSet());
+  for (const DgnElementPtr& child : children) {
+    if (!child) return kNullPointer;
+    QxSmartPtr<QxRepresentationItem> component;
+    if (!CreateRepresentationItem(child.get(), component, countStatistics).IsOk() || !component) continue;
+    if (set->AddItem(component.Get()) != 0) return kDgnFailedToBuildGeometry;
+  }
+  item = QxSmartPtr<QxRepresentationItem>(set);
+  return kSuccess;
+}
+
+DgnError DgnGeometryCreator::CreateInterpolationCurveItem(const DGNElemMultiPoint& element,
+                                                          QxSmartPtr<QxRepresentationItem>& item) {
+  QxSmartPtr<QxgCurve> curve;
+  if (DgnError result = wireframe::DgnInterpolationCurveCreator(logger_).Create(element, curve);
+      !result.IsOk()) {
+    return result;
+  }
+  if (!curve) return kNullPointer;
+  wireframe::DgnEdgesFromCurvesCreator edges;
+  QxSmartPtr<QxEdge> edge;
+  if (DgnError result = edges.CreateEdge(curve, edge); !result.IsOk()) return result;
+  QxSmartPtr<QxRepresentationItem> made;
+  if (utils::MurvelTools::CreateCurveItemFromEdges({edge}, made) != 0) return kDgnFailedToBuildGeometry;
+  item = made;
+  return kSuccess;
+}
+
+DgnError DgnGeometryCreator::CreateArcItem(const DGNElemArc& arc, QxSmartPtr<QxRepresentationItem>& item) {
+  QxSmartPtr<QxgCurve> curve;
+  if (DgnError result = wireframe::DgnElemArcReader(logger_).Read(arc, curve); !result.IsOk()) return result;
+  if (!curve) return kSuccess;
+  return CreateCurveItem(curve, item);
 }
 
 DgnError DgnGeometryCreator::CreateCurveItem(const QxSmartPtr<QxgCurve>& curve,

@@ -21,11 +21,20 @@ class DgnGeometryCreator : public utils::DgnPerFileLoggerHolder {
                           bool& countStatistics);
   DgnError CreateCurveItem(const QxSmartPtr<QxgCurve>& curve, QxSmartPtr<QxRepresentationItem>& item);
   DgnError CreateMultiPointItem(const DGNElemMultiPoint& element, QxSmartPtr<QxRepresentationItem>& item);
+  // A set of one item per component; failing components are left out.
+  DgnError CreateComplexChain(const DgnElementList& children, QxSmartPtr<QxRepresentationItem>& item,
+                              bool countStatistics);
   static bool IsCountedAsNotImplemented(const DGNElemCore& element);
 
   double GetUnitScale() const { return unitScale_; }
 
  private:
+  DgnError CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
+                             bool countStatistics);
+  DgnError CreateInterpolationCurveItem(const DGNElemMultiPoint& element,
+                                        QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateArcItem(const DGNElemArc& arc, QxSmartPtr<QxRepresentationItem>& item);
+
   double unitScale_;
 };
 

@@ -1,0 +1,60 @@
+#include "murvel/model/geometry/DgnElemComplexShapeReader.h"
+
+#include <memory>
+
+#include "kernel/topology/QxFaceBuilders.h"
+#include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/topology/DgnNormalFromLoopComputer.h"
+#include "murvel/model/geometry/topology/DgnToleranceChecker.h"
+#include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
+
+namespace murvel::model::geometry {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr double kPointTolerance = 1e-12;
+constexpr double kRelativeTolerance = 0.0001;
+constexpr std::uint32_t kSamplesPerCurve = 20;
+
+}  // namespace
+
+DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape,
+                                               QxSmartPtr<QxFace>& face) const {
+  if (shape.children.empty()) {
+    if (shape.subElementCount == 0) return kSuccess;
+    AddMessage(DgnPerFileLogger::kError, 38,
+               "complex shape header(s) with not null element count but no subelement");
+    return kDgnMissingSubElements;
+  }
+  const topology::DgnToleranceChecker checker(logger_, kPointTolerance, kRelativeTolerance);
+  const wireframe::DgnWireframeCreator wireframe(logger_, &checker, true,
+                                                 std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
+  wireframe::EdgeList edges;
+  if (DgnError result = wireframe.CreateFaceEdges(shape.children, edges); !result.IsOk()) return result;
+  QxgVector3d normal;
+  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal);
+      !result.IsOk()) {
+    return result;
+  }
+  QxSmartPtr<QxFace> made;
+  if (QxCreatePlanarFace(edges, normal, made) != 0 || !made) {
+    AddMessage(DgnPerFileLogger::kError, 40, "planar face creation failure(s) for complex shape(s)");
+    return kDgnFailedToBuildGeometry;
+  }
+  face = made;
+  return kSuccess;
+}
+
+DgnError DgnElemComplexShapeReader::Read(const DGNElemComplexHeader& shape,
+                                         QxSmartPtr<QxRepresentationItem>& item) const {
+  QxSmartPtr<QxFace> face;
+  if (DgnError result = CreateFace(shape, face); !result.IsOk()) return result;
+  if (!face) return kNullPointer;
+  QxSmartPtr<QxRepresentationItem> model;
+  if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;
+  item = model;
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry

@@ -1,0 +1,50 @@
+#include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
+
+#include <memory>
+
+#include "kernel/topology/QxFaceBuilders.h"
+#include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/topology/DgnNormalFromLoopComputer.h"
+#include "murvel/model/geometry/topology/DgnToleranceChecker.h"
+#include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
+
+namespace murvel::model::geometry::surface {
+namespace {
+
+constexpr double kPointTolerance = 1e-12;
+constexpr double kRelativeTolerance = 0.0001;
+constexpr std::uint32_t kSamplesPerCurve = 20;
+
+}  // namespace
+
+DgnError DgnPolygonalSurfaceReader::CreateFace(const DgnElementPtr& element, QxSmartPtr<QxFace>& face) const {
+  if (!element) return kNullPointer;
+  const topology::DgnToleranceChecker checker(logger_, kPointTolerance, kRelativeTolerance);
+  const wireframe::DgnWireframeCreator wireframe(logger_, &checker, false,
+                                                 std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
+  wireframe::EdgeList edges;
+  if (DgnError result = wireframe.CreateElementEdges(*element, edges); !result.IsOk()) return result;
+  if (edges.empty()) return kSuccess;
+  QxgVector3d normal;
+  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal);
+      !result.IsOk()) {
+    return result;
+  }
+  QxSmartPtr<QxFace> made;
+  if (QxCreatePlanarFace(edges, normal, made) != 0 || !made) return kDgnFailedToBuildGeometry;
+  face = made;
+  return kSuccess;
+}
+
+DgnError DgnPolygonalSurfaceReader::Read(const DgnElementPtr& element,
+                                         QxSmartPtr<QxRepresentationItem>& item) const {
+  QxSmartPtr<QxFace> face;
+  if (DgnError result = CreateFace(element, face); !result.IsOk()) return result;
+  if (!face) return kSuccess;
+  QxSmartPtr<QxRepresentationItem> model;
+  if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;
+  item = model;
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::surface

@@ -1,0 +1,173 @@
+#include "murvel/model/geometry/topology/DgnToleranceChecker.h"
+
+#include <cmath>
+#include <limits>
+
+namespace murvel::model::geometry::topology {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr double kLengthTolerance = 1e-12;
+constexpr double kParallelBound = 1e-24;
+constexpr double kShortestLength = 1e-12;
+
+double Distance(const QxgVector3d& p, const QxgVector3d& q) {
+  return (p - q).Length();
+}
+
+}  // namespace
+
+bool DgnToleranceChecker::ArePointsEqual(const QxgVector3d& p, const QxgVector3d& q) const {
+  return distance_ > Distance(p, q);
+}
+
+bool DgnToleranceChecker::AreSegmentsCollinear(const QxgVector3d& a, const QxgVector3d& b,
+                                               const QxgVector3d& c, const QxgVector3d& d) {
+  const QxgVector3d u = b - a;
+  const QxgVector3d w = d - c;
+  const QxgVector3d uw = u.Cross(w);
+  if (uw.Dot(uw) > kParallelBound) return false;
+  const QxgVector3d ru = (c - a).Cross(u);
+  return !(ru.Dot(ru) > kParallelBound);
+}
+
+DgnError DgnToleranceChecker::ComputeEdgeLength(const EdgeHandle& edge, double& length) const {
+  if (!edge) {
+    AddMessage(DgnPerFileLogger::kError, 104, "unexpected nullptr edge(s)");
+    return kNullPointer;
+  }
+  if (const QxgCurve* curve = edge->GetCurve()) {
+    if (curve->ComputeLength(curve->GetInterval(), kLengthTolerance, length) != 0) {
+      length = 0.0;
+      return kDgnMalformedData;
+    }
+    return kSuccess;
+  }
+  if (!edge->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 105, "unexpected nullptr start vertex(es)");
+    return kNullPointer;
+  }
+  if (!edge->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 106, "unexpected nullptr end vertex(es)");
+    return kNullPointer;
+  }
+  length = Distance(edge->GetEndVertex()->GetPoint(), edge->GetStartVertex()->GetPoint());
+  return kSuccess;
+}
+
+bool DgnToleranceChecker::HasLength(const EdgeHandle& edge) const {
+  double length = 0.0;
+  if (!ComputeEdgeLength(edge, length).IsOk()) return false;
+  return length > distance_;
+}
+
+DgnError DgnToleranceChecker::ComputeTolerancePercentage(double distance, double length,
+                                                         double& percentage) const {
+  percentage = std::numeric_limits<double>::quiet_NaN();
+  if (std::fabs(length) < kShortestLength) {
+    AddMessage(DgnPerFileLogger::kError, 113,
+               "unexpected null length curve when computing the tolerance percentage of two vertices");
+    return kDgnMalformedData;
+  }
+  percentage = distance / length;
+  return kSuccess;
+}
+
+DgnError DgnToleranceChecker::AreVerticesClose(const QxgVector3d& p, const QxgVector3d& q, double length,
+                                               bool& close) const {
+  const double d = Distance(p, q);
+  double percentage = 0.0;
+  if (DgnError result = ComputeTolerancePercentage(d, length, percentage); !result.IsOk()) {
+    close = false;
+    return result;
+  }
+  close = distance_ > d || relative_ > percentage;
+  return kSuccess;
+}
+
+DgnError DgnToleranceChecker::AreVerticesCloseOnEdge(const QxgVector3d& p, const QxgVector3d& q,
+                                                     const EdgeHandle& edge, bool& close) const {
+  close = false;
+  double length = 0.0;
+  if (DgnError result = ComputeEdgeLength(edge, length); !result.IsOk()) return result;
+  return AreVerticesClose(p, q, length, close);
+}
+
+DgnError DgnToleranceChecker::CheckEdgePairConsecutivity(const EdgeHandle& previous, const EdgeHandle& next,
+                                                         bool& consecutive) const {
+  consecutive = false;
+  if (!previous) {
+    AddMessage(DgnPerFileLogger::kError, 107,
+               "unexpected nullptr previous edge(s) when checking consecutivity");
+    return kNullPointer;
+  }
+  if (!next) {
+    AddMessage(DgnPerFileLogger::kError, 108, "unexpected nullptr next edge(s) when checking consecutivity");
+    return kNullPointer;
+  }
+  if (!previous->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 109,
+               "unexpected nullptr end vertex(es) of the previous edge when checking consecutivity");
+    return kNullPointer;
+  }
+  if (!next->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 110,
+               "unexpected nullptr start vertex(es) of the next edge when checking consecutivity");
+    return kNullPointer;
+  }
+  return AreVerticesCloseOnEdge(previous->GetEndVertex()->GetPoint(), next->GetStartVertex()->GetPoint(),
+                                previous, consecutive);
+}
+
+DgnError DgnToleranceChecker::CheckTwoEdgesConsecutivity(const EdgeHandle* previous, const EdgeHandle* next,
+                                                         bool& consecutive) const {
+  consecutive = false;
+  if (!previous || !*previous) {
+    AddMessage(DgnPerFileLogger::kError, 111,
+               "unexpected nullptr previous edge(s) when checking consecutivity");
+    return kNullPointer;
+  }
+  if (!next || !*next) {
+    AddMessage(DgnPerFileLogger::kError, 112, "unexpected nullptr next edge(s) when checking consecutivity");
+    return kNullPointer;
+  }
+  return CheckEdgePairConsecutivity(*previous, *next, consecutive);
+}
+
+DgnError DgnToleranceChecker::CheckEdgesConsecutivity(const std::vector<EdgeHandle>& edges,
+                                                      bool& closed) const {
+  closed = false;
+  if (edges.empty()) return kSuccess;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    bool consecutive = false;
+    if (DgnError result = CheckEdgePairConsecutivity(edges[i], edges[i + 1], consecutive); !result.IsOk()) {
+      return result;
+    }
+    if (!consecutive) return kSuccess;
+  }
+  return CheckEdgePairConsecutivity(edges.back(), edges.front(), closed);
+}
+
+DgnError DgnToleranceChecker::CheckSelfClosure(const EdgeHandle& edge, bool& closed) const {
+  closed = false;
+  if (!edge) {
+    AddMessage(DgnPerFileLogger::kError, 114,
+               "unexpected nullptr edge(s) when checking for self-clositivity");
+    return kNullPointer;
+  }
+  if (!edge->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 115,
+               "unexpected nullptr start vertex(s) when checking for self-clositivity");
+    return kNullPointer;
+  }
+  if (!edge->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 116,
+               "unexpected nullptr end vertex(s) when checking for self-clositivity");
+    return kNullPointer;
+  }
+  return AreVerticesCloseOnEdge(edge->GetEndVertex()->GetPoint(), edge->GetStartVertex()->GetPoint(), edge,
+                                closed);
+}
+
+}  // namespace murvel::model::geometry::topology

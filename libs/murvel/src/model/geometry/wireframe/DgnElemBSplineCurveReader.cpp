@@ -1,0 +1,150 @@
+#include "murvel/model/geometry/wireframe/DgnElemBSplineCurveReader.h"
+
+#include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
+#include "murvel/utils/MurvelTools.h"
+
+namespace murvel::model::geometry::wireframe {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr std::uint32_t kPoleRow = 21;
+constexpr std::uint32_t kKnots = 26;
+constexpr std::uint32_t kWeights = 28;
+
+}  // namespace
+
+DgnError DgnElemKnotWeightReader::CreateKnotVector(std::uint32_t order, std::uint64_t poles,
+                                                   const std::vector<double>& stored,
+                                                   std::vector<double>& vector) const {
+  if (order == 0) {
+    AddMessage(DgnPerFileLogger::kError, 144,
+               "B-spline curve(s) or surface(s) with invalid order when creating knots vector");
+    return kInvalidValue;
+  }
+  const std::uint64_t total = poles + order;
+  const std::uint64_t count = stored.size();
+  if (count == total) {
+    vector = stored;
+    return kSuccess;
+  }
+  if (count + 2ull * order == total || count > 0) {
+    std::vector<double> built(order, 0.0);
+    const bool interior = count + 2ull * order == total;
+    for (double knot : stored) {
+      if (interior || (knot != 0.0 && knot != 1.0)) built.push_back(knot);
+    }
+    built.insert(built.end(), order, 1.0);
+    if (built.size() == total) {
+      vector = std::move(built);
+      return kSuccess;
+    }
+  }
+  return CreateUniformKnotVector(total, order, vector);
+}
+
+DgnError DgnElemKnotWeightReader::CreateUniformKnotVector(std::uint64_t count, std::uint32_t order,
+                                                          std::vector<double>& vector) const {
+  if (count == 0) return kSuccess;
+  if (count < 2ull * order) {
+    AddMessage(DgnPerFileLogger::kError, 122,
+               "B-spline(s) with number of knots too low when creating knots vector");
+    return kInvalidValue;
+  }
+  const std::uint64_t interior = count - 2ull * order;
+  std::vector<double> built(order, 0.0);
+  built.reserve(count);
+  for (std::uint64_t j = 1; j <= interior; ++j)
+    built.push_back(static_cast<double>(j) / static_cast<double>(interior + 1));
+  built.insert(built.end(), order, 1.0);
+  vector = std::move(built);
+  return kSuccess;
+}
+
+DgnError DgnElemBSplineCurveReader::Parse(const DGNElemBSplineCurveHeader& header, CurveList& curves) const {
+  std::vector<DGNPoint> poles;
+  std::vector<double> knots, weights;
+  for (const DgnElementPtr& child : header.children) {
+    if (!child) continue;
+    if (child->IsKindOf(DgnClass::DGNElemKnotWeight)) {
+      const auto* values = DgnCast<DGNElemKnotWeight>(child.get());
+      if (!values) return kNullPointer;
+      if (values->Type() == kKnots) knots = values->values;
+      if (values->Type() == kWeights) weights = values->values;
+    } else if (child->IsKindOf(DgnClass::DGNElemMultiPoint)) {
+      const auto* row = DgnCast<DGNElemMultiPoint>(child.get());
+      if (!row) return kNullPointer;
+      if (row->Type() == kPoleRow) poles = row->points;
+    }
+  }
+  QxSmartPtr<QxgCurve> curve;
+  if (DgnError result =
+          CheckAndCreateCurve(header.Order(), header.numPoles, header.numKnots, poles, knots, weights, curve);
+      !result.IsOk()) {
+    return result;
+  }
+  if (curve) curves.push_back(std::move(curve));
+  return kSuccess;
+}
+
+DgnError DgnElemBSplineCurveReader::CheckAndCreateCurve(
+    std::uint32_t order, std::uint32_t poleCount, std::uint32_t knotCount, const std::vector<DGNPoint>& poles,
+    const std::vector<double>& knots, const std::vector<double>& weights, QxSmartPtr<QxgCurve>& curve) const {
+  if (poles.size() != poleCount) {
+    AddMessage(DgnPerFileLogger::kError, 119, "B-Spline(s) with unconsistent number of poles");
+    return kInvalidValue;
+  }
+  if (knots.size() != knotCount) {
+    AddMessage(DgnPerFileLogger::kError, 120, "B-Spline(s) with unconsistent number of knots");
+    return kInvalidValue;
+  }
+  std::vector<QxgVector3d> points;
+  points.reserve(poles.size());
+  for (const DGNPoint& pole : poles)
+    points.emplace_back(pole.x, pole.y, pole.z);
+  return CreateCurve(order, points, knots, weights, curve);
+}
+
+DgnError DgnElemBSplineCurveReader::CreateCurve(std::uint32_t order, const std::vector<QxgVector3d>& poles,
+                                                const std::vector<double>& knots,
+                                                const std::vector<double>& weights,
+                                                QxSmartPtr<QxgCurve>& curve) const {
+  if (order == 0) return kInvalidValue;
+  std::vector<double> weightArray(poles.size(), 1.0);
+  if (!weights.empty()) {
+    // A short weight list would leave poles without weight; extra weights belong to no pole.
+    if (weights.size() < poles.size()) {
+      AddMessage(DgnPerFileLogger::kError, 121, "B-spline curve creation failure(s)");
+      return kDgnFailedToBuildGeometry;
+    }
+    weightArray.assign(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(poles.size()));
+  }
+  std::vector<double> knotVector;
+  if (DgnError result = knots_.CreateKnotVector(order, poles.size(), knots, knotVector); !result.IsOk()) {
+    return result;
+  }
+  QxgCurve* made = nullptr;
+  if (QxgCurve::CreateBSplineCurve(poles, weightArray, knotVector, static_cast<int>(order) - 1, 3, false,
+                                   made) != 0 ||
+      !made) {
+    AddMessage(DgnPerFileLogger::kError, 121, "B-spline curve creation failure(s)");
+    return kDgnFailedToBuildGeometry;
+  }
+  curve = made;
+  return kSuccess;
+}
+
+DgnError DgnElemBSplineCurveReader::Read(const DGNElemBSplineCurveHeader& header,
+                                         QxSmartPtr<QxRepresentationItem>& item) const {
+  CurveList curves;
+  if (DgnError result = Parse(header, curves); !result.IsOk()) return result;
+  DgnEdgesFromCurvesCreator edges;
+  EdgeList made;
+  if (DgnError result = edges.CreateEdges(curves, made); !result.IsOk()) return result;
+  QxSmartPtr<QxRepresentationItem> result;
+  if (utils::MurvelTools::CreateCurveItemFromEdges(made, result) != 0) return kDgnFailedToBuildGeometry;
+  item = result;
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::wireframe

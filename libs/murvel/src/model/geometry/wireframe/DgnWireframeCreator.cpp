@@ -1,0 +1,229 @@
+#include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
+
+#include <algorithm>
+
+#include "murvel/model/geometry/topology/DgnToleranceChecker.h"
+
+namespace murvel::model::geometry::wireframe {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr std::uint32_t kCurveElement = 11;
+// A curve element's first two and last two points only steer its end slopes.
+constexpr std::size_t kSlopePoints = 2;
+constexpr std::size_t kLeastCurvePoints = 6;
+
+}  // namespace
+
+DgnError DgnEdgesFromCurvesCreator::CreateEdge(const QxSmartPtr<QxgCurve>& curve, QxSmartPtr<QxEdge>& edge) {
+  if (!curve) return kNullPointer;
+  QxgVector3d start, end;
+  // A curve without end points gives no edge: a null edge would be used later.
+  if (curve->GetEndPoints(&start, &end) != 0) return kDgnFailedToBuildGeometry;
+  QxSmartPtr<QxVertex> last = GetVertex(end);
+  QxSmartPtr<QxVertex> first = GetVertex(start);
+  edge = new QxEdge(first.Get(), last.Get(), curve.Get(), QxgInterval(1.0, -1.0));
+  return kSuccess;
+}
+
+DgnError DgnEdgesFromCurvesCreator::CreateEdges(const CurveList& curves, EdgeList& edges) {
+  DgnError result = kSuccess;
+  for (const QxSmartPtr<QxgCurve>& curve : curves) {
+    QxSmartPtr<QxEdge> edge;
+    if (DgnError made = CreateEdge(curve, edge); made.IsOk()) {
+      edges.push_back(std::move(edge));
+    } else {
+      result = made;
+    }
+  }
+  return result;
+}
+
+QxSmartPtr<QxVertex> DgnEdgesFromCurvesCreator::GetVertex(const QxgVector3d& point) {
+  auto [found, inserted] = vertices_.try_emplace(point);
+  if (inserted) found->second = new QxVertex(point, 0.0);
+  return found->second;
+}
+
+DgnError DgnWireframeCreator::CreatePolylineCurves(const DGNElemMultiPoint& element,
+                                                   CurveList& curves) const {
+  std::span<const DGNPoint> points(element.points);
+  if (element.Type() == kCurveElement && points.size() >= kLeastCurvePoints) {
+    points = points.subspan(kSlopePoints, points.size() - 2 * kSlopePoints);
+  }
+  if (points.size() < 2) {
+    AddMessage(DgnPerFileLogger::kError, 200, "multipoint(s) with less than 2 points");
+    return kInvalidValue;
+  }
+  const std::size_t before = curves.size();
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const QxgVector3d a(points[i].x, points[i].y, points[i].z);
+    const QxgVector3d b(points[i + 1].x, points[i + 1].y, points[i + 1].z);
+    if (checker_->ArePointsEqual(a, b)) continue;
+    QxSmartPtr<QxgCurve> line;
+    if (DgnError result = CreateLineCurve(a, b, line); !result.IsOk()) return result;
+    curves.push_back(std::move(line));
+  }
+  if (curves.size() == before) {
+    AddMessage(DgnPerFileLogger::kError, 182, "malformed shape(s) with all identical vertices");
+  }
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, CurveList& curves) const {
+  if (element.IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
+    const auto* header = DgnCast<const DGNElemBSplineCurveHeader>(&element);
+    if (!header) {
+      AddMessage(DgnPerFileLogger::kError, 198, "bspline curve header type mismatch(es)");
+      return kNullPointer;
+    }
+    return bsplines_.Parse(*header, curves);
+  }
+  if (element.IsKindOf(DgnClass::DGNElemMultiPoint)) {
+    const auto* points = DgnCast<const DGNElemMultiPoint>(&element);
+    if (!points) {
+      AddMessage(DgnPerFileLogger::kError, 199, "multipoint type mismatch(es)");
+      return kNullPointer;
+    }
+    return CreatePolylineCurves(*points, curves);
+  }
+  if (element.IsKindOf(DgnClass::DGNElemArc)) {
+    const auto* arc = DgnCast<const DGNElemArc>(&element);
+    if (!arc) {
+      AddMessage(DgnPerFileLogger::kError, 181, "arc type mismatch(es)");
+      return kNullPointer;
+    }
+    QxSmartPtr<QxgCurve> curve;
+    if (DgnError result = arcs_.Read(*arc, curve); !result.IsOk()) return result;
+    if (curve) curves.push_back(std::move(curve));
+    return kSuccess;
+  }
+  return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnWireframeCreator::CreateElementEdges(const DGNElemCore& element, EdgeList& edges) const {
+  CurveList curves;
+  if (DgnError result = CreateElementCurves(element, curves); !result.IsOk()) return result;
+  return edges_->CreateEdges(curves, edges);
+}
+
+DgnError DgnWireframeCreator::CreateElementEdgesWithSource(const DgnElementPtr& element,
+                                                           ElementEdgeList& edges) const {
+  if (!element) return kNullPointer;
+  EdgeList made;
+  if (DgnError result = CreateElementEdges(*element, made); !result.IsOk()) return result;
+  for (QxSmartPtr<QxEdge>& edge : made)
+    edges.push_back({std::move(edge), element});
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CreateEdgesWithSources(const DgnElementList& elements,
+                                                     ElementEdgeList& edges) const {
+  for (const DgnElementPtr& element : elements) {
+    if (DgnError result = CreateElementEdgesWithSource(element, edges); !result.IsOk()) return result;
+  }
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CreateFaceEdgesWithSources(const DgnElementList& elements,
+                                                         ElementEdgeList& edges) const {
+  ElementEdgeList made;
+  if (DgnError result = CreateEdgesWithSources(elements, made); !result.IsOk()) return result;
+  if (made.size() == 3) {
+    if (DgnError result = CloseThreeEdges(made); !result.IsOk()) return result;
+  }
+  for (DgnElementEdge& edge : made)
+    edges.push_back(std::move(edge));
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CloseThreeEdges(ElementEdgeList& edges) const {
+  bool chained = false;
+  for (int attempt = 0; attempt < 3 && !chained; ++attempt) {
+    bool first = false, second = false;
+    if (DgnError result = checker_->CheckTwoEdgesConsecutivity(&edges[0].edge, &edges[1].edge, first);
+        !result.IsOk()) {
+      return result;
+    }
+    if (DgnError result = checker_->CheckTwoEdgesConsecutivity(&edges[1].edge, &edges[2].edge, second);
+        !result.IsOk()) {
+      return result;
+    }
+    chained = first && second;
+    if (!chained) std::rotate(edges.begin(), edges.begin() + 1, edges.end());
+  }
+  if (!chained) {
+    AddMessage(DgnPerFileLogger::kWarning, 183, "non-consecutive edge(s)");
+    return kSuccess;
+  }
+  if (!closing_) return kSuccess;
+  bool closed = false;
+  if (DgnError result = checker_->CheckTwoEdgesConsecutivity(&edges[2].edge, &edges[0].edge, closed);
+      !result.IsOk() || closed) {
+    return result;
+  }
+  const QxEdge* last = edges[2].edge.Get();
+  const QxEdge* first = edges[0].edge.Get();
+  if (!last) {
+    AddMessage(DgnPerFileLogger::kError, 193, "unexpected nullptr last edge(s) when creating face edges");
+    return kNullPointer;
+  }
+  if (!last->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 194,
+               "unexpected nullptr end vertex(es) for the last edge when creating face edges");
+    return kNullPointer;
+  }
+  if (!first) {
+    AddMessage(DgnPerFileLogger::kError, 195, "unexpected nullptr first edge(s) when creating face edges");
+    return kNullPointer;
+  }
+  if (!first->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 196,
+               "unexpected nullptr start vertex(es) for the first edge when creating face edges");
+    return kNullPointer;
+  }
+  QxgCurve* line = nullptr;
+  if (QxgCurve::CreateLineThroughPoints(last->GetEndVertex()->GetPoint(), first->GetStartVertex()->GetPoint(),
+                                        3, line) != 0 ||
+      !line) {
+    AddMessage(DgnPerFileLogger::kError, 197, "segment creation failure(s) for face edges");
+    return kDgnFailedToBuildGeometry;
+  }
+  QxSmartPtr<QxEdge> closingEdge;
+  if (DgnError result = edges_->CreateEdge(QxSmartPtr<QxgCurve>(line), closingEdge); !result.IsOk()) {
+    return result;
+  }
+  edges.push_back({std::move(closingEdge), nullptr});
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CreateFaceEdges(const DgnElementList& elements, EdgeList& edges) const {
+  ElementEdgeList made;
+  if (DgnError result = CreateFaceEdgesWithSources(elements, made); !result.IsOk()) return result;
+  for (DgnElementEdge& edge : made)
+    edges.push_back(std::move(edge.edge));
+  return kSuccess;
+}
+
+DgnError DgnWireframeCreator::CreateLineCurve(const QxgVector3d& start, const QxgVector3d& end,
+                                              QxSmartPtr<QxgCurve>& curve) const {
+  QxgCurve* made = nullptr;
+  if (QxgCurve::CreateLineThroughPoints(start, end, 3, made) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 201, "segment creation failure(s) when creating line curve");
+    return kDgnFailedToBuildGeometry;
+  }
+  if (!made) {
+    AddMessage(DgnPerFileLogger::kError, 202, "unexpected nullptr line(s)");
+    return kNullPointer;
+  }
+  QxSmartPtr<QxgCurve> line(made);
+  if (line->SetInterval(QxgInterval(0.0, 1.0)) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 203, "set interval failure(s) when creating line curve");
+    return kDgnFailedToBuildGeometry;
+  }
+  curve = line;
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::wireframe
