@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kV8 = 8;
 
 // Millimetres per master unit by label (trimmed, lower case).
-constexpr std::array<std::pair<const char*, double>, 17> kMasterUnits = {{
+constexpr std::array<std::pair<const char*, double>, 18> kMasterUnits = {{
     {"in", 25.4},
     {"\"", 25.4},
     {"mm", 1.0},
@@ -29,8 +29,8 @@ constexpr std::array<std::pair<const char*, double>, 17> kMasterUnits = {{
     {"sf", 304.8006},
     {"si", 25.4},
     {"nm", 1852000.0},
+    {"hm", 100000.0},
 }};
-constexpr std::pair<const char*, double> kHectometre = {"hm", 100000.0};
 
 // The V8 control-block body: where its three kept fields lie.
 constexpr std::uint64_t kActiveLevelOffset = 192;
@@ -159,5 +159,4 @@ void DGNElemTCB::SetMasterUnitFromLabel(const char* label) {
       return;
     }
   }
-  if (text == kHectometre.first) masterUnitMM = kHectometre.second;
 }
