@@ -1,4 +1,4 @@
-// Small helpers for V7 records: RAD50 names and 8-bit text fields, all kept inside the
+// Text readers of V7 records: RAD50 names and 8-bit text fields, all kept inside the
 // current record.
 #pragma once
 
