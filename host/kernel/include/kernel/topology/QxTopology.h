@@ -161,9 +161,9 @@ class QxFace : public QxMemoryManageableObject {
   // A face without loops covers this box of its surface.
   void SetParameterBox(const QxgBoundingBox2d& box) { box_ = box; }
   QxgBoundingBox2d GetParameterBox() const;
-  // Brings the face up to date after its surface or loops changed: loops whose orientation is
-  // the kernel's to decide are oriented from the geometry.
-  int Update();
+  // Brings the face up to date after its surface or loops changed. The face caches nothing
+  // (its shell orients what was left to the kernel), so there is nothing to do.
+  int Update() { return 0; }
   // Turns the face: every loop reversed and the sense flipped.
   void Reverse();
   QxShell* GetShell() const { return shell_; }
