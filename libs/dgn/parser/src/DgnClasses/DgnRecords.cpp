@@ -5,14 +5,34 @@
 #include "DgnReader.h"
 
 namespace {
+
 constexpr std::uint32_t kV8 = 8;
+constexpr std::uint64_t kElementHeaderSize = 32;  // record offsets 4 to 35
+constexpr std::uint64_t kDisplayHeaderSize = 72;  // record offsets 36 to 107
+
+template <class T>
+T Field(const std::uint8_t* bytes, std::size_t at) {
+  T value;
+  std::memcpy(&value, bytes + at, sizeof value);  // records are little-endian and unaligned
+  return value;
 }
+
+}  // namespace
 
 DgnError DGNPoint::Parse(DgnFileStorage& storage, std::uint32_t dimension, std::uint64_t offset,
                          std::uint32_t width) {
   if (storage.GetVersion() == kV8) {
     DgnReader in(storage, "DGNPoint::Parse");
     DGN_TRY(in.Open());
+    const std::uint64_t count = dimension == 3 ? 3 : 2;
+    if (in.archive->Remaining() >= 8 * count) {
+      double xyz[3] = {0.0, 0.0, 0.0};
+      DGN_TRY(in.Doubles(xyz, count));
+      x = xyz[0];
+      y = xyz[1];
+      z = xyz[2];
+      return kSuccess;
+    }
     DGN_TRY(in.F64(x));
     DGN_TRY(in.F64(y));
     if (dimension == 3) return in.F64(z);
@@ -32,6 +52,23 @@ DgnError DGNPoint::Parse(DgnFileStorage& storage, std::uint32_t dimension, std::
 DgnError DGNElementHeader::Parse(DgnFileStorage& storage) {
   DgnReader in(storage, "DGNElementHeader::Parse");
   DGN_TRY(in.Open());
+  if (in.archive->Remaining() >= kElementHeaderSize) {
+    // The whole header is there: one read, then the fields in record order.
+    std::uint8_t bytes[kElementHeaderSize];
+    DGN_TRY(in.Bytes(bytes, sizeof bytes));
+    if (Field<std::uint16_t>(bytes, 0) == 0xFFFF) {
+      (void)in.archive->Skip(2 - static_cast<std::int64_t>(sizeof bytes));
+      return kEndOfArchive;
+    }
+    type = Field<std::uint16_t>(bytes, 0);
+    flags = Field<std::uint16_t>(bytes, 2);
+    words = Field<std::uint32_t>(bytes, 4);
+    attributeOffset = Field<std::uint32_t>(bytes, 8);
+    level = Field<std::uint32_t>(bytes, 12);
+    elementId = Field<std::int64_t>(bytes, 16);
+    auxLong = Field<std::uint64_t>(bytes, 24);
+    return kSuccess;
+  }
   std::uint16_t storedType = 0;
   DGN_TRY(in.U16(storedType));
   if (storedType == 0xFFFF) return kEndOfArchive;
@@ -85,6 +122,25 @@ DgnError DGNScanRange::Parse(DgnFileStorage& storage) {
 DgnError DGNDisplayHeader::Parse(DgnFileStorage& storage) {
   DgnReader in(storage, "DGNDisplayHeader::Parse");
   DGN_TRY(in.Open());
+  if (in.archive->Remaining() >= kDisplayHeaderSize) {
+    std::uint8_t bytes[kDisplayHeaderSize];
+    DGN_TRY(in.Bytes(bytes, sizeof bytes));
+    graphicGroup = Field<std::uint32_t>(bytes, 0);
+    auxWord = Field<std::uint32_t>(bytes, 4);
+    properties.properties = Field<std::uint16_t>(bytes, 8);
+    auxShort = Field<std::uint16_t>(bytes, 10);
+    symbology.style = Field<std::uint32_t>(bytes, 12);
+    symbology.weight = Field<std::uint32_t>(bytes, 16);
+    symbology.colour = Field<std::uint32_t>(bytes, 20);
+    const double scale = in.Scale();
+    for (int axis = 0; axis < 3; ++axis) {
+      range.low[axis] = static_cast<double>(Field<std::int64_t>(bytes, 24 + 8 * axis)) * scale;
+      range.high[axis] =
+          static_cast<double>(Field<std::int64_t>(bytes, 48 + 8 * axis)) * scale + range.low[axis];
+    }
+    return kSuccess;
+  }
+  // Near the end of the block: field by field, so that what is there is kept.
   DGN_TRY(in.U32(graphicGroup));
   DGN_TRY(in.U32(auxWord));
   DGN_TRY(in.Check(properties.Parse(storage)));
