@@ -1,6 +1,8 @@
 // The class model, the factory, the error texts and the small conversions of the file level.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "DgnTestFiles.h"
 #include "dgn/DGNModel.h"
 #include "dgn/DgnElements.h"
@@ -153,6 +155,48 @@ TEST(DgnClassModel, SmallConversions) {
                  {"()", {255, 255, 255}},      {"(,,)", {255, 255, 255}},      {"(-2,0,0)", {254, 0, 0}}};
   for (const auto& c : colours)
     EXPECT_EQ(DGNExtendedColors::ParseColorValue(c.value), c.rgb) << c.value;
+}
+
+TEST(DgnArchiveReads, StringFormsAndAlignment) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* text;
+  } cases[] = {{{0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00}, "AB"},
+               {{0xFF, 0xFE, 0x01, 0x00, 0x41, 0x42}, "AB"},
+               {{0xFF, 0xFE, 0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, "A"},
+               {{0x41, 0x00, 0x42, 0x43}, "A"},
+               {{0x63, 0x61, 0x66, 0xE9}, "caf\xC3\xA9"}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = c.bytes;
+    DgnArchive archive(TMemFile::Create(bytes.size(), bytes.data(), false));
+    TString text;
+    ASSERT_TRUE(archive.ReadStringAttribute(nullptr, text, static_cast<std::uint32_t>(bytes.size())).IsOk());
+    EXPECT_EQ(text, c.text);
+  }
+  std::vector<std::uint8_t> bytes(32, 0x41);
+  DgnArchive archive(TMemFile::Create(bytes.size(), bytes.data(), false));
+  TString text;
+  EXPECT_EQ(archive.ReadString(nullptr, text, 40).GetCode(), kInvalidValue);  // more than there is
+  EXPECT_TRUE(archive.Skip(13).IsOk());
+  std::uint64_t padding = 99;
+  EXPECT_TRUE(archive.DoAlignment(nullptr, 10, 8, padding).IsOk());
+  EXPECT_EQ(padding, 5u);
+  EXPECT_EQ(archive.GetPosition(), 18u);
+  EXPECT_TRUE(archive.DoAlignment(nullptr, 10, 8, padding).IsOk());
+  EXPECT_EQ(padding, 0u);
+  std::uint8_t out[20];
+  EXPECT_EQ(archive.ReadBytes(20, out).GetCode(), kEndOfArchive);  // 14 left
+}
+
+TEST(DgnArchiveReads, BufferWrittenToAFileThatCannotBeMade) {
+  DGNPropertyGeometry property;
+  std::memcpy(property.Grow(3), "abc", 3);
+  testsupport::ScratchFolder scratch;
+  const TString missing((scratch.Path() / "no" / "such" / "file").string().c_str());
+  EXPECT_EQ(property.WriteBufferToFile(missing).GetCode(), kCantOpenFile);
+  const TString path((scratch.Path() / "buffer").string().c_str());
+  EXPECT_TRUE(property.WriteBufferToFile(path).IsOk());
+  EXPECT_EQ(testsupport::ReadWholeFile(path.CStr()), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
 }
 
 }  // namespace
