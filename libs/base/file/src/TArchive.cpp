@@ -308,6 +308,8 @@ TError KV_CObject::GetRuntimeClass(const TRuntimeClass** record) const {
   return kSuccess;
 }
 
-TError KV_CObject::Serialize(TArchiveObject&) {
+TError KV_CObject::Serialize(TArchiveObject& archive) {
+  if (TLogger* logger = archive.GetLogger(); logger && logger->Passes(kLogDebug))
+    logger->Log(kLogDebug, "Serializing a KV_CObject { }\n");
   return kSuccess;
 }

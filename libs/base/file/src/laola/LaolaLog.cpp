@@ -34,6 +34,14 @@ void LogInts(TLogger* logger, int level, const std::vector<std::int32_t>& table)
   if (Passes(logger, level)) logger->LogIntVector(level, table, "%i");
 }
 
+void LogTable(TLogger* logger, const char* title, const char* sizeLine,
+              const std::vector<std::int32_t>& table) {
+  Log(logger, kVerbose, "%s", title);
+  LogInts(logger, kVerbose, table);
+  Log(logger, kDebug, sizeLine, static_cast<int>(table.size()),
+      static_cast<int>((table.capacity() * sizeof(std::int32_t) + 24) / 1024));
+}
+
 Block::Block(TLogger* logger, int level) : logger_(logger), level_(level), open_(Passes(logger, level)) {
   if (open_) (void)logger_->LogBeginBlock(level_);
 }

@@ -27,6 +27,10 @@ void LogError(TLogger* logger, const char* source, const char* operation, int li
 void LogHex(TLogger* logger, int level, const std::uint8_t* bytes, std::size_t count);
 // A table as "[ 1  2  3 ]" with the item format "%i".
 void LogInts(TLogger* logger, int level, const std::vector<std::int32_t>& table);
+// An allocation table: `title` and the table (verbose), then `sizeLine` with the number of
+// entries and the kbytes reserved for them ((bytes + 24) / 1024).
+void LogTable(TLogger* logger, const char* title, const char* sizeLine,
+              const std::vector<std::int32_t>& table);
 
 // A logger block around an operation, opened when the level passes.
 class Block {

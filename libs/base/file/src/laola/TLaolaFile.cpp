@@ -320,11 +320,8 @@ TError TLaolaFile::ParseSAT(const std::vector<std::int32_t>& list) {
       sat_.push_back(value);
     }
   }
-  laola::Log(logger_, laola::kVerbose, "Content of SAT vector :\n");
-  laola::LogInts(logger_, laola::kVerbose, sat_);
-  laola::Log(logger_, laola::kDebug, "SAT vector contains %i elements (%i kbytes)\n",
-             static_cast<int>(sat_.size()),
-             static_cast<int>((sat_.capacity() * sizeof(std::int32_t) + 24) / 1024));
+  laola::LogTable(logger_, "Content of SAT vector :\n", "SAT vector contains %i elements (%i kbytes)\n",
+                  sat_);
   return kSuccess;
 }
 
@@ -354,11 +351,8 @@ TError TLaolaFile::ParseSSAT() {
     LAOLA_TRY(kOp, table->ReadU32(static_cast<std::int64_t>(at), &raw));
     ssat_.push_back(static_cast<std::int32_t>(raw));
   }
-  laola::Log(logger_, laola::kVerbose, "Content of the SSAT : \n");
-  laola::LogInts(logger_, laola::kVerbose, ssat_);
-  laola::Log(logger_, laola::kDebug, "SSAT vector contains %i elements (%i kbytes)\n",
-             static_cast<int>(ssat_.size()),
-             static_cast<int>((ssat_.capacity() * sizeof(std::int32_t) + 24) / 1024));
+  laola::LogTable(logger_, "Content of the SSAT : \n", "SSAT vector contains %i elements (%i kbytes)\n",
+                  ssat_);
   return kSuccess;
 }
 

@@ -83,7 +83,7 @@ class TArchive {
   // Origin 0 absolute, 1 relative, 2 `offset` bytes before the end (clamped at the start);
   // code 3 when the stream refuses the move; any other origin does nothing.
   TError Seek(std::int64_t offset, std::uint16_t origin);
-  std::int64_t GetLength() { return file_->GetLength(); }
+  std::int64_t GetLength() { return file_ ? file_->GetLength() : 0; }
   std::uint64_t GetPosition() const { return position_; }
 
   // Makes unread + `missing` bytes available in the window: code 0, else 2.
