@@ -1,0 +1,316 @@
+// The conversion session and its driver: the root node of the store becomes the root
+// occurrence of a model file, with assemblies, instances and bodies below it.
+#include <cmath>
+
+#include "XtConvertState.h"
+#include "base/IoAndProgress.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxItems.h"
+#include "kernel/QxModel.h"
+#include "kernel/QxReading.h"
+#include "kernel/QxTransformation.h"
+
+namespace xtconv {
+
+XtSessionState& Session() {
+  static XtSessionState state;
+  return state;
+}
+XtBodyState& Body() {
+  static XtBodyState state;
+  return state;
+}
+void ClearBodyCaches() {
+  XtBodyState& b = Body();
+  b.surfaces.clear();
+  b.curves.clear();
+  b.surfacesInProgress.clear();
+  b.curvesInProgress.clear();
+  b.topology.clear();
+  b.depth = 0;
+  b.faceSurface = nullptr;
+}
+
+namespace {
+
+constexpr int kModellerTransmit = 6;
+constexpr int kUnitSourceTransmit = 54;
+
+// Occurrences made for parts, per part node, for one conversion.
+std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>>& PartCache() {
+  static std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>> cache;
+  return cache;
+}
+std::unordered_set<std::uint32_t>& AssembliesInProgress() {
+  static std::unordered_set<std::uint32_t> set;
+  return set;
+}
+
+QxProductOccurrence* NewOccurrence() {
+  QxModelFile* model = Session().modelFile;
+  auto* info = model ? new QxProductInformationGeneric(model->GetProductInformation()) : nullptr;
+  return new QxProductOccurrence(info);
+}
+
+QxPartDefinition& PartOf(QxProductOccurrence& occurrence) {
+  if (occurrence.GetPartDefinition() == nullptr) occurrence.SetPartDefinition(new QxPartDefinition());
+  return *occurrence.GetPartDefinition();
+}
+
+void AddBodies(QxProductOccurrence& occurrence, const xt_node* body) {
+  QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(body, 0, 0));
+  if (item) (void)PartOf(occurrence).AddItem(item.Get());
+}
+
+// An instance's placement: false without a transformation.
+bool InstancePlacement(const XtInstance& instance, QxgAxis2Placement& placement, bool& mirrored,
+                       double& scale) {
+  const XtTransform* t = XtGet<XtTransform>(instance.transform);
+  if (t == nullptr || t->flag == 0) return false;
+  scale = (t->flag & 4) ? t->scale : 1.0;
+  QxgVector3d origin{0, 0, 0};
+  if (t->flag & 1) origin = Vec(t->translation_vector) * (Session().modelUnitFactor * scale);
+  QxgVector3d rows[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (t->flag & 2)
+    for (int i = 0; i < 3; ++i)
+      rows[i] = Vec(t->rotation[static_cast<std::size_t>(i)]);
+  placement.Set(origin, rows[0], rows[1], false);
+  mirrored = rows[0].Cross(rows[1]).Dot(rows[2]) < 0;
+  return true;
+}
+
+QxProductOccurrence* ConvertAssembly(const XtAssembly& assembly);
+
+QxProductOccurrence* PrototypeFor(const XtInstance& instance, const xt_node* part,
+                                  QxProductOccurrence& assembly) {
+  const std::uint32_t index = part->data->index;
+  if (auto it = PartCache().find(index); it != PartCache().end()) return it->second.Get();
+  QxSmartPtr<QxProductOccurrence> prototype;
+  if (const XtAssembly* a = XtAs<XtAssembly>(part)) {
+    prototype = ConvertAssembly(*a);
+  } else if (XtAs<XtBody>(part) != nullptr) {
+    const bool shared = instance.next_of_part != 0 || instance.prev_of_part != 0;
+    if (!shared) {
+      // A body of one instance goes into the assembly's own part, placed by a coordinate system.
+      QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(part, 0, 0));
+      if (!item) return nullptr;
+      QxgAxis2Placement placement;
+      bool mirrored = false;
+      double scale = 1.0;
+      if (InstancePlacement(instance, placement, mirrored, scale) && QxCurrentContext != nullptr) {
+        auto* system = new QxCoordinateSystem();
+        system->SetTransformation(new QxAxisTransformation(placement, mirrored, scale));
+        QxSmartPtr<QxCoordinateSystem> hold(system);
+        const int at = QxCurrentContext->AddCoordinateSystem(system, 1e-12);
+        const auto& table = QxCurrentContext->GetCoordinateSystems();
+        if (at >= 0 && static_cast<std::size_t>(at) < table.size())
+          item->SetLocation(table[static_cast<std::size_t>(at)].Get());
+      }
+      (void)PartOf(assembly).AddItem(item.Get());
+      return nullptr;
+    }
+    prototype = NewOccurrence();
+    prototype->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
+    AddBodies(*prototype, part);
+  }
+  if (!prototype) return nullptr;
+  PartCache()[index] = prototype;
+  return prototype.Get();
+}
+
+QxProductOccurrence* ConvertAssembly(const XtAssembly& assembly) {
+  if (!AssembliesInProgress().insert(assembly.index).second || AssembliesInProgress().size() > kMaxNesting)
+    return nullptr;  // an assembly containing itself
+  QxSmartPtr<QxProductOccurrence> occurrence(NewOccurrence());
+  for (const XtInstance* instance :
+       XtRing<XtInstance>::Collect(assembly.sub_instance, [&](const XtInstance& i) {
+         return i.next_in_part == assembly.sub_instance ? XtPtr{0} : i.next_in_part;
+       })) {
+    if (IsXtConversionCancelled()) break;
+    const xt_node* part = xt_get_node(instance->part);
+    if (part == nullptr || part->data == nullptr) continue;
+    QxProductOccurrence* prototype = PrototypeFor(*instance, part, *occurrence);
+    if (prototype == nullptr) continue;
+    prototype->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
+    QxgAxis2Placement placement;
+    bool mirrored = false;
+    double scale = 1.0;
+    const bool placed = InstancePlacement(*instance, placement, mirrored, scale);
+    QxSmartPtr<QxProductOccurrence> child(NewOccurrence());
+    (void)child->SetPrototype(prototype, true, true);
+    child->GetFlags().Set(QxOccurrenceFlags::kPlacedInstance);
+    child->SetLocation(placed ? new QxAxisTransformation(placement, mirrored, scale)
+                              : new QxAxisTransformation());
+    (void)occurrence->AddChild(child.Get());
+  }
+  AssembliesInProgress().erase(assembly.index);
+  return occurrence.HandOver();
+}
+
+QxProductOccurrence* ConvertPartList(std::span<const std::uint32_t> entries, std::uint32_t count,
+                                     double& size, double& resolution, bool partBlock) {
+  QxSmartPtr<QxProductOccurrence> container(NewOccurrence());
+  const std::size_t n = std::min<std::size_t>(count, entries.size());
+  for (std::size_t i = 0; i < n && !IsXtConversionCancelled(); ++i) {
+    const xt_node* node = xt_get_node(entries[i]);
+    size = resolution = 0.0;
+    if (const XtAssembly* a = XtAs<XtAssembly>(node)) {
+      size = a->res_size;
+      resolution = a->res_linear;
+      QxSmartPtr<QxProductOccurrence> occ(ConvertAssembly(*a));
+      if (!occ) continue;
+      occ->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
+      QxSmartPtr<QxProductOccurrence> child(NewOccurrence());
+      (void)child->SetPrototype(occ.Get(), true, true);
+      child->GetFlags().Set(QxOccurrenceFlags::kPlacedInstance);
+      if (!partBlock && n == 1) return child.HandOver();
+      (void)container->AddChild(child.Get());
+    } else if (const XtBody* b = XtAs<XtBody>(node)) {
+      size = b->res_size;
+      resolution = b->res_linear;
+      AddBodies(*container, node);
+    }
+  }
+  return container.HandOver();
+}
+
+}  // namespace
+
+}  // namespace xtconv
+
+using namespace xtconv;
+
+int BeginXtSession(const QxReadParameters* parameters) {
+  const int status = xt_init_store();
+  XtSessionState& s = Session();
+  s.faceTotal = 0;
+  s.units = nullptr;
+  s.layer = 0xFFFF;
+  s.oneBodyPerFace = parameters != nullptr && parameters->mode == QxReadParameters::kOneBodyPerFace;
+  s.keepParsedData = parameters != nullptr && parameters->keepParsedData != 0;
+  return status;
+}
+
+int SetXtLoadReport(QxLoadReport* report) {
+  Session().report = report;
+  return 0;
+}
+
+int SetXtIoAndProgress(const S_io_and_progress* block) {
+  if (QxCurrentContext == nullptr) return 65535;
+  if (block != nullptr) {
+    S_io_and_progress copy = *block;
+    CurrentIoAndProgress() = copy;
+    QxCurrentContext->SetIoAndProgress(&CurrentIoAndProgress());
+    Session().cancel = CurrentIoAndProgress().stopRequest;
+  }
+  return 0;
+}
+
+int EndXtSession() {
+  XtSessionState& s = Session();
+  s.faceTotal = 0;
+  s.units = nullptr;
+  xt_free_store();
+  s.cancel = nullptr;
+  s.layer = 0xFFFF;
+  s.report = nullptr;
+  ClearBodyCaches();
+  return 0;
+}
+
+double GetXtLengthScale() {
+  return Session().lengthScale;
+}
+double GetXtModelUnitFactor() {
+  return Session().modelUnitFactor;
+}
+bool IsXtOneBodyPerFace() {
+  return Session().oneBodyPerFace;
+}
+bool IsXtKeepParsedData() {
+  return Session().keepParsedData;
+}
+bool IsXtConversionCancelled() {
+  const std::int32_t* flag = CurrentIoAndProgress().stopRequest;
+  return flag != nullptr && *flag != 0;
+}
+void SetXtUnitsForTest(double lengthUnit, double modelUnit) {
+  Session().lengthScale = 1000.0 / lengthUnit;
+  Session().modelUnitFactor = 1000.0 / modelUnit;
+}
+
+static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit) {
+  if (IsXtConversionCancelled()) return -1;
+  XtSessionState& s = Session();
+  s.lengthScale = 1000.0 / lengthUnit;
+  s.modelUnitFactor = 1000.0 / modelUnit;
+  if (QxCurrentContext == nullptr) return 7;
+  if (QxCurrentContext->GetCurrentModelFile() != model) return -1;
+  s.modelFile = model;
+  (void)model->Prepare();
+  const xt_node* root = xt_get_node(1);
+  if (root == nullptr) return 0;
+  double size = 0.0, resolution = 0.0;
+  QxSmartPtr<QxProductOccurrence> occurrence;
+  if (const XtAssembly* a = XtAs<XtAssembly>(root)) {
+    occurrence = ConvertAssembly(*a);
+    if (!occurrence) return 0;
+    size = a->res_size;
+    resolution = a->res_linear;
+  } else if (const XtBody* b = XtAs<XtBody>(root)) {
+    occurrence = NewOccurrence();
+    AddBodies(*occurrence, root);
+    size = b->res_size;
+    resolution = b->res_linear;
+  } else if (const XtPointerLisBlock* l = XtAs<XtPointerLisBlock>(root)) {
+    occurrence = ConvertPartList(l->entries, static_cast<std::uint32_t>(std::max(0, l->n_entries)), size,
+                                 resolution, false);
+  } else if (const XtPartXmtBlock* p = XtAs<XtPartXmtBlock>(root)) {
+    occurrence = ConvertPartList(p->entries, p->n_entries, size, resolution, true);
+    if (!occurrence) return 0;
+  } else if (const XtWorld* w = XtAs<XtWorld>(root)) {
+    QxSmartPtr<QxProductOccurrence> a, b;
+    if (const XtAssembly* as = XtGet<XtAssembly>(w->assembly)) {
+      a = ConvertAssembly(*as);
+      if (!a) return 0;
+      size = as->res_size;
+      resolution = as->res_linear;
+    }
+    if (w->body != 0) {
+      b = NewOccurrence();
+      for (const XtBody* body : XtRing<XtBody>::Collect(w->body, [](const XtBody& x) { return x.next; })) {
+        AddBodies(*b, xt_get_node(body->index));
+        if (body->next != 0) {
+          size = body->res_size;
+          resolution = body->res_linear;
+        }
+      }
+    }
+    if (a && b) {
+      (void)model->SetRootOccurrence(a.Get(), true);
+      (void)model->SetRootOccurrence(b.Get(), true);
+    } else {
+      occurrence = a ? a : b;
+    }
+  }
+  if (occurrence) (void)model->SetRootOccurrence(occurrence.Get(), true);
+  (void)model->SetUnits(new QxModellerInformation(kModellerTransmit, 0), model->GetName(), 0.001, resolution,
+                        modelUnit, 1.0, 1e-5, size * 1000.0, QxProductInformation::GetDefault2135());
+  model->GetProductInformation().SetUnitSource(kUnitSourceTransmit, true);
+  return 0;
+}
+
+int ConvertXtToModel(QxModelFile* model, const XtConversionUnits* units) {
+  PartCache().clear();
+  AssembliesInProgress().clear();
+  if (IsXtConversionCancelled() || units == nullptr) return -1;
+  XtSessionState& s = Session();
+  s.faceTotal = xt_get_face_count();
+  s.units = units;
+  s.faceCounter = 0;
+  const int result = ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
+  PartCache().clear();
+  ClearBodyCaches();
+  return result;
+}

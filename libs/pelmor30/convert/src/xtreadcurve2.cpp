@@ -1,0 +1,456 @@
+// Curve nodes to kernel curves, shared per node through the body's curve cache: lines, conics,
+// trimmed curves, B-spline curves, curves on surfaces, the old patch-based family and
+// intersection curves. Lengths are multiplied by the length scale where the node holds lengths.
+#include <cmath>
+
+#include "XtConvertState.h"
+#include "kernel/geometry/QxgBlend.h"
+
+namespace xtconv {
+namespace {
+
+constexpr double kKnotJoin = 1e-12;
+constexpr double kChartLimit = 1e6;
+
+bool Minus(std::uint8_t sense) {
+  return sense == '-';
+}
+QxgVector3d Unit(const XtVec3& v) {
+  QxgVector3d d = Vec(v);
+  const double l2 = d.Dot(d);
+  return l2 > 1e-24 ? d / std::sqrt(l2) : QxgVector3d{0, 0, 0};
+}
+
+QxgCurve* MakeLine(const XtLine& n, int& reversed, bool bounded, double t0, double t1) {
+  reversed = Minus(n.sense);
+  const double scale = Session().lengthScale;
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateLine(Vec(n.point) * scale, Unit(n.direction), c) != 0) return nullptr;
+  if (bounded) {
+    QxSmartPtr<QxgCurve> hold(c);
+    if (c->SetInterval({std::min(t0, t1) * scale, std::max(t0, t1) * scale}) != 0) return nullptr;
+    return hold.HandOver();
+  }
+  return c;
+}
+
+bool ConicPlacement(const XtVec3& centre, const XtVec3& normal, const XtVec3& xAxis, QxgAxis2Placement& p) {
+  QxgVector3d z = Vec(normal), x = Vec(xAxis);
+  if (CompleteXtAxisPair(z, x) != 0) return false;
+  p.Set(Vec(centre) * Session().lengthScale, x, z, true);
+  return true;
+}
+
+QxgCurve* MakeCircle(const XtCircle& n, int& reversed) {
+  reversed = Minus(n.sense);
+  QxgAxis2Placement p;
+  if (!ConicPlacement(n.centre, n.normal, n.x_axis, p)) return nullptr;
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateCircle(p, n.radius * Session().lengthScale, 0.0, 360.0, c) != 0) return nullptr;
+  c->PostCreate(nullptr);
+  return c;
+}
+
+QxgCurve* MakeEllipse(const XtEllipse& n, int& reversed) {
+  reversed = Minus(n.sense);
+  QxgAxis2Placement p;
+  if (!ConicPlacement(n.centre, n.normal, n.x_axis, p)) return nullptr;
+  const double scale = Session().lengthScale;
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateEllipse(p, n.major_radius * scale, n.minor_radius * scale, c, 3) != 0) return nullptr;
+  c->PostCreate(nullptr);
+  return c;
+}
+
+QxgCurve* MakeTrimmed(const XtTrimmedCurve& n, int& reversed) {
+  const xt_node* basis = xt_get_node(n.basis_curve);
+  if (basis == nullptr) return nullptr;
+  int r = 0;
+  QxgCurve* c = ConvertXtCurveCopy(basis, &r, true, true, n.param[0], n.param[1]);
+  reversed = Minus(n.sense) != (r != 0);
+  if (c == nullptr) return nullptr;
+  if (c->IsKindOf(QxClassId::kCurveOnSurface)) return c;
+  QxgVector3d a, b;
+  if (c->EvaluatePoint(n.param[0], kPointTolerance, a) != 0 ||
+      c->EvaluatePoint(n.param[1], kPointTolerance, b) != 0)
+    return c;
+  QxgInterval range = c->GetInterval();
+  const QxgVector3d p1 = Vec(n.point_1), p2 = Vec(n.point_2);
+  if (n.param[1] > n.param[0]) {
+    if ((a - p1).Length() <= 1e-8 && (b - p2).Length() <= 1e-8) range = {n.param[0], n.param[1]};
+  } else if ((b - p1).Length() <= 1e-8 && (a - p2).Length() <= 1e-8) {
+    range = {n.param[1], n.param[0]};
+  }
+  (void)c->SetInterval(range);
+  return c;
+}
+
+// ---- B-spline curves ----
+
+QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, double t0, double t1,
+                     bool applyInterval) {
+  reversed = Minus(b.sense);
+  const XtNurbsCurve* n = XtGet<XtNurbsCurve>(b.nurbs);
+  if (n == nullptr) return nullptr;
+  const XtBsplineVertices* v = XtGet<XtBsplineVertices>(n->bspline_vertices);
+  const int dim = n->vertex_dim;
+  if (v == nullptr || n->n_vertices <= 0 || dim < 2 || dim > 4 || (n->rational && dim < 3)) return nullptr;
+  const auto count = static_cast<std::uint64_t>(n->n_vertices);
+  if (count * static_cast<std::uint64_t>(dim) > v->vertices.size()) return nullptr;
+  const int space = n->rational ? dim - 1 : dim;
+  const double scale = form == 3 ? Session().lengthScale : 1.0;
+  std::vector<QxgVector3d> poles;
+  std::vector<double> weights;
+  poles.reserve(count);
+  weights.reserve(count);
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const double* x = v->vertices.data() + k * static_cast<std::uint64_t>(dim);
+    const double w = n->rational ? x[dim - 1] : 1.0;
+    if (w == 0.0 || !std::isfinite(w)) return nullptr;
+    if (space == 2)
+      poles.push_back({x[0] / w, x[1] / w, 0.0});
+    else
+      poles.push_back(QxgVector3d{x[0], x[1], x[2]} * (scale / w));
+    weights.push_back(w);
+  }
+  const XtKnotSet* ks = XtGet<XtKnotSet>(n->knots);
+  const XtKnotMult* km = XtGet<XtKnotMult>(n->knot_mult);
+  if (ks == nullptr || km == nullptr || n->n_knots <= 0) return nullptr;
+  const auto nk = static_cast<std::size_t>(n->n_knots);
+  if (ks->knots.size() < nk || km->multiplicities.size() < nk) return nullptr;
+  std::vector<double> knots(ks->knots.begin(), ks->knots.begin() + static_cast<std::ptrdiff_t>(nk));
+  std::vector<int> mult;
+  for (std::size_t i = 0; i < nk; ++i) {
+    if (km->multiplicities[i] <= 0) return nullptr;
+    mult.push_back(km->multiplicities[i]);
+  }
+  double start = 0, end = 0;
+  ComputeXtKnotRange(mult, knots, n->degree, start, end);
+  if (!n->rational) weights.clear();
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateBSplineCurveXt(poles, weights, knots, mult, n->degree, space, false, c) != 0)
+    return nullptr;
+  QxSmartPtr<QxgCurve> hold(c);
+  (void)c->SetInterval({start, end});
+  if (bounded && applyInterval) {
+    double lo = std::min(t0, t1), hi = std::max(t0, t1);
+    if (!n->periodic) {
+      lo = std::max(lo, start);
+      hi = std::min(hi, end);
+    }
+    (void)c->SetInterval({lo, hi});
+  }
+  return hold.HandOver();
+}
+
+QxgCurve* MakeSpCurve(const XtSpCurve& sp, int& reversed, bool bounded, double t0, double t1) {
+  int surfaceReversed = 0;
+  QxSmartPtr<QxgSurface> s(ConvertXtSurface(xt_get_node(sp.surface), &surfaceReversed));
+  if (!s) return nullptr;
+  if (s->IsKindOf(QxClassId::kRollingBallBlend) && !s->KeepsFinPCurves()) return nullptr;
+  const XtBCurve* bc = XtGet<XtBCurve>(sp.b_curve);
+  if (bc == nullptr) return nullptr;
+  bool apply = true;
+  if (s->IsKindOf(QxClassId::kOffsetSurface) && (s->IsClosed(1, 0) || s->IsClosed(0, 0))) apply = false;
+  if (apply && (s->IsPeriodic(1, 0) || s->IsPeriodic(0, 0))) apply = false;
+  QxSmartPtr<QxgCurve> uv(MakeBCurve(*bc, 2, reversed, bounded, t0, t1, apply));
+  if (!uv) return nullptr;
+  if (Minus(sp.sense)) reversed = !reversed;
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateOnSurface(s.Get(), uv.Get(), c) != 0) return nullptr;
+  return c;
+}
+
+QxgCurve* MakePeCurve(const XtPeCurve& pe, int& reversed) {
+  reversed = Minus(pe.sense);
+  if (pe.type != 'I') return nullptr;
+  const XtIntPeData* data = XtGet<XtIntPeData>(pe.data);
+  if (data == nullptr || data->geom_type != 4) return nullptr;
+  const XtIntValues* ints = XtGet<XtIntValues>(data->int_array);
+  const XtRealValues* reals = XtGet<XtRealValues>(data->real_array);
+  if (ints == nullptr || ints->values.size() != 1 || reals == nullptr || reals->values.size() < 3)
+    return nullptr;
+  const double r0 = reals->values[0], r1 = reals->values[1], r2 = reals->values[2];
+  const bool alongU = ints->values[0] == 1;
+  QxgCurve* seg = nullptr;
+  if (QxgCurve::CreateSegment(alongU ? QxgVector3d{r1, r0, 0} : QxgVector3d{r0, r1, 0},
+                              alongU ? QxgVector3d{r2, r0, 0} : QxgVector3d{r0, r2, 0}, 2, seg) != 0)
+    return nullptr;
+  QxSmartPtr<QxgCurve> uv(seg);
+  if (pe.internal_geom.empty()) return nullptr;
+  QxgSurface* s = ConvertXtSurface(xt_get_node(pe.internal_geom[0]), nullptr);
+  if (s == nullptr) return nullptr;
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateOnSurface(s, uv.Get(), c) != 0) return nullptr;
+  return c;
+}
+
+void DistinctKnots(std::span<const double> values, std::vector<double>& knots, std::vector<int>& mult) {
+  for (double k : values) {
+    if (!knots.empty() && std::fabs(k - knots.back()) < kKnotJoin) {
+      ++mult.back();
+    } else {
+      knots.push_back(k);
+      mult.push_back(1);
+    }
+  }
+}
+
+QxgCurve* MakeBezierSegments(const XtBezierCurve& bz, std::uint32_t index, int depth) {
+  if (depth > kMaxNesting) return nullptr;
+  const xt_node* node = xt_get_node(index);
+  if (const XtBasicSegment* seg = XtAs<XtBasicSegment>(node)) {
+    const int dim = bz.vertex_dimension;
+    if (dim != 3 || bz.order < 1) return nullptr;
+    std::vector<QxgVector3d> poles;
+    for (std::size_t i = 0; i + 3 <= seg->bezier_vertices.size(); i += 3)
+      poles.push_back({seg->bezier_vertices[i], seg->bezier_vertices[i + 1], seg->bezier_vertices[i + 2]});
+    QxgCurve* c = nullptr;
+    if (QxgCurve::CreateBSplineCurveXt(poles, {}, {0.0, seg->t_length}, {bz.order, bz.order}, bz.order - 1,
+                                       dim, false, c) != 0)
+      return nullptr;
+    return c;
+  }
+  const XtSuperSegment* sup = XtAs<XtSuperSegment>(node);
+  if (sup == nullptr || sup->last != sup->first + 1) return nullptr;
+  QxSmartPtr<QxgCurve> first(MakeBezierSegments(bz, static_cast<std::uint32_t>(sup->first), depth + 1));
+  QxSmartPtr<QxgCurve> last(MakeBezierSegments(bz, static_cast<std::uint32_t>(sup->last), depth + 1));
+  if (!first || !last || first->ConcatenateWith(*last) != 0) return nullptr;
+  return first.HandOver();
+}
+
+QxgCurve* MakeBsplineCurveNode(const XtBsplineCurve& b) {
+  const XtKnotVector* kv = XtGet<XtKnotVector>(b.knot_vector);
+  const XtBsplineVertices* v = XtGet<XtBsplineVertices>(b.bspline_vertices);
+  const int d = b.vertex_dimension;
+  if (kv == nullptr || v == nullptr || (d != 2 && d != 3) || b.vertex_count <= 0 || b.order < 1)
+    return nullptr;
+  const auto count = static_cast<std::uint64_t>(b.vertex_count);
+  if (count * static_cast<std::uint64_t>(d) > v->vertices.size()) return nullptr;
+  std::vector<QxgVector3d> poles;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const double* x = v->vertices.data() + i * static_cast<std::uint64_t>(d);
+    poles.push_back({x[0], x[1], d == 3 ? x[2] : 0.0});
+  }
+  std::vector<double> knots;
+  std::vector<int> mult;
+  DistinctKnots(kv->knot, knots, mult);
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateBSplineCurveXt(poles, {}, knots, mult, b.order - 1, d, false, c) != 0) return nullptr;
+  return c;
+}
+
+// ---- intersection curves ----
+
+QxgIntersectionCurveLimit MakeLimit(const XtLimit& l) {
+  QxgIntersectionCurveLimit out;
+  for (int i = 0; i < 3; ++i)
+    out.point[i] = l.points[0].position[static_cast<std::size_t>(i)];
+  switch (l.type) {
+    case 'H':
+      out.limitKind = 0;
+      break;
+    case 'T':
+      out.limitKind = 1;
+      break;
+    case 'B':
+      out.limitKind = 3;
+      break;
+    default:
+      out.limitKind = 2;
+      break;
+  }
+  out.terminatorKind = l.type == 'T' ? (l.term_use == 'F' ? 1u : l.term_use == 'S' ? 2u : 0u) : 0u;
+  return out;
+}
+
+std::size_t ChartPoints(const XtChart& chart) {
+  const auto declared = chart.chart_count > 0 ? static_cast<std::size_t>(chart.chart_count) : 0u;
+  return std::min(declared, chart.points.size());
+}
+
+// The points of an intersection: 'T' limit points around the chart points.
+std::vector<QxgVector3d> LimitPoints(const XtChart* chart, const XtLimit& start, const XtLimit& end) {
+  std::vector<QxgVector3d> out;
+  if (start.type == 'T' || chart == nullptr) out.push_back(Vec(start.points[0].position));
+  if (chart != nullptr)
+    for (std::size_t i = 0; i < ChartPoints(*chart); ++i)
+      out.push_back(Vec(chart->points[i].position));
+  if ((end.type == 'T' || chart == nullptr) && start.index != end.index)
+    out.push_back(Vec(end.points[0].position));
+  return out;
+}
+
+double OrDefault(const XtChart* chart, double XtChart::*field, double fallback, bool zeroIsAbsent) {
+  if (chart == nullptr) return fallback;
+  const double v = chart->*field;
+  if (IsNullReal(v) || (zeroIsAbsent && v == 0.0) || !std::isfinite(v)) return fallback;
+  return v;
+}
+
+QxgCurve* IntersectionWithKernel(const XtIntersection& n) {
+  int r1 = 0, r2 = 0;
+  QxSmartPtr<QxgSurface> k1(ConvertXtSurface(xt_get_node(n.surface[0]), &r1));
+  QxSmartPtr<QxgSurface> k2(ConvertXtSurface(xt_get_node(n.surface[1]), &r2));
+  const XtLimit* start = XtGet<XtLimit>(n.start);
+  const XtLimit* end = XtGet<XtLimit>(n.end);
+  const XtChart* chart = XtGet<XtChart>(n.chart);
+  if (!k1 || !k2 || start == nullptr || end == nullptr) return nullptr;
+  const std::vector<QxgVector3d> points = LimitPoints(chart, *start, *end);
+  if (points.empty()) return nullptr;
+  const double base = OrDefault(chart, &XtChart::base_parameter, 0.0, false);
+  const double scale = OrDefault(chart, &XtChart::base_scale, 1.0, true);
+  const double chordal = OrDefault(chart, &XtChart::chordal_error, 1.0, false);
+  const double angular = OrDefault(chart, &XtChart::angular_error, 1e-6, false);
+  // Parameter pairs on each surface, one pair per point and surface named by the flag word.
+  std::vector<double> uv1, uv2;
+  if (const XtIntersectionData* d = XtGet<XtIntersectionData>(n.data); d != nullptr) {
+    // uv_type 4: a pair on each surface per point; 1: a pair on the second only. 2 and 3 name
+    // one pair per point for both surfaces, which cannot be split: no lists then.
+    const bool both = (d->uv_type & 4u) != 0;
+    const bool secondOnly = !both && (d->uv_type & 3u) == 1u;
+    const std::size_t perPoint = both ? 4u : secondOnly ? 2u : 0u;
+    if (perPoint != 0 && perPoint * points.size() == d->values.size()) {
+      for (std::size_t i = 0; i + perPoint <= d->values.size(); i += perPoint) {
+        std::vector<double>& firstList = both ? uv1 : uv2;
+        firstList.insert(firstList.end(), {d->values[i], d->values[i + 1]});
+        if (both) uv2.insert(uv2.end(), {d->values[i + 2], d->values[i + 3]});
+      }
+    }
+  }
+  QxgIntersectionCurveLimit ls = MakeLimit(*start), le = MakeLimit(*end);
+  QxgCurve* c = nullptr;
+  if (QxgCurve::CreateIntersection(k1.Get(), k2.Get(), r1 == 0 ? 1 : 0, r2 == 0 ? 1 : 0, points, base, scale,
+                                   &ls, &le, uv1.empty() ? nullptr : &uv1, uv2.empty() ? nullptr : &uv2,
+                                   chordal, angular, c) != 0)
+    return nullptr;
+  QxSmartPtr<QxgCurve> hold(c);
+  if (points.size() == 1) {
+    QxgVector3d p;
+    if (c->EvaluatePoint(-2.0, 1e-8, p) != 0) return nullptr;
+  }
+  if (auto* ic = dynamic_cast<QxgIntersectionCurve*>(c)) ic->sense = !Minus(n.sense);
+  return hold.HandOver();
+}
+
+QxgCurve* CurveThroughChart(const XtIntersection& n) {
+  const XtChart* chart = XtGet<XtChart>(n.chart);
+  const XtLimit* start = XtGet<XtLimit>(n.start);
+  const XtLimit* end = XtGet<XtLimit>(n.end);
+  if (chart == nullptr || start == nullptr || end == nullptr) return nullptr;
+  std::vector<QxgVector3d> points;
+  if (start->type == 'T') points.push_back(Vec(start->points[0].position));
+  for (std::size_t i = 0; i < ChartPoints(*chart); ++i) {
+    const QxgVector3d p = Vec(chart->points[i].position);
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(p[k]) <= kChartLimit)) return nullptr;
+    points.push_back(p);
+  }
+  if (end->type == 'T') points.push_back(Vec(end->points[0].position));
+  QxgCurve* c = nullptr;
+  if (points.size() == 2) return QxgCurve::CreateSegment(points[0], points[1], 3, c) == 0 ? c : nullptr;
+  if (points.size() < 2 || QxgCreateCurveThroughPoints(3, points, {}, c, 0) != 0) return nullptr;
+  return c;
+}
+
+QxgCurve* MakeIntersection(const XtIntersection& n, int& reversed) {
+  reversed = Minus(n.sense);
+  QxgCurve* c = IntersectionWithKernel(n);
+  if (c == nullptr) c = CurveThroughChart(n);
+  if (QxgIsAborted()) {
+    QxSmartPtr<QxgCurve> drop(c);
+    return nullptr;
+  }
+  return c;
+}
+
+QxgCurve* Dispatch(const xt_node* record, int& reversed, bool bounded, double t0, double t1) {
+  if (auto* n = XtAs<XtBCurve>(record)) return MakeBCurve(*n, 3, reversed, bounded, t0, t1, true);
+  if (auto* n = XtAs<XtLine>(record)) return MakeLine(*n, reversed, bounded, t0, t1);
+  if (auto* n = XtAs<XtCircle>(record)) return MakeCircle(*n, reversed);
+  if (auto* n = XtAs<XtEllipse>(record)) return MakeEllipse(*n, reversed);
+  if (auto* n = XtAs<XtIntersection>(record)) return MakeIntersection(*n, reversed);
+  if (auto* n = XtAs<XtTrimmedCurve>(record)) return MakeTrimmed(*n, reversed);
+  if (auto* n = XtAs<XtPeCurve>(record)) return MakePeCurve(*n, reversed);
+  if (auto* n = XtAs<XtSpCurve>(record)) return MakeSpCurve(*n, reversed, bounded, t0, t1);
+  if (auto* n = XtAs<XtCpc>(record)) {
+    // Reversed exactly when the CPC's sense is '-'; its patch-based curves have no sense.
+    reversed = Minus(n->sense);
+    return ConvertXtCurveCopy(xt_get_node(n->bspline != 0 ? n->bspline : n->bezier), nullptr, true, false, 0,
+                              0);
+  }
+  if (auto* n = XtAs<XtParacurve>(record)) {
+    int inner = 0;
+    QxgCurve* c = ConvertXtCurveCopy(xt_get_node(n->cpc), &inner, true, false, 0, 0);
+    reversed = inner != Minus(n->sense);
+    return c;
+  }
+  if (auto* n = XtAs<XtBezierCurve>(record)) {
+    if (n->segments.size() != 1) return nullptr;
+    return MakeBezierSegments(*n, static_cast<std::uint32_t>(n->segments[0]), 0);
+  }
+  if (auto* n = XtAs<XtBsplineCurve>(record)) return MakeBsplineCurveNode(*n);
+  return nullptr;
+}
+
+}  // namespace
+
+QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool bounded, double t0, double t1,
+                          bool applyInterval) {
+  const XtBCurve* b = XtAs<XtBCurve>(record);
+  if (b == nullptr) return nullptr;
+  int r = 0;
+  QxgCurve* c = MakeBCurve(*b, form, r, bounded, t0, t1, applyInterval);
+  if (reversed) *reversed = r;
+  return c;
+}
+
+QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
+                         double t1) {
+  if (record == nullptr || record->data == nullptr) return nullptr;
+  const std::uint32_t index = record->data->index;
+  XtBodyState& body = Body();
+  const bool cached = useCache && !bounded;
+  if (cached) {
+    if (auto it = body.curves.find(index); it != body.curves.end()) {
+      if (reversed && it->second.object) *reversed = it->second.reversed ? 1 : 0;
+      return it->second.object.Get();
+    }
+  }
+  XtNestingGuard guard(body.curvesInProgress, index);
+  if (!guard.Ok()) return nullptr;  // a curve built on itself
+  int rev = 0;
+  QxSmartPtr<QxgCurve> made(Dispatch(record, rev, bounded, t0, t1));
+  if (reversed && made) *reversed = rev != 0 ? 1 : 0;
+  if (!cached) return made.HandOver();
+  auto& entry = body.curves[index];
+  entry.object = made;
+  entry.reversed = rev != 0;
+  return made.Get();
+}
+
+QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
+                             double t1) {
+  QxgCurve* c = ConvertXtCurve(record, reversed, useCache, bounded, t0, t1);
+  if (c == nullptr) return nullptr;
+  if (!bounded && useCache) return c->Copy();
+  return c;
+}
+
+bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap) {
+  first = second = nullptr;
+  const XtFin* fin = XtGet<XtFin>(edge.fin);
+  if (fin == nullptr) return true;
+  const XtFin* other = XtGet<XtFin>(fin->other);
+  if (other == nullptr) return true;
+  first = XtGet<XtVertex>(fin->vertex);
+  second = XtGet<XtVertex>(other->vertex);
+  if (first == nullptr || second == nullptr) {
+    first = second = nullptr;
+    return true;
+  }
+  if (swap) std::swap(first, second);
+  return false;
+}
+
+}  // namespace xtconv

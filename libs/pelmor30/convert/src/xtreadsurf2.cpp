@@ -1,0 +1,430 @@
+// Surface nodes to kernel surfaces, shared per node through the body's surface cache. Lengths
+// of points and radii are multiplied by the length scale; offsets and old-family poles are
+// taken as stored.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "XtConvertState.h"
+#include "kernel/geometry/QxgBlend.h"
+
+namespace xtconv {
+namespace {
+
+constexpr double kShortAxis = 0.01;
+constexpr double kShortCross = 0.3;
+constexpr double kKnotJoin = 1e-12;
+
+bool SenseIsMinus(std::uint8_t sense) {
+  return sense == '-';
+}
+
+QxgSurface* Adopt(int status, QxgSurface* made) {
+  if (status != 0) return nullptr;
+  return made;
+}
+
+// Placement on an origin with a completed axis pair; false when the axes cannot be had.
+bool Placement(const XtVec3& origin, const XtVec3& axis, const XtVec3& reference, QxgAxis2Placement& out) {
+  QxgVector3d z = Vec(axis), x = Vec(reference);
+  if (CompleteXtAxisPair(z, x) != 0) return false;
+  out.Set(Vec(origin) * Session().lengthScale, x, z, true);
+  return true;
+}
+
+QxgSurface* MakePlane(const XtPlane& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  QxgAxis2Placement p;
+  if (!Placement(n.point_on_plane, n.normal, n.x_axis, p)) return nullptr;
+  QxgSurface* s = nullptr;
+  return Adopt(QxgSurface::CreatePlane(p, s), s);
+}
+
+QxgSurface* MakeCylinder(const XtCylinder& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  QxgAxis2Placement p;
+  if (!Placement(n.point_on_axis, n.direction_axis, n.x_axis, p)) return nullptr;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateCylinder(p, n.radius * Session().lengthScale, s) != 0) return nullptr;
+  s->SetOption(0);
+  return s;
+}
+
+QxgSurface* MakeCone(const XtCone& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  QxgAxis2Placement p;
+  if (!Placement(n.point_on_axis, n.direction_axis, n.x_axis, p)) return nullptr;
+  const double half = (n.sin_half_angle == 0.0 && n.cos_half_angle == 0.0)
+                          ? 0.0
+                          : std::atan2(n.sin_half_angle, n.cos_half_angle) * 180.0 / std::numbers::pi;
+  const double radius = n.radius * Session().lengthScale;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateCone(p, radius, half, s) != 0) return nullptr;
+  s->SetOption(0);
+  // The apex bounds v; a cone without opening has no apex, so no box.
+  if (n.sin_half_angle != 0.0) {
+    const double box[4] = {0.0, -(radius * n.cos_half_angle) / n.sin_half_angle, 2.0 * std::numbers::pi,
+                           12345.0};
+    (void)s->SetParameterBox(box);
+  }
+  return s;
+}
+
+QxgSurface* MakeSphere(const XtSphere& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  QxgAxis2Placement p;
+  if (!Placement(n.centre, n.axis, n.x_axis, p)) return nullptr;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateSphere(p, n.radius * Session().lengthScale, s) != 0) return nullptr;
+  s->SetOption(0);
+  return s;
+}
+
+QxgSurface* MakeTorus(const XtTorus& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  QxgAxis2Placement p;
+  if (!Placement(n.centre, n.axis, n.x_axis, p)) return nullptr;
+  const double scale = Session().lengthScale;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateTorus(p, n.major_radius * scale, n.minor_radius * scale, s) != 0) return nullptr;
+  s->SetOption(0);
+  if (std::fabs(n.major_radius) < std::fabs(n.minor_radius) && n.minor_radius != 0.0) {
+    const double c = std::clamp(-n.major_radius / n.minor_radius, -1.0, 1.0);
+    const double a = std::acos(c);
+    const double box[4] = {0.0, -a, 2.0 * std::numbers::pi, a};
+    (void)s->SetParameterBox(box);
+  }
+  return s;
+}
+
+// Distinct knots and multiplicities of a NURBS direction, checked against the declared count.
+bool ReadKnots(XtPtr knotsIndex, XtPtr multIndex, std::int32_t count, std::vector<double>& knots,
+               std::vector<int>& mult) {
+  const XtKnotSet* set = XtGet<XtKnotSet>(knotsIndex);
+  const XtKnotMult* m = XtGet<XtKnotMult>(multIndex);
+  if (set == nullptr || m == nullptr || count <= 0) return false;
+  const auto n = static_cast<std::size_t>(count);
+  if (set->knots.size() < n || m->multiplicities.size() < n) return false;
+  knots.assign(set->knots.begin(), set->knots.begin() + static_cast<std::ptrdiff_t>(n));
+  mult.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m->multiplicities[i] <= 0) return false;
+    mult.push_back(m->multiplicities[i]);
+  }
+  return true;
+}
+
+QxgSurface* MakeBSurface(const XtBSurface& b, int& reversed) {
+  reversed = SenseIsMinus(b.sense);
+  const XtNurbsSurf* n = XtGet<XtNurbsSurf>(b.nurbs);
+  if (n == nullptr) return nullptr;
+  const XtBsplineVertices* v = XtGet<XtBsplineVertices>(n->bspline_vertices);
+  const int dim = n->vertex_dim;
+  if (v == nullptr || n->n_u_vertices <= 0 || n->n_v_vertices <= 0 || dim < 3 || dim > 4) return nullptr;
+  if (n->rational && dim != 4) return nullptr;
+  const std::uint64_t count =
+      static_cast<std::uint64_t>(n->n_u_vertices) * static_cast<std::uint64_t>(n->n_v_vertices);
+  if (count * static_cast<std::uint64_t>(dim) > v->vertices.size()) return nullptr;
+  std::vector<QxgVector3d> poles;
+  std::vector<double> weights;
+  poles.reserve(count);
+  if (n->rational) weights.reserve(count);
+  const double scale = Session().lengthScale;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const double* x = v->vertices.data() + k * static_cast<std::uint64_t>(dim);
+    const double w = n->rational ? x[3] : 1.0;
+    if (w == 0.0 || !std::isfinite(w)) return nullptr;
+    poles.push_back(QxgVector3d{x[0], x[1], x[2]} * (scale / w));
+    if (n->rational) weights.push_back(w);
+  }
+  std::vector<double> uk, vk;
+  std::vector<int> um, vm;
+  if (!ReadKnots(n->u_knots, n->u_knot_mult, n->n_u_knots, uk, um) ||
+      !ReadKnots(n->v_knots, n->v_knot_mult, n->n_v_knots, vk, vm))
+    return nullptr;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateBSplineSurfaceXt(poles, weights, uk, vk, um, vm, n->u_degree, n->v_degree, false,
+                                         false, s) != 0)
+    return nullptr;
+  QxSmartPtr<QxgSurface> hold(s);
+  double box[4];
+  ComputeXtKnotRange(um, uk, n->u_degree, box[0], box[2]);
+  ComputeXtKnotRange(vm, vk, n->v_degree, box[1], box[3]);
+  if (const int status = s->SetParameterBox(box); status != 0) {
+    QxgReportError(status, u"xtreadsurf2", 652, 0);
+    return nullptr;
+  }
+  s->SetForm(4);
+  return hold.HandOver();
+}
+
+QxgSurface* MakeOffset(const XtOffsetSurf& o, int& reversed) {
+  reversed = SenseIsMinus(o.sense);
+  int baseReversed = 0;
+  QxgSurface* base = ConvertXtSurface(xt_get_node(o.surface), &baseReversed);
+  if (base == nullptr || !std::isfinite(o.offset)) return nullptr;
+  const double distance = baseReversed ? -o.offset : o.offset;
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateOffset(distance, base, s) != 0) return nullptr;
+  if (baseReversed != reversed) reversed = !reversed;
+  return s;
+}
+
+QxgSurface* MakeSwept(const XtSweptSurf& w, int& reversed) {
+  reversed = SenseIsMinus(w.sense);
+  QxgCurve* section = ConvertXtCurve(xt_get_node(w.section), nullptr, true, false, 0, 0);
+  if (section == nullptr) return nullptr;
+  QxgVector3d d = Vec(w.sweep);
+  const double l2 = d.Dot(d);
+  d = l2 > 1e-24 ? d / std::sqrt(l2) : QxgVector3d{0, 0, 0};
+  QxgSurface* s = nullptr;
+  return Adopt(QxgSurface::CreateExtrusion(section, d, s), s);
+}
+
+QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
+  reversed = SenseIsMinus(n.sense);
+  int profileReversed = 0;
+  QxgCurve* cached = ConvertXtCurve(xt_get_node(n.profile), &profileReversed, true, false, 0, 0);
+  if (cached == nullptr) return nullptr;
+  QxgVector3d axis = Vec(n.spin_axis_direction), x = Vec(n.x_axis);
+  if (CompleteXtAxisPair(axis, x) != 0) return nullptr;
+  QxSmartPtr<QxgCurve> profile(cached);
+  if (!IsNullReal(n.start_param) || !IsNullReal(n.end_param)) {
+    // The profile's interval is replaced on a copy: the cached curve is shared.
+    QxgInterval r = cached->GetInterval();
+    double a = IsNullReal(n.start_param) ? r.start : n.start_param;
+    double b = IsNullReal(n.end_param) ? r.end : n.end_param;
+    if (a > b) std::swap(a, b);
+    profile = cached->Copy();
+    if (!profile) return nullptr;
+    (void)profile->SetInterval({a, b});
+  }
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateRevolution(profile.Get(), Vec(n.point_on_spin_axis) * Session().lengthScale, axis,
+                                   s) != 0)
+    return nullptr;
+  s->Update();
+  s->SetOption(0);
+  return s;
+}
+
+QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
+  reversed = SenseIsMinus(b.sense);
+  if (b.range[0] == 0.0 || b.range[1] == 0.0) return nullptr;
+  const double scale = Session().lengthScale;
+  double r[2] = {b.range[0] * scale, b.range[1] * scale};
+  QxgSurface* support[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    int sr = 0;
+    support[i] = ConvertXtSurface(xt_get_node(b.surface[i]), &sr);
+    if (support[i] == nullptr) return nullptr;
+    if (sr) r[i] = -r[i];
+  }
+  int spineReversed = 0;
+  QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
+  if (spine == nullptr) return nullptr;
+  QxgSurface* s = nullptr;
+  if (QxgBlendXt::Create(support[0], support[1], spine, r[0], r[1], 1, nullptr, nullptr, nullptr, s) != 0)
+    return nullptr;
+  if (!spineReversed) s->Reverse(0);
+  return s;
+}
+
+QxgSurface* MakeBlendBound(const XtBlendBound& b, int& reversed) {
+  if (b.boundary != 0 && b.boundary != 1) return nullptr;
+  int blendReversed = 0;
+  QxSmartPtr<QxgSurface> blend(ConvertXtSurfaceCopy(xt_get_node(b.blend), &blendReversed));
+  reversed = blendReversed;
+  auto* kernelBlend = dynamic_cast<QxgBlendXt*>(blend.Get());
+  if (kernelBlend == nullptr) return nullptr;
+  QxgSurface* s = nullptr;
+  if (const int status = kernelBlend->GetBoundarySurface(b.boundary, s); status != 0) {
+    QxgReportError(status, u"xtreadsurf2", 1383, 0);
+    return nullptr;
+  }
+  return s;
+}
+
+// Distinct knots of an old-family knot vector: values closer than 1e-12 join.
+void DistinctKnots(std::span<const double> values, std::vector<double>& knots, std::vector<int>& mult) {
+  knots.clear();
+  mult.clear();
+  for (double k : values) {
+    if (!knots.empty() && std::fabs(k - knots.back()) < kKnotJoin) {
+      ++mult.back();
+    } else {
+      knots.push_back(k);
+      mult.push_back(1);
+    }
+  }
+}
+
+QxgSurface* MakeBsplineSurf(const XtBsplineSurf& b) {
+  const int dim = b.vertex_dimension;
+  const XtBsplineVertices* v = XtGet<XtBsplineVertices>(b.bspline_vertices);
+  const XtKnotVector* rows = XtGet<XtKnotVector>(b.row_knots);
+  const XtKnotVector* cols = XtGet<XtKnotVector>(b.col_knots);
+  if ((dim != 2 && dim != 3) || v == nullptr || rows == nullptr || cols == nullptr) return nullptr;
+  if (b.row_count <= 0 || b.col_count <= 0 || b.u_order < 1 || b.v_order < 1) return nullptr;
+  const std::uint64_t count =
+      static_cast<std::uint64_t>(b.row_count) * static_cast<std::uint64_t>(b.col_count);
+  if (count * static_cast<std::uint64_t>(dim) != v->vertices.size()) return nullptr;
+  std::vector<QxgVector3d> poles;
+  poles.reserve(count);
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const double* x = v->vertices.data() + k * static_cast<std::uint64_t>(dim);
+    poles.push_back({x[0], x[1], dim == 3 ? x[2] : 0.0});
+  }
+  std::vector<double> ck, rk;
+  std::vector<int> cm, rm;
+  DistinctKnots(cols->knot, ck, cm);
+  DistinctKnots(rows->knot, rk, rm);
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateBSplineSurfaceXt(poles, {}, ck, rk, cm, rm, b.u_order - 1, b.v_order - 1, false,
+                                         false, s) != 0)
+    return nullptr;
+  s->Update();
+  s->SetForm(4);
+  return s;
+}
+
+QxgSurface* MakeBezierPatch(const XtBezierSurf& bz, const XtBasicPatch& patch) {
+  const int uo = bz.u_order, vo = bz.v_order;
+  if (uo < 1 || vo < 1 || patch.bezier_vertices.size() / 3 != static_cast<std::size_t>(uo) * vo)
+    return nullptr;
+  std::vector<QxgVector3d> poles(static_cast<std::size_t>(uo) * vo);
+  for (int i = 0; i < uo; ++i)
+    for (int j = 0; j < vo; ++j) {
+      const double* x = patch.bezier_vertices.data() + 3 * static_cast<std::size_t>(uo * j + i);
+      poles[static_cast<std::size_t>(i * vo + j)] = {x[0], x[1], x[2]};
+    }
+  QxgSurface* s = nullptr;
+  if (QxgSurface::CreateBSplineSurfaceXt(poles, {}, {0.0, patch.u_length}, {0.0, patch.v_length}, {uo, uo},
+                                         {vo, vo}, uo - 1, vo - 1, false, false, s) != 0)
+    return nullptr;
+  s->SetForm(4);
+  return s;
+}
+
+QxgSurface* ConvertPatchTree(const XtBezierSurf& bz, std::uint32_t index, int depth) {
+  if (depth > kMaxNesting) return nullptr;
+  const xt_node* node = xt_get_node(index);
+  if (const XtBasicPatch* patch = XtAs<XtBasicPatch>(node)) return MakeBezierPatch(bz, *patch);
+  const XtSuperPatch* sp = XtAs<XtSuperPatch>(node);
+  if (sp == nullptr || sp->last != sp->first + 1) return nullptr;
+  QxSmartPtr<QxgSurface> first(ConvertPatchTree(bz, static_cast<std::uint32_t>(sp->first), depth + 1));
+  QxSmartPtr<QxgSurface> second(ConvertPatchTree(bz, static_cast<std::uint32_t>(sp->last), depth + 1));
+  if (!first || !second) return nullptr;
+  QxgSurface* joined = nullptr;
+  if (first->Join(*second, sp->split_dir == 'U', joined) != 0 || joined == nullptr) return nullptr;
+  joined->SetForm(4);
+  return joined;
+}
+
+QxgSurface* MakeCps(const XtCps& c, int& reversed) {
+  reversed = SenseIsMinus(c.sense);
+  if (c.bspline != 0) return ConvertXtSurfaceCopy(xt_get_node(c.bspline), nullptr);
+  const XtBezierSurf* bz = XtGet<XtBezierSurf>(c.bezier);
+  if (bz == nullptr || bz->patch.size() != 1) return nullptr;
+  return ConvertPatchTree(*bz, static_cast<std::uint32_t>(bz->patch[0]), 0);
+}
+
+QxgSurface* MakeParasurf(const XtParasurf& p, int& reversed) {
+  int inner = 0;
+  QxgSurface* s = ConvertXtSurfaceCopy(xt_get_node(p.cps), &inner);
+  reversed = inner;
+  if (SenseIsMinus(p.sense)) reversed = !reversed;
+  return s;
+}
+
+// The new surface of a node, or null; `reversed` tells whether it runs against the node's sense.
+QxgSurface* Dispatch(const xt_node* record, int& reversed) {
+  if (auto* n = XtAs<XtPlane>(record)) return MakePlane(*n, reversed);
+  if (auto* n = XtAs<XtBSurface>(record)) return MakeBSurface(*n, reversed);
+  if (auto* n = XtAs<XtSphere>(record)) return MakeSphere(*n, reversed);
+  if (auto* n = XtAs<XtCylinder>(record)) return MakeCylinder(*n, reversed);
+  if (auto* n = XtAs<XtCone>(record)) return MakeCone(*n, reversed);
+  if (auto* n = XtAs<XtTorus>(record)) return MakeTorus(*n, reversed);
+  if (auto* n = XtAs<XtBlendedEdge>(record)) return MakeBlend(*n, reversed);
+  if (auto* n = XtAs<XtBlendBound>(record)) return MakeBlendBound(*n, reversed);
+  if (auto* n = XtAs<XtOffsetSurf>(record)) return MakeOffset(*n, reversed);
+  if (auto* n = XtAs<XtSweptSurf>(record)) return MakeSwept(*n, reversed);
+  if (auto* n = XtAs<XtSpunSurf>(record)) return MakeSpun(*n, reversed);
+  if (auto* n = XtAs<XtCps>(record)) return MakeCps(*n, reversed);
+  if (auto* n = XtAs<XtBsplineSurf>(record)) return MakeBsplineSurf(*n);
+  if (auto* n = XtAs<XtParasurf>(record)) return MakeParasurf(*n, reversed);
+  return nullptr;  // PE_SURF and every other type: no surface
+}
+
+}  // namespace
+
+int CompleteXtAxisPair(QxgVector3d& axis, QxgVector3d& reference) {
+  const double n = axis.Length();
+  if (!(n >= kShortAxis) || !std::isfinite(n)) return -1;
+  axis = axis / n;
+  if (!(reference.Length() >= kShortAxis) || !std::isfinite(reference.Length())) {
+    const QxgVector3d candidates[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    bool found = false;
+    for (const auto& c : candidates) {
+      reference = axis.Cross(c);
+      if (reference.Length() >= kShortCross) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return -1;
+  }
+  reference = reference / reference.Length();
+  return 0;
+}
+
+void ComputeXtKnotRange(const std::vector<int>& multiplicities, const std::vector<double>& knots, int degree,
+                        double& start, double& end) {
+  start = knots.empty() ? 0.0 : knots.front();
+  end = knots.empty() ? 0.0 : knots.back();
+  const std::size_t n = std::min(knots.size(), multiplicities.size());
+  long long sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sum += multiplicities[i];
+    if (sum > degree) {
+      start = knots[i];
+      break;
+    }
+  }
+  sum = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    sum += multiplicities[i];
+    if (sum > degree) {
+      end = knots[i];
+      break;
+    }
+  }
+}
+
+QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
+  if (record == nullptr || record->data == nullptr) return nullptr;
+  const std::uint32_t index = record->data->index;
+  XtBodyState& body = Body();
+  if (auto it = body.surfaces.find(index); it != body.surfaces.end()) {
+    if (reversed && it->second.object) *reversed = it->second.reversed ? 1 : 0;
+    return it->second.object.Get();
+  }
+  XtNestingGuard guard(body.surfacesInProgress, index);
+  if (!guard.Ok()) return nullptr;  // a surface built on itself
+  int rev = 0;
+  QxSmartPtr<QxgSurface> made(Dispatch(record, rev));
+  // The true flag is cached whatever the first caller asked for.
+  auto& entry = body.surfaces[index];
+  entry.object = made;
+  entry.reversed = rev != 0;
+  if (reversed && made) *reversed = rev != 0 ? 1 : 0;
+  return made.Get();
+}
+
+QxgSurface* ConvertXtSurfaceCopy(const xt_node* record, int* reversed) {
+  QxgSurface* s = ConvertXtSurface(record, reversed);
+  return s ? s->Copy() : nullptr;
+}
+
+}  // namespace xtconv
