@@ -54,8 +54,8 @@ class QxRepresentationItem : public QxEntity {
 
  private:
   int kind_ = 0;
-  QxCoordinateSystem* location_ = nullptr;  // one reference held
-  QxTransformation* applied_ = nullptr;     // owned exclusively
+  QxSmartPtr<QxCoordinateSystem> location_;
+  QxOwnedPtr<QxTransformation> applied_;
 };
 
 // Items in order, each holding one reference.
@@ -138,12 +138,12 @@ class QxCoordinateSystem : public QxRepresentationItem {
   ~QxCoordinateSystem() override;
   QxCoordinateSystem* Clone() const;
 
-  QxTransformation* GetTransformation() const { return transformation_; }
+  QxTransformation* GetTransformation() const { return transformation_.Get(); }
   void SetTransformation(QxTransformation* transformation);
   void GetMatrix(QxMatrix& out) const;
 
  private:
-  QxTransformation* transformation_ = nullptr;  // owned exclusively
+  QxOwnedPtr<QxTransformation> transformation_;
 };
 
 // A product occurrence standing where a representation item is needed: it can be transformed,

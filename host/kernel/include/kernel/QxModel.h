@@ -28,6 +28,8 @@ struct QxFileInformation {
   QxWideString path;
 };
 
+class QxProductInformationGeneric;
+
 // Product information, a value: modeller type, file information, source file, unit (millimetres
 // per master unit) and unit source. Copies keep all of them.
 class QxProductInformation : public QxMemoryManageableObject {
@@ -40,7 +42,7 @@ class QxProductInformation : public QxMemoryManageableObject {
   QxProductInformation& operator=(const QxProductInformation& other);
 
   // A new copy (count 0), or null when it cannot be allocated.
-  class QxProductInformationGeneric* Clone(int reserved1 = 0, int reserved2 = 0) const;
+  QxProductInformationGeneric* Clone(int reserved1 = 0, int reserved2 = 0) const;
 
   void SetFileInformation(const QxFileInformation& information) { file_ = information; }
   void SetFileInformation(const QxWideString& path) { file_.path = path; }
@@ -166,7 +168,7 @@ class QxProductOccurrence : public QxEntity {
   // Holds `location` exclusively (a clone when it is counted elsewhere); replaces everything
   // before, also what SetPrototype combined.
   void SetLocation(QxTransformation* location);
-  QxTransformation* GetLocation() const { return location_; }
+  QxTransformation* GetLocation() const { return location_.Get(); }
   // The own location, else the nearest prototype's; null for none.
   const QxTransformation* GetEffectiveLocation() const;
   // The effective location as a matrix (identity for none).
@@ -209,7 +211,7 @@ class QxProductOccurrence : public QxEntity {
   QxTArray<QxSmartPtr<QxProductOccurrence>> children_;
   QxSmartPtr<QxProductOccurrence> prototype_;
   QxSmartPtr<QxProductOccurrence> link_;
-  QxTransformation* location_ = nullptr;  // owned exclusively (count -1)
+  QxOwnedPtr<QxTransformation> location_;
   QxSmartPtr<QxPartDefinition> part_;
   QxSmartPtr<QxFilter> filter_;
   std::uint32_t incoming_ = 0;  // children, prototype and link edges that end here

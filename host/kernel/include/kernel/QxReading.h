@@ -53,8 +53,6 @@ class QxAssemblySearchData {
   QxTArray<QxAssemblySearchItem> items_;
 };
 
-struct QxFileInformation;
-
 class QxInfoFastCheck {
  public:
   explicit QxInfoFastCheck(const QxFileInformation& information);

@@ -6,72 +6,44 @@
 
 #include <vector>
 
-namespace {
-
-// Exclusive ownership through a raw member: count -1 while held, a clone when counted elsewhere.
-QxTransformation* TakeExclusive(QxTransformation* transformation) {
-  if (transformation == nullptr) return nullptr;
-  if (transformation->GetReferenceCount() != 0) transformation = transformation->Clone();
-  if (transformation != nullptr) transformation->SetReferenceCount(-1);
-  return transformation;
-}
-
-void DropExclusive(QxTransformation*& transformation) {
-  if (transformation == nullptr) return;
-  transformation->SetReferenceCount(0);
-  delete transformation;
-  transformation = nullptr;
-}
-
-}  // namespace
-
 QxRepresentationItem::QxRepresentationItem() = default;
 
 QxRepresentationItem::QxRepresentationItem(const QxRepresentationItem& other)
     : QxEntity(other), kind_(other.kind_) {
-  SetLocation(other.location_);
-  if (other.applied_ != nullptr) SetAppliedTransformation(other.applied_->Clone());
+  SetLocation(other.location_.Get());
+  if (other.applied_) SetAppliedTransformation(other.applied_->Clone());
 }
 
-QxRepresentationItem::~QxRepresentationItem() {
-  SetLocation(nullptr);
-  DropExclusive(applied_);
-}
+QxRepresentationItem::~QxRepresentationItem() = default;
 
 void QxRepresentationItem::SetLocation(QxCoordinateSystem* location) {
-  if (location == location_) return;
-  if (location != nullptr) location->AddReference();
-  if (location_ != nullptr) location_->ReleaseReference();
   location_ = location;
 }
 
 QxCoordinateSystem* QxRepresentationItem::GetLocation() const {
-  return location_;
+  return location_.Get();
 }
 
 int QxRepresentationItem::ApplyTransformation(const QxTransformation& transformation) {
   if (!transformation.GetMatrix().IsFinite()) return 1;
-  QxTransformation* combined =
-      applied_ != nullptr ? transformation.Combine(*applied_) : transformation.Clone();
+  QxTransformation* combined = applied_ ? transformation.Combine(*applied_) : transformation.Clone();
   if (combined == nullptr) return 1;
   SetAppliedTransformation(combined);
   return 0;
 }
 
 const QxTransformation* QxRepresentationItem::GetAppliedTransformation() const {
-  return applied_;
+  return applied_.Get();
 }
 
 void QxRepresentationItem::SetAppliedTransformation(QxTransformation* transformation) {
-  QxTransformation* held = TakeExclusive(transformation);
-  DropExclusive(applied_);
-  applied_ = held;
+  applied_.Set(transformation);
 }
 
 void QxRepresentationItem::GetPlacement(QxMatrix& out) const {
   QxMatrix location;
-  if (location_ != nullptr) location_->GetMatrix(location);
-  out = applied_ != nullptr ? location * applied_->GetMatrix() : location;
+  if (location_) location_->GetMatrix(location);
+  out = applied_ ? location * applied_->GetMatrix() : location;
 }
 
 QxRepresentationItemSet::~QxRepresentationItemSet() {
@@ -117,30 +89,24 @@ int QxRepresentationItemSet::AddItem(QxRepresentationItem* item) {
 
 QxCoordinateSystem::QxCoordinateSystem() = default;
 
-QxCoordinateSystem::QxCoordinateSystem(QxTransformation* transformation)
-    : transformation_(TakeExclusive(transformation)) {}
+QxCoordinateSystem::QxCoordinateSystem(QxTransformation* transformation) : transformation_(transformation) {}
 
 QxCoordinateSystem::QxCoordinateSystem(const QxCoordinateSystem& other) : QxRepresentationItem(other) {
-  if (other.transformation_ != nullptr) transformation_ = TakeExclusive(other.transformation_->Clone());
+  if (other.transformation_) transformation_.Set(other.transformation_->Clone());
 }
 
-QxCoordinateSystem::~QxCoordinateSystem() {
-  DropExclusive(transformation_);
-}
+QxCoordinateSystem::~QxCoordinateSystem() = default;
 
 QxCoordinateSystem* QxCoordinateSystem::Clone() const {
   return new QxCoordinateSystem(*this);
 }
 
 void QxCoordinateSystem::SetTransformation(QxTransformation* transformation) {
-  if (transformation == transformation_) return;
-  QxTransformation* held = TakeExclusive(transformation);
-  DropExclusive(transformation_);
-  transformation_ = held;
+  transformation_.Set(transformation);
 }
 
 void QxCoordinateSystem::GetMatrix(QxMatrix& out) const {
-  out = transformation_ != nullptr ? transformation_->GetMatrix() : QxMatrix();
+  out = transformation_ ? transformation_->GetMatrix() : QxMatrix();
 }
 
 QxOccurrenceItem::QxOccurrenceItem(QxProductOccurrence* occurrence) : occurrence_(occurrence) {

@@ -18,20 +18,6 @@ auto FirstUpPrototypes(const QxProductOccurrence* occurrence, Visit visit) -> de
   return {};
 }
 
-QxTransformation* TakeExclusive(QxTransformation* transformation) {
-  if (transformation == nullptr) return nullptr;
-  if (transformation->GetReferenceCount() != 0) transformation = transformation->Clone();
-  if (transformation != nullptr) transformation->SetReferenceCount(-1);
-  return transformation;
-}
-
-void DropExclusive(QxTransformation*& transformation) {
-  if (transformation == nullptr) return;
-  transformation->SetReferenceCount(0);
-  delete transformation;
-  transformation = nullptr;
-}
-
 }  // namespace
 
 QxProductInformation& QxProductInformation::operator=(const QxProductInformation& other) {
@@ -92,7 +78,6 @@ QxProductOccurrence::~QxProductOccurrence() {
     Unlink(child.Get());
   Unlink(prototype_.Get());
   Unlink(link_.Get());
-  DropExclusive(location_);
 }
 
 bool QxProductOccurrence::WouldCloseCycle(const QxProductOccurrence* target) const {
@@ -149,27 +134,23 @@ int QxProductOccurrence::SetPrototype(QxProductOccurrence* prototype, bool, bool
   Link(prototype);
   Unlink(prototype_.Get());
   prototype_ = prototype;
-  if (location_ != nullptr && prototype != nullptr) {
+  if (location_ && prototype != nullptr) {
     if (const QxTransformation* inherited = prototype->GetEffectiveLocation()) {
       QxTransformation* combined = location_->Combine(*inherited);
       if (combined == nullptr) return 2;
-      DropExclusive(location_);
-      location_ = TakeExclusive(combined);
+      location_.Set(combined);
     }
   }
   return 0;
 }
 
 void QxProductOccurrence::SetLocation(QxTransformation* location) {
-  if (location == location_) return;
-  QxTransformation* held = TakeExclusive(location);
-  DropExclusive(location_);
-  location_ = held;
+  location_.Set(location);
 }
 
 const QxTransformation* QxProductOccurrence::GetEffectiveLocation() const {
   return FirstUpPrototypes(
-      this, [](const QxProductOccurrence* o) -> const QxTransformation* { return o->location_; });
+      this, [](const QxProductOccurrence* o) -> const QxTransformation* { return o->location_.Get(); });
 }
 
 void QxProductOccurrence::GetEffectiveMatrix(QxMatrix& out) const {
