@@ -60,6 +60,14 @@ void FormatDefault(FormattedText& text, const char16_t* format, va_list args) {
   text.length = FormatTextV(std::span<char16_t>(text.units), format, args);
 }
 
+// The units of the text that the default buffer keeps, written nowhere; -1 when it cannot be
+// formatted.
+int KeptLength(const char16_t* format, va_list args) {
+  FormattedText text;
+  FormatDefault(text, format, args);
+  return text.Kept();
+}
+
 // Standard output receives UTF-8 bytes; a lone surrogate becomes the replacement character.
 void WriteToStandardOutput(std::u16string_view text) {
   if (text.empty()) return;
@@ -121,12 +129,11 @@ void FormatMessageCode(char16_t* buffer, const char16_t* format, ...) {
 }
 
 int DefaultPrint(const char16_t* format, ...) {
-  FormattedText text;
   va_list args;
   va_start(args, format);
-  FormatDefault(text, format, args);
+  const int length = KeptLength(format, args);
   va_end(args);
-  return text.Kept();
+  return length;
 }
 
 int DefaultError(const char16_t* id, const char16_t* format, ...) {
@@ -168,13 +175,12 @@ int DefaultPrintConsole(const char16_t* format, ...) {
 }
 
 int DefaultPrintIndented(const char16_t* format, ...) {
-  FormattedText text;
   va_list args;
   va_start(args, format);
-  FormatDefault(text, format, args);
+  const int length = KeptLength(format, args);
   va_end(args);
-  if (text.Kept() < 0) return text.Kept();
-  return text.Kept() + kBlanksPerIndent * state.status.indentLevel;
+  if (length < 0) return length;
+  return length + kBlanksPerIndent * state.status.indentLevel;
 }
 
 void DefaultAddIndent(int delta) {
