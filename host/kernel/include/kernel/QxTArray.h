@@ -156,3 +156,6 @@ class QxTArray {
   std::uint32_t count_ = 0;
   std::uint32_t capacity_ = 0;
 };
+
+// {storage, 32-bit count, 32-bit capacity}, as callers that fill arrays in place expect.
+static_assert(sizeof(QxTArray<double>) == sizeof(void*) + 2 * sizeof(std::uint32_t));
