@@ -176,6 +176,8 @@ TEST(TLogger, FileModeNamesTheFileAppendsOrFallsBackToStandardOutput) {
 TEST(TLogger, SucceededIsTheSuccessTest) {
   EXPECT_TRUE(TError(0x1A000000).Succeeded());
   EXPECT_FALSE(TError(0xFFFFFFFF).Succeeded());
+  EXPECT_TRUE(TError::Succeeded(TError(0x1A000000)));
+  EXPECT_FALSE(TError::Succeeded(TError(0x1A000002)));
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class [[nodiscard]] TError {
 
   bool IsOk() const { return (code_ & kNumberMask) == 0; }
   bool Succeeded() const { return IsOk(); }
+  // The same test in the form that the parsers call after writing an error line.
+  static bool Succeeded(const TError& error) { return error.IsOk(); }
   std::uint32_t GetCode() const { return code_; }
   std::uint32_t Number() const { return code_ & kNumberMask; }
   bool operator!=(const std::uint32_t& code) const { return code_ != code; }
