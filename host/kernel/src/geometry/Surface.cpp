@@ -111,9 +111,25 @@ int QxgSurface::GetSingularParameter(double&) const {
 
 int QxgSurface::ProjectPoint(const QxgVector3d& p, double tolerance,
                              std::vector<QxgSurfaceSolution>& out) const {
+  return Project(p, tolerance, nullptr, out);
+}
+
+int QxgSurface::ProjectPointFrom(const QxgVector3d& p, double u0, double v0, double tolerance,
+                                 QxgSurfaceSolution& out) const {
+  if (!Finite(u0) || !Finite(v0)) return kBadInput;
+  const std::pair<double, double> start{u0, v0};
+  std::vector<QxgSurfaceSolution> feet;
+  const int status = Project(p, tolerance, &start, feet);
+  if (status == kOk) out = feet.front();
+  return status;
+}
+
+int QxgSurface::Project(const QxgVector3d& p, double tolerance, const std::pair<double, double>* start,
+                        std::vector<QxgSurfaceSolution>& out) const {
   if (!Finite(p) || !(tolerance >= 0)) return kBadInput;
   SurfaceProjection setup;
   setup.seeds = ProjectionSeeds(p);
+  if (start) setup.seeds.insert(setup.seeds.begin(), *start);
   auto range = [&](int direction, double lo, double hi) {
     ParamRange r{lo, hi, false};
     if (IsPeriodic(direction) && hi - lo >= GetPeriod(direction) - 1e-9) {
@@ -137,8 +153,9 @@ int QxgSurface::ProjectPoint(const QxgVector3d& p, double tolerance,
   };
   setup.u = range(1, box_[0], box_[2]);
   setup.v = range(0, box_[1], box_[3]);
-  setup.samplesU = SamplesU();
-  setup.samplesV = SamplesV();
+  // From a starting value only the coarsest grid is sampled.
+  setup.samplesU = start ? 2 : SamplesU();
+  setup.samplesV = start ? 2 : SamplesV();
   auto eval = [this](double u, double v, int order, Vec3* s) {
     QxgVector3d q[6];
     Evaluate(u, v, order, q);

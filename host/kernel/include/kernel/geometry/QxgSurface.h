@@ -74,6 +74,10 @@ class QxgSurface : public QxMemoryManageableObject {
 
   // ---- inversion: foot points nearest first ----
   int ProjectPoint(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const;
+  // The foot reached from the starting parameters (u0, v0), without a search of the whole box:
+  // for following points along a curve. It may be a local foot only.
+  int ProjectPointFrom(const QxgVector3d& p, double u0, double v0, double tolerance,
+                       QxgSurfaceSolution& out) const;
 
   // ---- changes ----
   virtual int Reverse(int = 0) {
@@ -119,6 +123,8 @@ class QxgSurface : public QxMemoryManageableObject {
   virtual void ApplyTransform(const QxMatrix& map) = 0;
   virtual std::vector<std::pair<double, double>> ProjectionSeeds(const QxgVector3d&) const { return {}; }
   virtual int SamplesU() const { return 16; }
+  int Project(const QxgVector3d& p, double tolerance, const std::pair<double, double>* start,
+              std::vector<QxgSurfaceSolution>& out) const;
   virtual int SamplesV() const { return 16; }
 
   double box_[4] = {0, 0, 0, 0};
