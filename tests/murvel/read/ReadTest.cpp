@@ -208,6 +208,34 @@ TEST(Read, ASecondReadGivesTheSameModel) {
   EXPECT_EQ(second.report.statistics[0].converted, 2);
 }
 
+TEST(Read, V7LinesInAFolderWithAPercentSign) {
+  testsupport::ScratchFolder folder;
+  const std::filesystem::path inside = folder.Path() / u8"50% \u00e9";
+  std::filesystem::create_directories(inside);
+  const Bytes file = testsupport::dgn::V7FileWriter()
+                         .ControlBlock(1000, 10)
+                         .Line({0, 0, 0}, {10000, 0, 0})
+                         .Line({10000, 0, 0}, {10000, 10000, 0})
+                         .Line({10000, 10000, 0}, {0, 0, 0})
+                         .Build();
+  const std::string path = (inside / "three.dgn").string();
+  ASSERT_TRUE(testsupport::dgn::WriteFile(path, file));
+  const ReadResult read = Read(path);
+  ASSERT_EQ(read.result, 0);
+  EXPECT_EQ(read.names, (std::vector<std::string>{"Default", "  Elements"}));
+  ASSERT_EQ(read.report.statistics.size(), 1u);
+  EXPECT_EQ(read.report.statistics[0].name, u"(3) Line");
+  EXPECT_EQ(read.report.statistics[0].converted, 3);
+  std::vector<std::u16string> levelWarnings;
+  for (const auto& m : read.messages) {
+    if (m.id == u"DGN:R:140") levelWarnings.push_back(murveltest::CapturedMessages::Shown(m));
+  }
+  ASSERT_EQ(levelWarnings.size(), 1u);
+  const std::u16string expected = u"3 unhandled level index(es) encountered in " +
+                                  std::u16string(TString(path.c_str()).GetUtf16String()) + u".\n";
+  EXPECT_EQ(levelWarnings[0], expected);
+}
+
 TEST(Read, RefusedFiles) {
   testsupport::ScratchFolder folder;
   const std::string flat =

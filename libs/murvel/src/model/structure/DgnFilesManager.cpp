@@ -114,7 +114,8 @@ QxProductOccurrence* DgnFilesManager::LoadModel(DgnModelRecord& record, std::uin
 
 DgnError DgnFilesManager::LoadModelStructure(DgnModelRecord& record, QxSmartPtr<QxProductOccurrence>& root) {
   if (!record.model) return kNullPointer;
-  const DgnElementList elements = record.model->elements;
+  // Read in place: a model built at several depths must not copy its elements each time.
+  const DgnElementList& elements = record.model->elements;
   root = new QxProductOccurrence(record.productInformation.Clone(), 0, 0);
   if (!root) return kAllocationError;
   root->SetName(QxWideString(record.GetDisplayName()));
