@@ -2,6 +2,7 @@
 // short, must cost records, never the process (the sanitizer build runs these too).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "DgnTestFiles.h"
@@ -91,6 +92,57 @@ TEST(DgnDamage, ChangedV8RecordsCostRecordsOnly) {
     (void)file.dgn->ReadDGNActiveModel(model);
     (void)file.dgn->GetGlobalElements();
   }
+}
+
+// A record whose stored size and value count pass the bytes of its block: its values are
+// not sized before they are known to be there, and the cut record is the end of the data.
+TEST(DgnDamage, StoredCountsClaimNoMemoryBeyondTheBlock) {
+  constexpr std::uint32_t kHugeRecord = 0x08000000;  // words: a record of 256 MiB
+  V8Record lineString(4);
+  lineString.U32(0x200000).U32(0).Doubles({0, 0, 0});
+  V8Record integers(102, 0, false);
+  integers.Raw(Bytes(72, 0)).U32(0x1000000).Raw(Bytes(12, 0)).U32(1);
+  V8Record doubles(103, 0, false);
+  doubles.Raw(Bytes(72, 0)).U32(0x800000).Raw(Bytes(12, 0)).F64(1);
+  V8Record knots(26, 0, false);
+  knots.F64(0.5).AttributeOffset(16 + 4 * 0x800000);
+  V8Record boundary(25, 0, false);
+  boundary.U32(1).U32(0x400000).Doubles({0, 0});
+  struct Case {
+    const char* name;
+    V8Record record;
+    std::function<std::size_t(const DGNElemCore&)> held;  // capacity taken by the values
+  };
+  const Case cases[] = {
+      {"line string", lineString,
+       [](const DGNElemCore& e) { return DgnCast<const DGNElemMultiPoint>(&e)->points.capacity(); }},
+      {"integer data", integers,
+       [](const DGNElemCore& e) { return DgnCast<const DGNElemMatrixIntData>(&e)->values.capacity(); }},
+      {"double data", doubles,
+       [](const DGNElemCore& e) { return DgnCast<const DGNElemMatrixDoubleData>(&e)->values.capacity(); }},
+      {"knots", knots,
+       [](const DGNElemCore& e) { return DgnCast<const DGNElemKnotWeight>(&e)->values.capacity(); }},
+      {"boundary", boundary,
+       [](const DGNElemCore& e) {
+         return DgnCast<const DGNElemBSplineSurfaceBoundary>(&e)->points.capacity();
+       }},
+  };
+  V8FileWriter writer;
+  writer.Model(0, "Default");
+  V8File file(writer.Build());
+  ASSERT_NE(file.storage, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    V8Record record = c.record;
+    Bytes block = record.Words(kHugeRecord).Build();
+    file.storage->GetArchive() =
+        std::make_shared<DgnArchive>(TMemFile::Create(block.size(), block.data(), false));
+    DgnElementPtr element;
+    EXPECT_EQ(file.storage->ReadElement(element).GetCode(), kEndOfArchive);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(c.held(*element), 0u);
+  }
+  file.storage->GetArchive().reset();
 }
 
 TEST(DgnDamage, FailuresAreLoggedWithTheirMethod) {

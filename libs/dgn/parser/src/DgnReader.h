@@ -107,6 +107,15 @@ class DgnReader {
     const std::uint64_t end = static_cast<std::uint64_t>(start) + 2ull * element.elementHeader.words;
     return archive->GetPosition() < end ? end - archive->GetPosition() : 0;
   }
+  // Room for `bytes` more values of the record before they are sized: `code` (with `text`)
+  // when they pass the record's stored size, 2 (the end of the data) when they pass the bytes
+  // the block holds, so that no stored count or size claims memory beyond them.
+  DgnError Room(std::uint64_t bytes, const DGNElemCore& element, std::uint32_t code = kBadSize,
+                const char* text = kTextBadSize, Where where = Where::current()) const {
+    if (bytes > RecordLeft(element)) return Check(code, where, text);
+    if (bytes > archive->Remaining()) return Check(kEndOfArchive, where);
+    return kSuccess;
+  }
   std::uint64_t Position() const { return archive->GetPosition(); }
   double Scale() const { return storage.Info().scale; }
 

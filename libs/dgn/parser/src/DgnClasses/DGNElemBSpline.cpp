@@ -106,7 +106,7 @@ DgnError DGNElemBSplineSurfaceBoundary::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(boundaryNumber));
   std::uint32_t count = 0;
   DGN_TRY(in.U32(count));
-  if (16ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  DGN_TRY(in.Room(16ull * count, *this));
   points.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     DGNPoint point;
@@ -134,7 +134,7 @@ DgnError DGNElemKnotWeight::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Begin(*this));
   const std::uint32_t offset = elementHeader.attributeOffset;
   const std::uint64_t count = offset > kV8HeaderWords ? (offset - kV8HeaderWords) / 4 : 0;
-  if (8 * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  DGN_TRY(in.Room(8 * count, *this));
   values.resize(count);
   DGN_TRY(in.Doubles(values.data(), count));
   return in.Finish(*this);

@@ -85,7 +85,7 @@ DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
   std::uint32_t count = 0;
   DGN_TRY(in.U32(count));
   DGN_TRY(in.Drop(3));
-  if (4ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  DGN_TRY(in.Room(4ull * count, *this));
   values.resize(count);
   DGN_TRY(in.Check(in.archive->ReadU32Array(count, reinterpret_cast<std::uint32_t*>(values.data()))));
   DGN_TRY(in.Drop(1));
@@ -101,7 +101,7 @@ DgnError DGNElemMatrixDoubleData::Parse(DgnFileStorage& storage) {
   std::uint32_t count = 0;
   DGN_TRY(in.U32(count));
   DGN_TRY(in.Drop(3));
-  if (8ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  DGN_TRY(in.Room(8ull * count, *this));
   values.resize(count);
   DGN_TRY(in.Doubles(values.data(), count));
   DGN_TRY(in.Drop(1));

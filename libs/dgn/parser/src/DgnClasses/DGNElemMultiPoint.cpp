@@ -33,7 +33,7 @@ DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
   const std::uint32_t d = IsThreeD() ? 3 : 2;
   const bool pointString = Type() == kPointString;
   const std::uint64_t perVertex = 8ull * d + (pointString ? 32 : 0);
-  if (perVertex * count > in.RecordLeft(*this)) return in.Fail(kBadSize, kTextBadSize);
+  DGN_TRY(in.Room(perVertex * count, *this));
   if (count != 0) {
     points.reserve(count);
     bool invalid = false;

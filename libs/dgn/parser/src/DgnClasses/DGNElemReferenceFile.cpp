@@ -53,7 +53,7 @@ DgnError DGNElemReferenceFile::Parse(DgnFileStorage& storage) {
     DGN_TRY(in.U16(word));
   std::uint16_t count = 0;
   DGN_TRY(in.U16(count));
-  if (16ull * count > in.RecordLeft(*this)) return in.Fail(kBadSize);
+  DGN_TRY(in.Room(16ull * count, *this, kBadSize, nullptr));
   clipPoints.resize(count);
   for (auto& point : clipPoints)
     DGN_TRY(in.Point(point, 2));

@@ -10,10 +10,17 @@ constexpr std::uint32_t kMinimumMesh = 116;
 constexpr std::uint32_t kMinimumGeometry = 116;
 constexpr std::uint32_t kMinimumTransformation = 32;
 
+// `bytes` of values inside the sub-property's `room` (9) and inside the block (2, the end of
+// the data), checked before they are sized.
+DgnError Room(DgnReader& in, std::uint64_t bytes, std::uint64_t room) {
+  if (bytes > room) return kBadSize;
+  return bytes > in.archive->Remaining() ? DgnError(kEndOfArchive) : DgnError(kSuccess);
+}
+
 // Reads `count` positions of three doubles, transformed; the bytes must be inside `room`.
 DgnError ReadPositions(DgnReader& in, std::uint32_t count, std::uint64_t room,
                        std::vector<DGNPoint>& points) {
-  if (kPointBytes * count > room) return kBadSize;
+  DGN_TRY(Room(in, kPointBytes * count, room));
   points.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     DGNPoint point;
@@ -58,7 +65,7 @@ DgnError DGNPropertyMesh::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(count));
   DGN_TRY(in.Drop(1));
   std::uint64_t room = elementSize - 16ull;
-  if (4ull * count > room) return kBadSize;
+  DGN_TRY(Room(in, 4ull * count, room));
   indices.resize(count);
   DGN_TRY(in.Check(in.archive->ReadU32Array(count, indices.data())));
   room -= 4ull * count;
@@ -75,6 +82,7 @@ DgnError DGNPropertyTransformation::Parse(DgnFileStorage& storage) {
   if (elementSize < kMinimumTransformation) return kBadSize;
   DGN_TRY(in.Drop(1));
   const std::uint64_t count = (elementSize - 4ull) / 8;
+  DGN_TRY(Room(in, 8 * count, elementSize - 4ull));
   values.resize(count);
   return in.Doubles(values.data(), count);
 }
