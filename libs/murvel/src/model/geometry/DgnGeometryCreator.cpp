@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "kernel/geometry/QxgCurve.h"
+#include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
+#include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/body/DgnProjectionCreator.h"
 #include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemArcReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemBSplineCurveReader.h"
@@ -23,6 +27,18 @@ constexpr std::uint32_t kShape = 6;
 constexpr std::uint32_t kCurve = 11;
 constexpr std::uint32_t kComplexChain = 12;
 constexpr std::uint32_t kComplexShape = 14;
+constexpr std::uint32_t kSurfaceHeader = 18;
+constexpr std::uint32_t kSolidHeader = 19;
+constexpr std::uint32_t kLine = 3;
+constexpr std::uint32_t kEllipse = 15;
+constexpr std::uint32_t kArc = 16;
+// Surface types of 3-D surface and solid headers.
+constexpr std::int32_t kProjection = 0;
+constexpr std::int32_t kProjectionToo = 2;
+constexpr std::int32_t kRevolution = 8;
+// Arcs shorter than this have no radius worth comparing.
+constexpr double kLeastAxis = 1e-6;
+constexpr double kRadiusFraction = 0.0001;
 
 // The element types that count as not implemented when no creator takes them.
 constexpr std::array<std::uint32_t, 38> kNotImplementedTypes{
@@ -55,6 +71,7 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
                                             bool& countStatistics) {
   if (element->IsKindOf(DgnClass::DGNElemComplexHeader))
     return CreateComplexItem(element, item, countStatistics);
+  if (element->IsKindOf(DgnClass::DGNElemGeometryHeader)) return CreateGeometryHeaderItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
     const auto* header = DgnCast<DGNElemBSplineCurveHeader>(element);
     if (!header) {
@@ -99,6 +116,126 @@ DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<
   if (header->Type() == kComplexChain) return CreateComplexChain(header->children, item, countStatistics);
   if (header->Type() == kComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
   return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnGeometryCreator::CreateGeometryHeaderItem(DGNElemCore* element,
+                                                      QxSmartPtr<QxRepresentationItem>& item) {
+  const auto* header = DgnCast<DGNElemGeometryHeader>(element);
+  if (!header) {
+    AddMessage(DgnPerFileLogger::kError, 43, "geometry header type mismatch(es)");
+    return kNullPointer;
+  }
+  if (header->Type() == kSurfaceHeader) return CreateSurface(*header, item);
+  if (header->Type() == kSolidHeader) return CreateSolid(*header, item);
+  return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnGeometryCreator::CreateSolid(const DGNElemGeometryHeader& header,
+                                         QxSmartPtr<QxRepresentationItem>& item) {
+  DgnError result = kSuccess;
+  const auto surfaceType = static_cast<std::int32_t>(header.kind);
+  if (surfaceType == kProjection || surfaceType == kProjectionToo) {
+    result = body::DgnProjectionCreator(logger_, true).Create(header.children, header.boundaryCount, item);
+  } else if (surfaceType == kRevolution) {
+    result =
+        IsSphericalRevolution(header) ? CreateSphericalRevolution(header, item) : kDgnNotImplementedGeometry;
+  } else {
+    result = kDgnNotImplementedGeometry;
+  }
+  if (result.IsOk() && !item) result = kNullPointer;
+  if (!result.IsOk() && !item) {
+    // The components' wireframe stands in for the solid; it reaches the model only when the
+    // failure counts as converted.
+    (void)CreateComplexChain(header.children, item, false);
+  }
+  return result;
+}
+
+DgnError DgnGeometryCreator::CreateSurface(const DGNElemGeometryHeader& header,
+                                           QxSmartPtr<QxRepresentationItem>& item) {
+  const auto surfaceType = static_cast<std::int32_t>(header.kind);
+  if (surfaceType == kRevolution) return CreateSolid(header, item);
+  if (surfaceType == kProjection || surfaceType > 9 || surfaceType < 0) {
+    return body::DgnProjectionCreator(logger_, false).Create(header.children, header.boundaryCount, item);
+  }
+  return kDgnNotImplementedGeometry;
+}
+
+namespace {
+
+bool AreAllPairsNear(const std::vector<std::pair<double, double>>& pairs, double reference,
+                     double tolerance) {
+  return std::all_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+    return std::fabs(pair.first - reference) < tolerance && std::fabs(pair.second - reference) < tolerance;
+  });
+}
+
+bool AreAllPointsNear(const std::vector<QxgVector3d>& points, const QxgVector3d& reference,
+                      double tolerance) {
+  return std::all_of(points.begin(), points.end(),
+                     [&](const QxgVector3d& point) { return (point - reference).Length() < tolerance; });
+}
+
+}  // namespace
+
+bool DgnGeometryCreator::IsSphericalRevolution(const DGNElemGeometryHeader& header) const {
+  std::vector<std::pair<double, double>> axes;
+  std::vector<QxgVector3d> origins;
+  for (const DgnElementPtr& child : header.children) {
+    if (!child) continue;
+    if (child->Type() == kEllipse) return false;
+    if (child->Type() != kArc) continue;
+    const auto* arc = DgnCast<const DGNElemArc>(child.get());
+    if (!arc || !(arc->primaryAxis > kLeastAxis) || !(arc->secondaryAxis > kLeastAxis)) continue;
+    axes.emplace_back(arc->secondaryAxis, arc->primaryAxis);
+    origins.emplace_back(arc->origin.x, arc->origin.y, arc->origin.z);
+  }
+  if (axes.empty()) return false;
+  const double radius = axes.front().second;
+  const double tolerance = radius * kRadiusFraction;
+  return AreAllPairsNear(axes, radius, tolerance) && AreAllPointsNear(origins, origins.front(), tolerance);
+}
+
+DgnError DgnGeometryCreator::CreateSphericalRevolution(const DGNElemGeometryHeader& header,
+                                                       QxSmartPtr<QxRepresentationItem>& item) {
+  const QxgVector3d firstAxis(1, 0, 0), secondAxis(0, 1, 0);
+  QxgVector3d centre;
+  double radius = 0.0;
+  const auto line = std::find_if(header.children.begin(), header.children.end(),
+                                 [](const DgnElementPtr& child) { return child && child->Type() == kLine; });
+  const DGNElemMultiPoint* diameter =
+      line != header.children.end() ? DgnCast<const DGNElemMultiPoint>(line->get()) : nullptr;
+  if (diameter && diameter->points.size() >= 2) {
+    const QxgVector3d p0(diameter->points[0].x, diameter->points[0].y, diameter->points[0].z);
+    const QxgVector3d p1(diameter->points[1].x, diameter->points[1].y, diameter->points[1].z);
+    radius = (p1 - p0).Length() / 2.0;
+    centre = (p0 + p1) * 0.5;
+  } else {
+    const auto found =
+        std::find_if(header.children.begin(), header.children.end(),
+                     [](const DgnElementPtr& child) { return child && child->Type() == kArc; });
+    const DGNElemArc* arc =
+        found != header.children.end() ? DgnCast<const DGNElemArc>(found->get()) : nullptr;
+    if (!arc) return kDgnMissingSubElements;
+    radius = arc->primaryAxis;
+    centre = QxgVector3d(arc->origin.x, arc->origin.y, arc->origin.z);
+  }
+  if (radius < 0.0) return kInvalidValue;
+  if (!CreateSphere(firstAxis, secondAxis, centre, radius, item).IsOk()) return kDgnFailedToBuildGeometry;
+  return kSuccess;
+}
+
+DgnError DgnGeometryCreator::CreateSphere(const QxgVector3d& firstAxis, const QxgVector3d& secondAxis,
+                                          const QxgVector3d& centre, double radius,
+                                          QxSmartPtr<QxRepresentationItem>& item) {
+  QxSmartPtr<QxFace> face;
+  if (QxCreateRevolutionBody(firstAxis, secondAxis, centre, radius, face) != 0)
+    return kDgnFailedToBuildGeometry;
+  QxSmartPtr<QxRepresentationItem> model;
+  if (body::DgnBRepModelCreator(logger_).CreateFromFaces({face}, model) != 0)
+    return kDgnFailedToBuildGeometry;
+  item = model;
+  return kSuccess;
 }
 
 DgnError DgnGeometryCreator::CreateComplexChain(const DgnElementList& children,

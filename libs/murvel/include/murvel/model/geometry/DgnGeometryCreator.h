@@ -4,6 +4,7 @@
 
 #include "dgn/DgnElements.h"
 #include "kernel/QxItems.h"
+#include "kernel/QxValues.h"
 #include "murvel/utils/DgnPerFileLogger.h"
 
 class QxgCurve;
@@ -25,6 +26,13 @@ class DgnGeometryCreator : public utils::DgnPerFileLoggerHolder {
   DgnError CreateComplexChain(const DgnElementList& children, QxSmartPtr<QxRepresentationItem>& item,
                               bool countStatistics);
   static bool IsCountedAsNotImplemented(const DGNElemCore& element);
+  DgnError CreateSolid(const DGNElemGeometryHeader& header, QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateSurface(const DGNElemGeometryHeader& header, QxSmartPtr<QxRepresentationItem>& item);
+  bool IsSphericalRevolution(const DGNElemGeometryHeader& header) const;
+  DgnError CreateSphericalRevolution(const DGNElemGeometryHeader& header,
+                                     QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateSphere(const QxgVector3d& firstAxis, const QxgVector3d& secondAxis,
+                        const QxgVector3d& centre, double radius, QxSmartPtr<QxRepresentationItem>& item);
 
   double GetUnitScale() const { return unitScale_; }
 
@@ -33,6 +41,7 @@ class DgnGeometryCreator : public utils::DgnPerFileLoggerHolder {
                              bool countStatistics);
   DgnError CreateInterpolationCurveItem(const DGNElemMultiPoint& element,
                                         QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateGeometryHeaderItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item);
   DgnError CreateArcItem(const DGNElemArc& arc, QxSmartPtr<QxRepresentationItem>& item);
 
   double unitScale_;

@@ -1,0 +1,179 @@
+#include "murvel/model/geometry/body/DgnProjectionCreator.h"
+
+#include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/curve/DgnLoopsEdgesSplitter.h"
+#include "murvel/model/geometry/surface/DgnSideFaceCreator.h"
+#include "murvel/model/geometry/topology/DgnNormalFromLoopComputer.h"
+
+namespace murvel::model::geometry::body {
+namespace {
+
+using utils::DgnPerFileLogger;
+using wireframe::EdgeList;
+using wireframe::ElementEdgeList;
+
+constexpr std::uint32_t kSamplesPerCurve = 20;
+constexpr double kEllipseTolerance = 0.001;
+
+EdgeList Edges(const ElementEdgeList& loop) {
+  EdgeList edges;
+  edges.reserve(loop.size());
+  for (const wireframe::DgnElementEdge& edge : loop)
+    edges.push_back(edge.edge);
+  return edges;
+}
+
+}  // namespace
+
+void DgnProjectionCreator::TakeBoundaryElements(DgnElementList::const_iterator& position,
+                                                DgnElementList::const_iterator end, std::uint32_t perBoundary,
+                                                DgnElementList& out) {
+  // A complex element counts with its components, so the remainder may end below zero.
+  std::int64_t remaining = perBoundary;
+  for (; position != end && remaining >= 1; ++position) {
+    out.push_back(*position);
+    --remaining;
+    if (const auto* header = DgnCast<const DGNElemHeader>(position->get())) {
+      remaining -= static_cast<std::int64_t>(header->children.size());
+    }
+  }
+}
+
+DgnError DgnProjectionCreator::SplitBoundaryElements(const DgnElementList& children,
+                                                     std::uint32_t perBoundary, DgnElementList& generating,
+                                                     DgnElementList& projected) const {
+  if (perBoundary == 0) {
+    AddMessage(DgnPerFileLogger::kError, 187, "extrusion(s) with no boundary element");
+    return kDgnMalformedData;
+  }
+  auto position = children.cbegin();
+  TakeBoundaryElements(position, children.cend(), perBoundary, generating);
+  TakeBoundaryElements(position, children.cend(), perBoundary, projected);
+  if (generating.size() != projected.size()) {
+    AddMessage(DgnPerFileLogger::kError, 174,
+               "extrusion(s) with mismatching numbers of elements (between generating and projected faces)");
+    return kDgnMissingSubElements;
+  }
+  return kSuccess;
+}
+
+DgnError DgnProjectionCreator::SplitLoops(const ElementEdgeList& generating, EdgeList projected,
+                                          ElementEdgeList& generatingOuter,
+                                          std::vector<ElementEdgeList>& generatingInner,
+                                          EdgeList& projectedOuter,
+                                          std::vector<EdgeList>& projectedInner) const {
+  const curve::DgnLoopsEdgesSplitter splitter(logger_, &checker_);
+  if (DgnError result = splitter.ChainEdges(generating, generatingOuter, generatingInner); !result.IsOk()) {
+    return result;
+  }
+  curve::DgnLoopSizes sizes;
+  curve::DgnLoopsEdgesSplitter::ComputeLoopSizes(generatingOuter, generatingInner, sizes);
+  return splitter.SplitIntoLoops(sizes, std::move(projected), projectedOuter, projectedInner);
+}
+
+DgnError DgnProjectionCreator::IsOrientedAlongDirection(const ElementEdgeList& outer, const QxgVector3d& d,
+                                                        bool& oriented) const {
+  oriented = false;
+  QxgVector3d area;
+  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve)
+                            .ComputeAreaVector(Edges(outer), area);
+      !result.IsOk()) {
+    return result;
+  }
+  oriented = area.Dot(d) > 0.0;
+  return kSuccess;
+}
+
+DgnError DgnProjectionCreator::CreateGeneratingFace(const ElementEdgeList& outer,
+                                                    const std::vector<ElementEdgeList>& inner,
+                                                    const QxgVector3d& normal,
+                                                    QxSmartPtr<QxFace>& face) const {
+  std::vector<EdgeList> holes;
+  holes.reserve(inner.size());
+  for (const ElementEdgeList& loop : inner)
+    holes.push_back(Edges(loop));
+  if (!planar_) {
+    AddMessage(DgnPerFileLogger::kError, 157,
+               "unexpected error(s) while creating the extremity face of an extrusion");
+    return kNullPointer;
+  }
+  return planar_->CreateFaceWithNormal(Edges(outer), holes, normal, face);
+}
+
+DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint32_t perBoundary,
+                                      QxSmartPtr<QxRepresentationItem>& item) {
+  if (children.empty()) return kDgnMalformedData;
+  DgnElementList generatingElements, projectedElements;
+  if (DgnError result = SplitBoundaryElements(children, perBoundary, generatingElements, projectedElements);
+      !result.IsOk()) {
+    return result;
+  }
+  const wireframe::DgnWireframeCreator wireframe(logger_, &checker_, solid_,
+                                                 std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
+  ElementEdgeList generating;
+  if (DgnError result = wireframe.CreateFaceEdgesWithSources(generatingElements, generating);
+      !result.IsOk()) {
+    return result;
+  }
+  EdgeList projected;
+  if (DgnError result = wireframe.CreateFaceEdges(projectedElements, projected); !result.IsOk())
+    return result;
+
+  ElementEdgeList generatingOuter;
+  std::vector<ElementEdgeList> generatingInner;
+  EdgeList projectedOuter;
+  std::vector<EdgeList> projectedInner;
+  if (DgnError result = SplitLoops(generating, std::move(projected), generatingOuter, generatingInner,
+                                   projectedOuter, projectedInner);
+      !result.IsOk()) {
+    return result;
+  }
+  if (generatingOuter.empty()) {
+    AddMessage(DgnPerFileLogger::kError, 169, "extrusion(s) with no generating outer loop edges");
+    return kSuccess;
+  }
+  if (projectedOuter.empty()) {
+    AddMessage(DgnPerFileLogger::kError, 188, "extrusion(s) with no projected outer loop edges");
+    return kSuccess;
+  }
+  const QxgVector3d d = projectedOuter.front()->GetStartVertex()->GetPoint() -
+                        generatingOuter.front().edge->GetStartVertex()->GetPoint();
+  bool oriented = false;
+  if (solid_ || generatingOuter.size() >= 2) {
+    DgnError result = IsOrientedAlongDirection(generatingOuter, d, oriented);
+    // A flat profile (two segments, a straight line string) has no turning sense: a surface
+    // is still made from it.
+    if (!result.IsOk() && !(result == kDgnMalformedData && !solid_)) return result;
+  }
+
+  std::vector<QxSmartPtr<QxFace>> faces;
+  const surface::DgnSideFaceCreator sides(logger_, kEllipseTolerance, oriented, handler_, &wireframe);
+  if (DgnError result = sides.CreateSideFaces(generatingOuter, projectedOuter, faces); !result.IsOk())
+    return result;
+  for (std::size_t k = 0; k < generatingInner.size() && k < projectedInner.size(); ++k) {
+    if (DgnError result = sides.CreateSideFaces(generatingInner[k], projectedInner[k], faces);
+        !result.IsOk()) {
+      return result;
+    }
+  }
+  if (solid_) {
+    QxSmartPtr<QxFace> bottom;
+    if (DgnError result = CreateGeneratingFace(generatingOuter, generatingInner, -d, bottom);
+        !result.IsOk()) {
+      return result;
+    }
+    if (bottom) faces.push_back(std::move(bottom));
+    QxSmartPtr<QxFace> top;
+    if (DgnError result = planar_->CreateFaceWithNormal(projectedOuter, projectedInner, d, top);
+        !result.IsOk()) {
+      return result;
+    }
+    if (top) faces.push_back(std::move(top));
+  }
+  QxSmartPtr<QxRepresentationItem> model;
+  if (DgnBRepModelCreator(logger_).CreateFromFaces(faces, model) != 0) return kDgnFailedToBuildGeometry;
+  item = model;
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::body

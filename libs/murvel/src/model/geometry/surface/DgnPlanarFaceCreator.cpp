@@ -1,0 +1,55 @@
+#include "murvel/model/geometry/surface/DgnPlanarFaceCreator.h"
+
+#include "kernel/topology/QxFaceBuilders.h"
+#include "murvel/model/geometry/curve/DgnLoopCreator.h"
+#include "murvel/model/geometry/topology/DgnNormalFromLoopComputer.h"
+
+namespace murvel::model::geometry::surface {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr std::uint32_t kSamplesPerCurve = 20;
+
+}  // namespace
+
+DgnError DgnPlanarFaceCreator::CreateFace(const EdgeLoop& outer, const std::vector<EdgeLoop>& inner,
+                                          QxSmartPtr<QxFace>& face) const {
+  QxgVector3d normal;
+  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(outer, normal);
+      !result.IsOk()) {
+    return result;
+  }
+  return CreateFaceWithNormal(outer, inner, normal, face);
+}
+
+DgnError DgnPlanarFaceCreator::CreateFaceWithNormal(const EdgeLoop& outer, const std::vector<EdgeLoop>& inner,
+                                                    const QxgVector3d& normal,
+                                                    QxSmartPtr<QxFace>& face) const {
+  if (outer.empty()) return kSuccess;
+  QxSmartPtr<QxFace> made;
+  if (QxCreatePlanarFace(outer, normal, made) != 0 || !made) {
+    AddMessage(DgnPerFileLogger::kError, 18, "failure(s) to create the extremity face of an extrusion");
+    return kDgnFailedToBuildGeometry;
+  }
+  face = made;
+  for (const EdgeLoop& edges : inner) {
+    QxSmartPtr<QxLoop> loop;
+    if (DgnError result = curve::DgnLoopCreator(logger_).CreateLoop(edges, loop); !result.IsOk())
+      return result;
+    if (loop && face->AddLoop(loop.Get()) != 0) {
+      AddMessage(DgnPerFileLogger::kError, 19,
+                 "failure(s) to add inner loop to the extremity face of an extrusion");
+      return kDgnFailedToBuildGeometry;
+    }
+  }
+  if (!handler_) {
+    AddMessage(DgnPerFileLogger::kError, 20,
+               "unexpected error(s) while creating the extremity face of an extrusion");
+    return kNullPointer;
+  }
+  handler_->RegisterFace(face);
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::surface

@@ -1,0 +1,255 @@
+#include "murvel/model/geometry/surface/DgnSideFaceCreator.h"
+
+#include <cmath>
+
+#include "kernel/topology/QxFaceBuilders.h"
+#include "murvel/model/geometry/topology/DgnNormalFromLoopComputer.h"
+#include "murvel/utils/MurvelTools.h"
+
+namespace murvel::model::geometry::surface {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kZeroSquared = 1e-24;
+// Beyond this |Z x e| the extrusion is oblique to the arc's plane: a right cylinder would miss
+// the arc's own edges.
+constexpr double kObliqueBound = 0.001;
+
+QxgVector3d Start(const QxSmartPtr<QxEdge>& edge) {
+  return edge->GetStartVertex()->GetPoint();
+}
+QxgVector3d End(const QxSmartPtr<QxEdge>& edge) {
+  return edge->GetEndVertex()->GetPoint();
+}
+
+}  // namespace
+
+DgnError DgnSideFaceCreator::CreateSideFaces(const wireframe::ElementEdgeList& generating,
+                                             const wireframe::EdgeList& projected,
+                                             std::vector<QxSmartPtr<QxFace>>& faces) const {
+  std::vector<curve::DgnSideFaceEdges> records;
+  if (DgnError result = edges_.CreateSideEdges(generating, projected, records); !result.IsOk()) return result;
+  DgnError result = kSuccess;
+  for (const curve::DgnSideFaceEdges& record : records) {
+    QxSmartPtr<QxFace> face;
+    if (DgnError made = CreateSideFace(record, face); !made.IsOk()) {
+      result = made;
+    } else if (face) {
+      faces.push_back(std::move(face));
+    }
+  }
+  return result;
+}
+
+DgnError DgnSideFaceCreator::CreateSideFace(const curve::DgnSideFaceEdges& record,
+                                            QxSmartPtr<QxFace>& face) const {
+  if (!record.generating) {
+    AddMessage(DgnPerFileLogger::kError, 93, "unexpected nullptr generating edge(s) for a side face");
+    return kNullPointer;
+  }
+  const DGNElemCore* element = record.generating->element.get();
+  QxSmartPtr<QxFace> made;
+  DgnError result = kDgnNotImplementedGeometry;
+  if (!element || element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
+    result = CreatePlanarSideFace(record, made);
+  } else if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
+    result = CreateBSplineSideFace(record, made);
+  } else if (element->IsKindOf(DgnClass::DGNElemArc)) {
+    result = CreateCylindricalSideFace(record, made);
+  }
+  if (!result.IsOk() || !made) return result;
+  // A face without its loop would enter the model unbounded.
+  if (DgnError bounded = AddSideFaceLoop(record, made); !bounded.IsOk()) return bounded;
+  face = made;
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CheckSideFaceEdges(const curve::DgnSideFaceEdges& record) const {
+  if (!record.generating) {
+    AddMessage(DgnPerFileLogger::kError, 67, "unexpected nullptr generating edge(s) for a side face");
+    return kNullPointer;
+  }
+  const QxSmartPtr<QxEdge>& generating = record.generating->edge;
+  if (!generating) {
+    AddMessage(DgnPerFileLogger::kError, 68, "unexpected nullptr generating edge(s) for a side face");
+    return kNullPointer;
+  }
+  if (!generating->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 82,
+               "unexpected nullptr start vertex(es) for the generating edge of a side face");
+    return kNullPointer;
+  }
+  if (!generating->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 83,
+               "unexpected nullptr end vertex(es) for the generating edge of a side face");
+    return kNullPointer;
+  }
+  if (!record.nextSide) {
+    AddMessage(DgnPerFileLogger::kError, 171, "unexpected nullptr next side edge(s) for a side face");
+    return kNullPointer;
+  }
+  if (!record.nextSide->GetStartVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 85,
+               "unexpected nullptr start vertex(es) for the next side edge of a side face");
+    return kNullPointer;
+  }
+  if (!record.nextSide->GetEndVertex()) {
+    AddMessage(DgnPerFileLogger::kError, 86,
+               "unexpected nullptr end vertex(es) for the next side edge of a side face");
+    return kNullPointer;
+  }
+  if (!record.projected) {
+    AddMessage(DgnPerFileLogger::kError, 170, "unexpected nullptr projected edge(s) for a side face");
+    return kNullPointer;
+  }
+  if (!record.previousSide) return kNullPointer;
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CreatePlanarSideFace(const curve::DgnSideFaceEdges& record,
+                                                  QxSmartPtr<QxFace>& face) const {
+  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  const QxSmartPtr<QxEdge>& generating = record.generating->edge;
+  const QxgVector3d u =
+      orientation_ ? End(generating) - Start(generating) : Start(generating) - End(generating);
+  const QxgVector3d v = End(record.nextSide) - Start(record.nextSide);
+  QxgVector3d n;
+  if (!topology::NormalizeVector3d(u.Cross(v), n, nullptr, kZeroSquared)) {
+    AddMessage(DgnPerFileLogger::kError, 189,
+               "failure(s) to normalize the normal vector of a planar side face");
+    return kDgnFailedToBuildGeometry;
+  }
+  face.Reset();
+  if (QxCreatePlanarSideFace(Start(generating), n, face) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 190, "planar side face creation failure(s)");
+    return kDgnFailedToBuildGeometry;
+  }
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CreateBSplineSideFace(const curve::DgnSideFaceEdges& record,
+                                                   QxSmartPtr<QxFace>& face) const {
+  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  const QxSmartPtr<QxEdge>& generating = record.generating->edge;
+  const QxgVector3d d = Start(record.projected) - Start(generating);
+  face.Reset();
+  if (QxCreateBSplineSideFace(generating->GetCurve(), d, face) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 172, "B-Spline face creation failure(s)");
+    return kDgnFailedToBuildGeometry;
+  }
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceEdges& record,
+                                                       QxSmartPtr<QxFace>& face) const {
+  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  const DGNElemCore* element = record.generating->element.get();
+  if (!element) {
+    AddMessage(DgnPerFileLogger::kError, 69,
+               "unexpected nullptr generating element(s) for the side face of an extrusion");
+    return kNullPointer;
+  }
+  const auto* arc = dynamic_cast<const DGNElemArc*>(element);
+  if (!arc) {
+    AddMessage(DgnPerFileLogger::kError, 70,
+               "unexpected non arc element(s) for creating a cylindrical side face");
+    return kNullPointer;
+  }
+  double centre[3];
+  utils::MurvelTools::ToKernelPoint(centre, arc->origin);
+  const QxgVector3d c(centre);
+  double s = arc->startAngle * kPi / 180.0;
+  double t = (arc->startAngle + arc->sweepAngle) * kPi / 180.0;
+  const double a = arc->primaryAxis, b = arc->secondaryAxis;
+
+  QxMatrix matrix;
+  utils::MurvelTools::MatrixFromQuaternion(matrix, arc->quaternion.data(), centre);
+  QxgAxis2Placement placement;
+  QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
+  QxgVector3d x, z;
+  if (!topology::NormalizeVector3d(placement.xAxis, x, nullptr, kZeroSquared)) {
+    AddMessage(DgnPerFileLogger::kError, 71, "failure(s) to normalize the X vector of the rotation matrix");
+    return kDgnFailedToBuildGeometry;
+  }
+  if (!topology::NormalizeVector3d(placement.zAxis, z, nullptr, kZeroSquared)) {
+    AddMessage(DgnPerFileLogger::kError, 72, "failure(s) to normalize the Z vector of the rotation matrix");
+    return kDgnFailedToBuildGeometry;
+  }
+  const QxgVector3d d = Start(record.projected) - Start(record.generating->edge);
+  QxgVector3d e;
+  const QxgVector3d zero;
+  topology::NormalizeVector3d(d, e, &zero, kZeroSquared);
+  if (z.Cross(e).Length() > kObliqueBound) return CreateBSplineSideFace(record, face);
+  if (std::fabs(1.0 - a / b) > ellipseTolerance_) {
+    AddMessage(DgnPerFileLogger::kWarning, 191,
+               "unsupported elliptical face(s) approximated by a cylindrical face");
+  }
+  face.Reset();
+  double h = z.Dot(d);
+  bool reversed = arc->sweepAngle < 0;
+  if (h < 0) {
+    h = -h;
+    s = -s;
+    t = -t;
+    reversed = !reversed;
+  }
+  const QxgVector3d top = c + e * h;
+  const QxConeRecord cylinder{{x.x, x.y, x.z}, {top.x, top.y, top.z}, {c.x, c.y, c.z}, a, a, s, t};
+  QxCylinderFaceBuilder builder;
+  builder.reversed = reversed ? 1 : 0;
+  if (builder.CreateFace(face, cylinder) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 73, "cylindrical face creation failure(s)");
+    return kDgnFailedToBuildGeometry;
+  }
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::AddSideFaceLoop(const curve::DgnSideFaceEdges& record,
+                                             const QxSmartPtr<QxFace>& face) const {
+  QxSmartPtr<QxLoop> loop;
+  if (DgnError result = CreateSideFaceLoop(record, loop); !result.IsOk()) {
+    AddMessage(DgnPerFileLogger::kError, 75, "loop creation failure(s) for a side face");
+    return result;
+  }
+  if (!loop) {
+    AddMessage(DgnPerFileLogger::kError, 81, "unexpected nullptr loop(s) for a side face");
+    return kNullPointer;
+  }
+  if (face->AddLoop(loop.Get()) != 0) {
+    AddMessage(DgnPerFileLogger::kError, 77, "failure(s) to add a loop to a side face");
+    return kDgnFailedToBuildGeometry;
+  }
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CreateSideFaceLoop(const curve::DgnSideFaceEdges& record,
+                                                QxSmartPtr<QxLoop>& loop) const {
+  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  const std::pair<const QxSmartPtr<QxEdge>*, bool> uses[4] = {{&record.generating->edge, true},
+                                                              {&record.nextSide, true},
+                                                              {&record.projected, false},
+                                                              {&record.previousSide, false}};
+  loop = new QxLoop(0);
+  if (!handler_) {
+    AddMessage(DgnPerFileLogger::kError, 90, "unexpected error(s) while creating a side face loop");
+    return kNullPointer;
+  }
+  for (const auto& [edge, withEdge] : uses) {
+    QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
+    if (coedge->SetEdge(edge->Get()) != 0) {
+      AddMessage(DgnPerFileLogger::kError, 91, "failure(s) to set the corresponding edge of a coedge");
+      return kDgnFailedToBuildGeometry;
+    }
+    handler_->RegisterCoEdge(*edge, coedge);
+    coedge->SetOrientation(withEdge);
+    if (loop->AddCoEdge(coedge.Get()) != 0) {
+      AddMessage(DgnPerFileLogger::kError, 92, "failure(s) to add coedge to loop");
+      return kDgnFailedToBuildGeometry;
+    }
+  }
+  return kSuccess;
+}
+
+}  // namespace murvel::model::geometry::surface
