@@ -171,13 +171,7 @@ DgnError DgnArchiveStorage::ReadElements(DGNModel& model) {
       // One bad record costs that record and, for a header, the children it announces.
       if (header && header->totalLength != 0) {
         std::uint64_t used = header->elementSize;
-        const std::uint64_t limit = (std::uint64_t{header->totalLength} + header->headerWords) * 2;
-        while (used < limit) {
-          DgnElementPtr skipped;
-          (void)ReadElement(skipped);
-          if (!skipped) break;
-          used += skipped->elementSize;
-        }
+        (void)SkipChildrenV7((std::uint64_t{header->totalLength} + header->headerWords) * 2, used);
       }
       continue;
     }

@@ -114,12 +114,12 @@ class DgnFileStorage {
   // V8: after a failed Parse, the failed record (and a failed header's announced children)
   // is passed over when the record can be framed; otherwise `failure` comes back.
   DgnError RecoverV8(DgnElementPtr& element, const DgnError& failure, std::uint64_t& consumed);
+  // Reads and drops records (no nesting) until the V7 header's length is used up.
+  DgnError SkipChildrenV7(std::uint64_t limit, std::uint64_t& used);
 
  private:
   DgnError ParseSubElementsV7(DGNElemHeader& header);
   DgnError ParseSubElementsV8(DGNElemHeader& header);
-  // Reads and drops records (no nesting) until the V7 header's length is used up.
-  DgnError SkipChildrenV7(std::uint64_t limit, std::uint64_t& used);
   // Reads and drops `count` V8 records.
   DgnError SkipRecordsV8(std::uint64_t count);
   // V8: moves to the end of the record just read when it can be framed.
