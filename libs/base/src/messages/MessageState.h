@@ -32,9 +32,10 @@ struct State {
   std::size_t squareSize = 0;             // n
 };
 
-// Made on first use and never destroyed, so that it serves whatever the order of static
-// initialisation and destruction; unload releases its tables explicitly.
+// Made on first use, so that it serves whatever the order of static initialisation; unload
+// releases its tables and then destroys it (DestroyState).
 State& GetState();
+void DestroyState();
 
 // The next result buffer, after 19 comes 0.
 char16_t* NextBuffer(State& state);

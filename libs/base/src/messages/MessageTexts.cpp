@@ -11,9 +11,19 @@
 
 namespace messages {
 
+namespace {
+// Zero-initialised before any constructor runs, so first use may come from anywhere.
+constinit State* theState = nullptr;
+}  // namespace
+
 State& GetState() {
-  static State* state = new State;  // never destroyed: see the header
-  return *state;
+  if (!theState) theState = new State;
+  return *theState;
+}
+
+void DestroyState() {
+  delete theState;
+  theState = nullptr;
 }
 
 char16_t* NextBuffer(State& state) {
@@ -171,6 +181,7 @@ struct ReleaseAtUnload {
   ~ReleaseAtUnload() {
     ReleaseMessageComponents();
     ReleaseDescramblingTable();
+    messages::DestroyState();  // the rotating buffers too, so an unloaded library leaves nothing
   }
 } releaseAtUnload;
 
