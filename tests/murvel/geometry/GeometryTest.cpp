@@ -1,0 +1,278 @@
+// Geometry of elements written to design files and read through the reader's entry, compared
+// with closed forms: end points of curves, areas and signed volumes of faces and solids, under
+// rotated and mirrored placements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Capture.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxReading.h"
+#include "kernel/QxWalk.h"
+#include "kernel/geometry/QxgCurve.h"
+#include "kernel/topology/QxBrep.h"
+#include "measure/BrepMeasure.h"
+#include "murvel/plugin/ReaderEntry.h"
+#include "support/TestSupport.h"
+#include "support/dgn/DesignFileWriter.h"
+
+namespace {
+
+using testsupport::dgn::Bytes;
+using testsupport::dgn::V8Record;
+
+constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegree = kPi / 180.0;  // the V8 arc stores radians
+constexpr std::uint16_t kEllipse = 15;
+
+struct P {
+  double x, y, z;
+};
+
+// A rotation about (1, 1, 1) by 120 degrees: x -> y -> z -> x.
+P Turn(const P& p) {
+  return {p.z, p.x, p.y};
+}
+P Mirror(const P& p) {
+  return {-p.x, p.y, p.z};
+}
+
+std::vector<double> Stored(const std::vector<P>& points) {
+  std::vector<double> values;
+  for (const P& p : points) {
+    values.insert(values.end(), {p.x * kStored, p.y * kStored, p.z * kStored});
+  }
+  return values;
+}
+
+V8Record MultiPoint(std::uint16_t type, std::uint64_t id, const std::vector<P>& points) {
+  V8Record record(type);
+  record.Id(id).U32(static_cast<std::uint32_t>(points.size())).U32(0).Doubles(Stored(points));
+  return record;
+}
+
+V8Record Arc(std::uint64_t id, P centre, double a, double b, std::array<double, 4> q, double start,
+             double sweep, std::uint16_t type = 16) {
+  V8Record record(type);
+  record.Id(id);
+  // An ellipse (15) stores no angles: it is always whole.
+  if (type != kEllipse) record.F64(start * kDegree).F64(sweep * kDegree);
+  record.F64(a * kStored).F64(b * kStored);
+  record.Doubles({q[0], q[1], q[2], q[3]}).Doubles(Stored({centre}));
+  return record;
+}
+
+V8Record Header(std::uint16_t type, std::uint64_t id, std::uint32_t children) {
+  V8Record record(type);
+  record.Id(id).U32(children).U32(0);
+  return record;
+}
+
+// A 3-D surface (18) or solid (19) header: surface type and elements per boundary.
+V8Record GeometryHeader(std::uint16_t type, std::uint64_t id, std::uint32_t children,
+                        std::uint16_t surfaceType, std::uint32_t perBoundary) {
+  V8Record record(type);
+  record.Id(id).U32(children).U32(perBoundary - 1).U16(surfaceType).U16(0).U16(0).U16(0);
+  return record;
+}
+
+Bytes Drawing(const std::vector<V8Record>& elements) {
+  testsupport::dgn::V8Units metres;
+  metres.masterFirst = 1.0;
+  metres.masterSecond = 1.0;
+  metres.uorsPerResolution = kStored;
+  return testsupport::dgn::V8FileWriter()
+      .Model(0, "Plan", metres)
+      .DefaultModel(0)
+      .Elements(0, testsupport::dgn::Join(elements))
+      .Build();
+}
+
+// One read, kept alive so that its items can be measured.
+class Read {
+ public:
+  explicit Read(const std::vector<V8Record>& elements) {
+    const std::string path = (folder_.Path() / "geometry.dgn").string();
+    EXPECT_TRUE(testsupport::dgn::WriteFile(path, Drawing(elements)));
+    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
+    result_ = murvel::ReadAllProducts(load, model_);
+  }
+  int Result() const { return result_; }
+
+  // The item of element `id` and its world placement, or null.
+  const QxRepresentationItem* Item(std::uint64_t id, QxMatrix* world = nullptr) const {
+    const QxRepresentationItem* found = nullptr;
+    if (!model_.GetRoot()) return nullptr;
+    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
+      if (node.item && !found && node.graphics.secondId == static_cast<std::int32_t>(id)) {
+        found = node.item;
+        if (world) *world = node.world;
+      }
+      return true;
+    });
+    return found;
+  }
+  const QxLoadReport& Report() const { return report_; }
+
+ private:
+  testsupport::ScratchFolder folder_;
+  QxScopedContext context_;
+  murveltest::CapturedMessages captured_;
+  QxLoadReport report_;
+  QxModelFile model_;
+  int result_ = -1;
+};
+
+void ExpectNear(const QxgVector3d& p, const P& expected) {
+  EXPECT_NEAR(p.x, expected.x, 1e-9);
+  EXPECT_NEAR(p.y, expected.y, 1e-9);
+  EXPECT_NEAR(p.z, expected.z, 1e-9);
+}
+
+const QxgCurve* CurveOf(const QxRepresentationItem* item) {
+  const auto* curve = QxDynamicCast<const QxCurveItem>(item);
+  return curve ? curve->GetCurve() : nullptr;
+}
+
+struct Measured {
+  int kind = 0;
+  int faces = 0;
+  measure::BrepMeasure measure;
+};
+
+Measured MeasureOf(const Read& read, std::uint64_t id) {
+  Measured out;
+  QxMatrix world;
+  const auto* model = QxDynamicCast<const QxBrepModel>(read.Item(id, &world));
+  if (!model) return out;
+  out.kind = model->GetKind();
+  out.faces = model->GetBrepData() ? model->GetBrepData()->GetFaceCount() : 0;
+  out.measure = measure::MeasureBrepModel(*model, world);
+  return out;
+}
+
+const std::array<double, 4> kQuarterTurn{std::sqrt(0.5), 0, 0, std::sqrt(0.5)};
+const std::array<double, 4> kIdentity{1, 0, 0, 0};
+const std::array<double, 4> kUpsideDown{0, 1, 0, 0};  // half a turn about X: normal -Z
+
+TEST(GeometryRead, ArcsRunFromTheirStartInTheStoredRotation) {
+  struct Case {
+    double sweep;
+    P start, end;
+    QxgInterval interval;
+  };
+  const Case cases[] = {{90, {10, -2, 0}, {11, 0, 0}, {0, kPi / 2}},
+                        {-90, {10, -2, 0}, {9, 0, 0}, {0, kPi / 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep);
+    const Read read({Arc(7, {10, 0, 0}, 2, 1, kQuarterTurn, 0, c.sweep)});
+    ASSERT_EQ(read.Result(), 0);
+    const QxgCurve* curve = CurveOf(read.Item(7));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(curve->GetInterval().start, c.interval.start, 1e-12);
+    EXPECT_NEAR(curve->GetInterval().end, c.interval.end, 1e-12);
+    QxgVector3d start, end;
+    ASSERT_EQ(curve->GetEndPoints(&start, &end), 0);
+    ExpectNear(start, c.start);
+    ExpectNear(end, c.end);
+  }
+}
+
+TEST(GeometryRead, ShapesKeepTheirAreaTurnedAndMirrored) {
+  const std::vector<P> square{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}, {0, 0, 0}};
+  std::vector<P> turned, mirrored;
+  for (const P& p : square) {
+    turned.push_back(Turn(p));
+    mirrored.push_back(Mirror(Turn(p)));
+  }
+  const Read read({MultiPoint(6, 1, square), MultiPoint(6, 2, turned), MultiPoint(6, 3, mirrored)});
+  ASSERT_EQ(read.Result(), 0);
+  for (std::uint64_t id : {1, 2, 3}) {
+    SCOPED_TRACE(id);
+    const Measured m = MeasureOf(read, id);
+    EXPECT_EQ(m.kind, 1000028);
+    EXPECT_EQ(m.faces, 1);
+    EXPECT_NEAR(m.measure.area, 6.0, 1e-9);
+  }
+}
+
+TEST(GeometryRead, ComplexShapeOfAnArcAndALineStringIsOneFace) {
+  // Half a unit disc on top of a 2 x 2 square: the arc from (1, 0) to (-1, 0), then down.
+  const Read read({Header(14, 5, 2), Arc(6, {0, 0, 0}, 1, 1, kIdentity, 0, 180),
+                   MultiPoint(4, 7, {{-1, 0, 0}, {-1, -2, 0}, {1, -2, 0}, {1, 0, 0}})});
+  ASSERT_EQ(read.Result(), 0);
+  const Measured m = MeasureOf(read, 5);
+  EXPECT_EQ(m.faces, 1);
+  EXPECT_NEAR(m.measure.area, 4.0 + kPi / 2, 1e-6);
+}
+
+TEST(GeometryRead, ComplexChainIsASetOfItsComponents) {
+  const Read read({Header(12, 5, 2), MultiPoint(3, 6, {{0, 0, 0}, {1, 0, 0}}),
+                   Arc(7, {1, 1, 0}, 1, 1, kIdentity, -90, 90)});
+  ASSERT_EQ(read.Result(), 0);
+  const auto* set = QxDynamicCast<const QxRepresentationItemSet>(read.Item(5));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetItems().GetCount(), 2u);
+}
+
+TEST(GeometryRead, CurveElementRunsThroughItsInnerPoints) {
+  const Read read(
+      {MultiPoint(11, 9, {{-2, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}})});
+  ASSERT_EQ(read.Result(), 0);
+  const QxgCurve* curve = CurveOf(read.Item(9));
+  ASSERT_NE(curve, nullptr);
+  QxgVector3d start, end, middle;
+  ASSERT_EQ(curve->GetEndPoints(&start, &end), 0);
+  ExpectNear(start, {0, 0, 0});
+  ExpectNear(end, {1, 1, 0});
+  ASSERT_EQ(curve->EvaluatePoint(curve->GetInterval().start + 0.5, 0.0, middle), 0);
+  ExpectNear(middle, {0.5625, -0.0625, 0});
+}
+
+// A 4 x 2 rectangle with a hole of radius 0.5, extruded by d.
+std::vector<V8Record> PlateWithHole(std::uint16_t type, bool clockwise, bool holeDown, P d) {
+  std::vector<P> rectangle{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  if (clockwise) rectangle = {{0, 0, 0}, {0, 2, 0}, {4, 2, 0}, {4, 0, 0}, {0, 0, 0}};
+  std::vector<P> moved;
+  for (const P& p : rectangle)
+    moved.push_back({p.x + d.x, p.y + d.y, p.z + d.z});
+  const auto& q = holeDown ? kUpsideDown : kIdentity;
+  return {GeometryHeader(type, 20, 4, 0, 2), MultiPoint(6, 21, rectangle),
+          Arc(22, {2, 1, 0}, 0.5, 0.5, q, 0, 360, kEllipse), MultiPoint(6, 23, moved),
+          Arc(24, {2 + d.x, 1 + d.y, d.z}, 0.5, 0.5, q, 0, 360, kEllipse)};
+}
+
+TEST(GeometryRead, ExtrudedSolidWithAHoleInEveryWinding) {
+  for (const P d : {P{0, 0, 3}, P{1, 0, 3}}) {
+    for (bool clockwise : {false, true}) {
+      for (bool holeDown : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << d.x << " " << clockwise << " " << holeDown);
+        const Read read(PlateWithHole(19, clockwise, holeDown, d));
+        ASSERT_EQ(read.Result(), 0);
+        const Measured m = MeasureOf(read, 20);
+        EXPECT_EQ(m.kind, 1000026);
+        EXPECT_EQ(m.faces, 7);
+        EXPECT_NEAR(m.measure.volume, 24.0 - 0.75 * kPi, 1e-6);
+        if (d.x == 0) {
+          EXPECT_NEAR(m.measure.area, 52.0 + 2.5 * kPi, 1e-6);
+        }
+      }
+    }
+  }
+}
+
+TEST(GeometryRead, ExtrudedOpenProfileIsAnOpenSurface) {
+  const Read read({GeometryHeader(18, 30, 2, 0, 1), MultiPoint(4, 31, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}}),
+                   MultiPoint(4, 32, {{0, 0, 3}, {4, 0, 3}, {4, 2, 3}})});
+  ASSERT_EQ(read.Result(), 0);
+  const Measured m = MeasureOf(read, 30);
+  EXPECT_EQ(m.kind, 1000028);
+  EXPECT_EQ(m.faces, 2);
+  EXPECT_NEAR(m.measure.area, 18.0, 1e-9);
+}
+
+}  // namespace
