@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,14 +70,15 @@ void Names(const QxProductOccurrence& o, int depth, std::vector<std::string>& ou
   }
 }
 
-ReadResult Read(const std::filesystem::path& path, int mode = 1, bool stop = false) {
+// `path` in UTF-8, as a host passes it.
+ReadResult Read(const std::string& path, int mode = 1, bool stop = false) {
   ReadResult out;
   QxScopedContext context;
   murveltest::CapturedMessages captured;
   std::int32_t stopFlag = stop ? 1 : 0;
   std::int32_t* savedFlag = CurrentIoAndProgress().stopRequest;
   CurrentIoAndProgress().stopRequest = &stopFlag;
-  QxInfoLoadFile load(QxWideString(TString(path.string().c_str())), &out.report);
+  QxInfoLoadFile load(QxWideString(TString(path.c_str())), &out.report);
   load.GetReadParameters().mode = mode;
   QxModelFile model;
   out.result = murvel::ReadAllProducts(load, model);
@@ -218,8 +220,15 @@ TEST(Read, V7LinesInAFolderWithAPercentSign) {
                          .Line({10000, 0, 0}, {10000, 10000, 0})
                          .Line({10000, 10000, 0}, {0, 0, 0})
                          .Build();
-  const std::string path = (inside / "three.dgn").string();
-  ASSERT_TRUE(testsupport::dgn::WriteFile(path, file));
+  // Written through the file system's own path; read by its UTF-8 name, as hosts pass it.
+  const std::filesystem::path where = inside / "three.dgn";
+  {
+    std::ofstream out(where, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ASSERT_TRUE(out.good());
+  }
+  const std::u8string utf8 = where.u8string();
+  const std::string path(utf8.begin(), utf8.end());
   const ReadResult read = Read(path);
   ASSERT_EQ(read.result, 0);
   EXPECT_EQ(read.names, (std::vector<std::string>{"Default", "  Elements"}));
