@@ -9,6 +9,7 @@
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 #include "murvel/model/geometry/body/DgnProjectionCreator.h"
 #include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemArcReader.h"
@@ -101,6 +102,20 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
       return kNullPointer;
     }
     return CreateArcItem(*arc, item);
+  }
+  if (element->IsKindOf(DgnClass::DGNSmartGeometryInterface)) {
+    const auto* smart = DgnCast<DGNSmartGeometryInterface>(element);
+    if (!smart) {
+      AddMessage(DgnPerFileLogger::kError, 50, "smart geometry type mismatch(es)");
+      return kNullPointer;
+    }
+    // An empty buffer is no element to count.
+    if (!smart->HasBuffer()) {
+      countStatistics = false;
+      return kSuccess;
+    }
+    std::uint32_t route = 0;
+    return body::DgnElemSmartGeometryReader(logger_).Read(*smart, item, route);
   }
   countStatistics = IsCountedAsNotImplemented(*element);
   return kDgnNotImplementedGeometry;
