@@ -403,7 +403,7 @@ DgnError DgnLaolaStorage::ParseHEntry(DgnV8Block& block, DGNHeader& header) {
 
 DgnError DgnLaolaStorage::ParseMhEntry(DgnV8Block& block, DGNModelHeader& header) {
   DGN_TRY(OpenBlock(block));
-  (void)header.ParseBlock(*this, block.size);
+  (void)header.Parse(*this, block.size);
   currentArchive_.reset();
   return kSuccess;
 }

@@ -30,9 +30,12 @@ class DGNModelHeader : public DGNElemCore {
   static constexpr std::uint64_t kPrefixSize = 4100;  // before the element record of a "Dgn~Mh" block
 
   DGNModelHeader() : DGNElemCore(true, false) {}
-  // The element reading never makes a model header: its block is read by ParseBlock.
+  // The element reading never makes a model header: its "Dgn~Mh" block is read by the
+  // second Parse.
   DgnError Parse(DgnFileStorage&) override { return kSuccess; }
-  DgnError ParseBlock(DgnFileStorage& storage, std::uint64_t blockSize);
+  DgnError Parse(DgnFileStorage& storage, std::uint64_t blockSize);
+  // The block reader under its earlier name.
+  DgnError ParseBlock(DgnFileStorage& storage, std::uint64_t blockSize) { return Parse(storage, blockSize); }
 
   double uorsPerResolutionUnit = 0.0;
   double resolutionUnitRatio = 0.0;

@@ -56,7 +56,7 @@ DgnError DGNHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize) {
   return in.U32(defaultModel);
 }
 
-DgnError DGNModelHeader::ParseBlock(DgnFileStorage& storage, std::uint64_t blockSize) {
+DgnError DGNModelHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize) {
   if (storage.GetVersion() != kV8) return kSuccess;
   DgnReader in(storage, "DGNModelHeader::Parse");
   DGN_TRY(in.Open());
