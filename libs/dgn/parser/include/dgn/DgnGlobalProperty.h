@@ -93,6 +93,10 @@ class DGNGlobalPropertyXML : public DGNGlobalPropertyBuffer {
 class DGNExtendedColors : public DGNGlobalPropertyXML {
   DGN_CLASS(DGNExtendedColors)
  public:
+  // The document walker that collects the colours (a pugixml tree walker, defined with the
+  // reader so that this header needs no XML library).
+  class XMLParser;
+
   DgnError ParseContents(DgnFileStorage& storage) override;
   DgnError GetColor(std::uint32_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
   // The colour bytes of one "Color" attribute value such as "(10,20,30)".

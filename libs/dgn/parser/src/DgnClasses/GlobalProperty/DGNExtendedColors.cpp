@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::array<std::uint8_t, 3> kWhite = {255, 255, 255};
 
+}  // namespace
+
 // Collects the colours of every "Entry" node in document order.
-class ColorWalker final : public pugi::xml_tree_walker {
+class DGNExtendedColors::XMLParser final : public pugi::xml_tree_walker {
  public:
   bool for_each(pugi::xml_node& node) override {
     if (std::string_view(node.name()) != "Entry") return true;
@@ -22,8 +24,6 @@ class ColorWalker final : public pugi::xml_tree_walker {
   }
   std::vector<std::uint8_t> colors;
 };
-
-}  // namespace
 
 DGNGlobalPropertyXML::DGNGlobalPropertyXML() = default;
 DGNGlobalPropertyXML::~DGNGlobalPropertyXML() = default;
@@ -56,7 +56,7 @@ std::array<std::uint8_t, 3> DGNExtendedColors::ParseColorValue(const char* value
 DgnError DGNExtendedColors::ParseContents(DgnFileStorage& storage) {
   DGN_TRY(DGNGlobalPropertyXML::ParseContents(storage));
   if (document) {
-    ColorWalker walker;
+    XMLParser walker;
     document->traverse(walker);
     colors = std::move(walker.colors);
   } else {
