@@ -16,6 +16,19 @@ QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> row
   return new QxMatrixTransformation(matrix);
 }
 
+QxTransformation* CreateScaledTransformationFromMatrix(std::span<const double, 12> rows, double factor,
+                                                       double scale) {
+  double values[12];
+  for (int i = 0; i < 12; ++i)
+    values[i] = rows[i];
+  for (int i : {3, 7, 11})
+    values[i] *= factor;
+  QxMatrix matrix;
+  utils::MurvelTools::MatrixFrom3x4(matrix, values);
+  matrix.SetScales(scale, scale, scale);
+  return new QxMatrixTransformation(matrix);
+}
+
 QxTransformation* CreateTransformationFromValues(std::span<const double> values, double factor) {
   if (values.size() < 3) return nullptr;
   if (values.size() == 12) return CreateTransformationFromMatrix(values.first<12>(), factor);

@@ -9,8 +9,8 @@
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
+#include "murvel/model/geometry/DgnTransformations.h"
 #include "murvel/plugin/HostReadContext.h"
-#include "murvel/utils/MurvelTools.h"
 #include "platform/Platform.h"
 #include "transmit/Transmit.h"
 
@@ -180,14 +180,7 @@ DgnError DgnElemSmartGeometryReader::ReadPropertyGeometry(const DGNPropertyGeome
 QxTransformation* CreatePropertyGeometryTransformation(const DGNPropertyGeometry& property,
                                                        std::uint32_t route, double unitScale) {
   const double scale = route == kSmartRouteOwn ? unitScale * kOwnRouteScale : unitScale;
-  double values[12];
-  for (int i = 0; i < 12; ++i)
-    values[i] = property.transform[i];
-  QxMatrix matrix;
-  utils::MurvelTools::MatrixFrom3x4(matrix, values);
-  matrix.SetScales(scale, scale, scale);
-  matrix.SetTranslation(matrix.GetTranslation() * unitScale);
-  return new QxMatrixTransformation(matrix);
+  return CreateScaledTransformationFromMatrix(property.transform, unitScale, scale);
 }
 
 const QxSmartPtr<QxProductOccurrence>* FindLinkedOccurrenceSlot(QxProductOccurrence& occurrence) {
