@@ -26,6 +26,7 @@
 #include "murvel/utils/DgnPerFileLogger.h"
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
+#include "support/xt/XtEncoder.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ std::vector<unsigned char> CorpusSolid() {
   const std::size_t line = end == std::string_view::npos ? end : text.find('\n', end);
   if (line != std::string_view::npos) bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(line + 1));
   return bytes;
+}
+
+// A transmit file of one BODY without shells or regions (schema 13006, text layout): small,
+// but a root that the conversion makes an occurrence of.
+std::vector<unsigned char> BareBody() {
+  xtenc::Encoder e(xtenc::Layout::Text);
+  e.Preamble("SCH_9900000_13006");
+  e.Type(12).Pointer(1).Int(200);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);  // attributes, owner, links
+  e.Real(1000).Real(1e-8);                                              // res_size, res_linear
+  e.Pointer(0).Pointer(0).Pointer(0).Byte(4).Pointer(0).Byte(1).Byte(0);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);  // shell .. region
+  e.Terminator();
+  return {e.Bytes().begin(), e.Bytes().end()};
 }
 
 // Everything a smart-solid read needs of a read in progress: a kernel context, read
@@ -165,6 +180,7 @@ TEST_F(SmartGeometry, HostLoaderGivesItsFirstItemAndKeepsTheRest) {
 // refused by the own reader. The element fails with its status counted; nothing stays behind.
 TEST_F(SmartGeometry, UnreadableBuffersFailAndAreCounted) {
   std::vector<unsigned char> truncated = CorpusSolid();
+  if (truncated.empty()) truncated = BareBody();
   truncated.resize(truncated.size() / 3);
   const struct {
     const char* name;
@@ -178,7 +194,6 @@ TEST_F(SmartGeometry, UnreadableBuffersFailAndAreCounted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.bytes.empty()) continue;  // no corpus
     HostLoader host;
     if (c.hostAcceptsWithoutItem) host.Install();
     DGNElemSmartGeometry element(true, true);
@@ -195,6 +210,12 @@ TEST_F(SmartGeometry, UnreadableBuffersFailAndAreCounted) {
     EXPECT_EQ(TempFilesLeft(), 0u);
     QxSetFileLoader(nullptr);
   }
+  // A file that cannot be reopened is no success either.
+  QxSmartPtr<QxRepresentationItem> item;
+  const TString missing((temp_.Path() / "gone").string().c_str());
+  EXPECT_EQ(DgnElemSmartGeometryReader(&logger_).ConvertParasolidFile(missing, 0, item).GetCode(),
+            static_cast<std::uint32_t>(kCantOpenFile));
+  EXPECT_FALSE(item);
   for (const std::string& message : Messages(kNotRecognisedCode))
     EXPECT_EQ(message.rfind("Parasolid format not recognized in smart solid(s) with PS Error: ", 0), 0u);
 }
@@ -235,6 +256,23 @@ double VolumeOf(QxRepresentationItem* item, int& breps) {
     return true;
   });
   return volume;
+}
+
+TEST_F(SmartGeometry, RefusedByTheHostABareBodyBecomesAnOccurrenceOfAFreshModelFile) {
+  context_.Get().SetCurrentModelFile(&current_);
+  DGNElemSmartGeometry element(true, true);
+  Fill(element, BareBody());
+  QxSmartPtr<QxRepresentationItem> item;
+  std::uint32_t route = kRouteUnset;
+  ASSERT_TRUE(DgnElemSmartGeometryReader(&logger_).Read(element, item, route).IsOk());
+  EXPECT_EQ(route, kSmartRouteOwn);
+  EXPECT_EQ(context_.Get().GetCurrentModelFile(), &current_);
+  EXPECT_TRUE(current_.GetEntries().IsEmpty());
+  const auto* wrapped = QxDynamicCast<QxOccurrenceItem>(item.Get());
+  ASSERT_NE(wrapped, nullptr);
+  EXPECT_NE(wrapped->GetOccurrence(), nullptr);
+  EXPECT_EQ(TempFilesLeft(), 0u);
+  EXPECT_TRUE(logger_.Entries().empty());
 }
 
 TEST_F(SmartGeometry, RefusedByTheHostTheOwnRouteConvertsIntoAFreshModelFile) {

@@ -135,11 +135,9 @@ DgnError DgnElemSmartGeometryReader::ReadWithParasolidReader(const TString& path
 
 DgnError DgnElemSmartGeometryReader::ConvertParasolidFile(const TString& path, std::uint8_t keepParsedData,
                                                           QxSmartPtr<QxRepresentationItem>& item) {
-  std::FILE* stream = VEXO::TFileUtils::OpenFile(path, TString(u"rb"), true);
+  // Not registered for closing: the transmit-file reader closes the stream itself.
+  std::FILE* stream = VEXO::TFileUtils::OpenFile(path, TString(u"rb"), false);
   if (stream == nullptr) return kCantOpenFile;
-  // The reader closes the stream itself, so no closed stream may stay registered for closing.
-  VEXO::TFileUtils::AutoCloseSection::Unregister(stream);
-  (void)platform::SeekFile(stream, 0, SEEK_SET);
   const int status = xt_read(stream, 0, keepParsedData);
   if (status != 0) {
     AddMessage(DgnPerFileLogger::kError, kNotRecognised,
