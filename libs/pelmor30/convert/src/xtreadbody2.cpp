@@ -671,40 +671,6 @@ QxRepresentationItem* ConvertBody(const XtBody& body, bool isChild) {
 
 }  // namespace
 
-QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
-  const XtBody* body = XtAs<XtBody>(record);
-  if (body == nullptr) return nullptr;
-  if (body->child == 0) {
-    QxRepresentationItem* item = ConvertBody(*body, false);
-    ClearBodyCaches();
-    return item;
-  }
-  QxSmartPtr<QxRepresentationItem> first;
-  QxSmartPtr<QxRepresentationItemSet> set;
-  for (const XtBody* child : XtRing<XtBody>::Collect(
-           body->child, [&](const XtBody& b) { return b.next == body->child ? XtPtr{0} : b.next; })) {
-    if (Cancelled()) break;
-    QxSmartPtr<QxRepresentationItem> item(ConvertBody(*child, true));
-    ClearBodyCaches();
-    if (!item) continue;
-    if (!first) {
-      first = item;
-      continue;
-    }
-    if (!set) {
-      set = new QxRepresentationItemSet();
-      (void)set->AddItem(first.Get());
-    }
-    (void)set->AddItem(item.Get());
-  }
-  if (set) return set.HandOver();
-  return first.HandOver();
-}
-
-int GetXtLastBodyLostFaces() {
-  return Body().lostFaces;
-}
-
 void SendXtMessage(bool error, int hostCode, int number, const char* defaultText) {
   char16_t id[kMessageCodeSize];
   FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", hostCode, number);
@@ -721,3 +687,37 @@ void SendXtMessage(bool error, int hostCode, int number, const char* defaultText
 }
 
 }  // namespace xtconv
+
+QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
+  const XtBody* body = XtAs<XtBody>(record);
+  if (body == nullptr) return nullptr;
+  if (body->child == 0) {
+    QxRepresentationItem* item = xtconv::ConvertBody(*body, false);
+    xtconv::ClearBodyCaches();
+    return item;
+  }
+  QxSmartPtr<QxRepresentationItem> first;
+  QxSmartPtr<QxRepresentationItemSet> set;
+  for (const XtBody* child : xtconv::XtRing<XtBody>::Collect(
+           body->child, [&](const XtBody& b) { return b.next == body->child ? XtPtr{0} : b.next; })) {
+    if (xtconv::Cancelled()) break;
+    QxSmartPtr<QxRepresentationItem> item(xtconv::ConvertBody(*child, true));
+    xtconv::ClearBodyCaches();
+    if (!item) continue;
+    if (!first) {
+      first = item;
+      continue;
+    }
+    if (!set) {
+      set = new QxRepresentationItemSet();
+      (void)set->AddItem(first.Get());
+    }
+    (void)set->AddItem(item.Get());
+  }
+  if (set) return set.HandOver();
+  return first.HandOver();
+}
+
+int GetXtLastBodyLostFaces() {
+  return xtconv::Body().lostFaces;
+}

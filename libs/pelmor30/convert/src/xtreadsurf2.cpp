@@ -20,10 +20,6 @@ bool SenseIsMinus(std::uint8_t sense) {
   return sense == '-';
 }
 
-QxgSurface* Adopt(int status, QxgSurface* made) {
-  if (status != 0) return nullptr;
-  return made;
-}
 
 // Placement on an origin with a completed axis pair; false when the axes cannot be had.
 bool Placement(const XtVec3& origin, const XtVec3& axis, const XtVec3& reference, QxgAxis2Placement& out) {
@@ -38,7 +34,7 @@ QxgSurface* MakePlane(const XtPlane& n, int& reversed) {
   QxgAxis2Placement p;
   if (!Placement(n.point_on_plane, n.normal, n.x_axis, p)) return nullptr;
   QxgSurface* s = nullptr;
-  return Adopt(QxgSurface::CreatePlane(p, s), s);
+  return QxgSurface::CreatePlane(p, s) == 0 ? s : nullptr;
 }
 
 QxgSurface* MakeCylinder(const XtCylinder& n, int& reversed) {
@@ -179,7 +175,7 @@ QxgSurface* MakeSwept(const XtSweptSurf& w, int& reversed) {
   const double l2 = d.Dot(d);
   d = l2 > 1e-24 ? d / std::sqrt(l2) : QxgVector3d{0, 0, 0};
   QxgSurface* s = nullptr;
-  return Adopt(QxgSurface::CreateExtrusion(section, d, s), s);
+  return QxgSurface::CreateExtrusion(section, d, s) == 0 ? s : nullptr;
 }
 
 QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
