@@ -14,7 +14,9 @@
 #include "kernel/QxWalk.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/topology/QxBrep.h"
+#include "kernel/topology/QxTessellation.h"
 #include "measure/BrepMeasure.h"
+#include "measure/Mesh.h"
 #include "murvel/plugin/ReaderEntry.h"
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
@@ -117,6 +119,7 @@ class Read {
     return found;
   }
   const QxLoadReport& Report() const { return report_; }
+  std::vector<murveltest::Sent> Messages() const { return captured_.Messages(); }
 
  private:
   testsupport::ScratchFolder folder_;
@@ -273,6 +276,70 @@ TEST(GeometryRead, ExtrudedOpenProfileIsAnOpenSurface) {
   EXPECT_EQ(m.kind, 1000028);
   EXPECT_EQ(m.faces, 2);
   EXPECT_NEAR(m.measure.area, 18.0, 1e-9);
+}
+
+// A mesh header of `style` over a coordinate matrix and an index matrix (faces split by 0).
+std::vector<V8Record> Mesh(std::uint64_t id, std::uint32_t style, const std::vector<double>& coordinates,
+                           const std::vector<std::int32_t>& indices) {
+  // Matrix records carry no display header.
+  V8Record mesh(105), points(101, 0, false), values(103, 0, false), faces(101, 0, false),
+      numbers(102, 0, false);
+  mesh.Id(id).U32(4).U32(style);
+  points.U32(1);
+  faces.U32(1);
+  for (V8Record* header : {&points, &faces}) {
+    for (int word = 0; word < 18; ++word)
+      header->U32(0);
+  }
+  points.U32(0).U32(3).U32(2).U32(0).U32(0);
+  faces.U32(0).U32(0).U32(1).U32(0).U32(0);
+  for (int word = 0; word < 18; ++word)
+    values.U32(0), numbers.U32(0);
+  values.U32(static_cast<std::uint32_t>(coordinates.size())).U32(0).U32(0).U32(0).Doubles(coordinates).U32(0);
+  numbers.U32(static_cast<std::uint32_t>(indices.size())).U32(0).U32(0).U32(0);
+  for (std::int32_t index : indices)
+    numbers.U32(static_cast<std::uint32_t>(index));
+  numbers.U32(0);
+  return {mesh, points, values, faces, numbers};
+}
+
+double MeshArea(const Read& read, std::uint64_t id, std::size_t& triangles) {
+  QxMatrix world;
+  const auto* model = QxDynamicCast<const QxPolyBrepModel>(read.Item(id, &world));
+  triangles = 0;
+  if (!model) return 0.0;
+  measure::Mesh mesh;
+  EXPECT_TRUE(measure::MeshOf(*model, world, mesh));
+  double area = 0.0;
+  for (const auto& t : mesh.triangles) {
+    area +=
+        0.5 * (mesh.points[t[1]] - mesh.points[t[0]]).Cross(mesh.points[t[2]] - mesh.points[t[0]]).Length();
+  }
+  triangles = mesh.triangles.size();
+  return area;
+}
+
+TEST(GeometryRead, MeshCubeOfFaceLoopsSkipsIndicesOutOfRange) {
+  std::vector<double> corners;
+  for (int i = 0; i < 8; ++i)
+    corners.insert(corners.end(), {(i & 1) * 10000.0, ((i >> 1) & 1) * 10000.0, ((i >> 2) & 1) * 10000.0});
+  // Negative indices only flag hidden edges; 9 and 0x55555557 address no point.
+  const std::vector<std::int32_t> loops{1, 3, 4, -2, 0, 5, 6, 8, 7, 0, 1, 2, 6, -5, 0, 3, 7, 8,          4,
+                                        0, 1, 5, 7,  3, 0, 2, 4, 8, 6, 0, 1, 2, 9,  0, 1, 2, 0x55555557, 0};
+  const Read read(Mesh(40, 1, corners, loops));
+  ASSERT_EQ(read.Result(), 0);
+  QxMatrix world;
+  const auto* model = QxDynamicCast<const QxPolyBrepModel>(read.Item(40, &world));
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->GetStoredTessellation(), nullptr);
+  EXPECT_EQ(model->GetStoredTessellation()->GetFaces().GetCount(), 6u);
+  std::size_t triangles = 0;
+  EXPECT_NEAR(MeshArea(read, 40, triangles), 6.0, 1e-6);
+  EXPECT_EQ(triangles, 12u);
+  const auto messages = read.Messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const murveltest::Sent& sent) {
+    return sent.format.starts_with(u"2 face(s) with incorrect index in mesh");
+  }));
 }
 
 }  // namespace

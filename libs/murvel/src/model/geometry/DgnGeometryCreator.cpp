@@ -9,6 +9,7 @@
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/body/DgnElemMeshReader.h"
 #include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 #include "murvel/model/geometry/body/DgnProjectionCreator.h"
 #include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
@@ -80,6 +81,14 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
       return kNullPointer;
     }
     return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
+  }
+  if (element->IsKindOf(DgnClass::DGNElemMeshHeader)) {
+    const auto* mesh = DgnCast<DGNElemMeshHeader>(element);
+    if (!mesh) {
+      AddMessage(DgnPerFileLogger::kError, 47, "mesh header type mismatch(es)");
+      return kNullPointer;
+    }
+    return body::DgnElemMeshReader(logger_).Read(*mesh, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
     const auto* points = DgnCast<DGNElemMultiPoint>(element);

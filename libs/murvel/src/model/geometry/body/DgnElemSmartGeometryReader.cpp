@@ -36,8 +36,9 @@ constexpr std::uint32_t kUnexpectedFormat = 213;
 class TemporaryFile {
  public:
   TemporaryFile() : path_(VEXO::TFileUtils::MakeTempFileName(TString(kTempPrefix), TString())) {}
+  // The own route may have removed it already.
   ~TemporaryFile() {
-    if (!path_.IsEmpty()) (void)platform::RemoveFile(path_.View());
+    if (!path_.IsEmpty() && platform::FileExists(path_.View())) (void)platform::RemoveFile(path_.View());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -139,6 +140,9 @@ DgnError DgnElemSmartGeometryReader::ConvertParasolidFile(const TString& path, s
   std::FILE* stream = VEXO::TFileUtils::OpenFile(path, TString(u"rb"), false);
   if (stream == nullptr) return kCantOpenFile;
   const int status = xt_read(stream, 0, keepParsedData);
+  // Everything is in the node store now. Removed before the conversion, which can take long,
+  // the file stays behind even less when the process is ended meanwhile.
+  (void)platform::RemoveFile(path.View());
   if (status != 0) {
     AddMessage(DgnPerFileLogger::kError, kNotRecognised,
                "Parasolid format not recognized in smart solid(s) with PS Error: " + std::to_string(status));

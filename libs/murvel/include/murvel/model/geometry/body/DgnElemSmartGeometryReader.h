@@ -34,8 +34,8 @@ class DgnElemSmartGeometryReader : public utils::DgnPerFileLoggerHolder {
                                       QxSmartPtr<QxRepresentationItem>& item);
   // The own route: one transmit-file session around ConvertParasolidFile.
   virtual DgnError ReadWithParasolidReader(const TString& path, QxSmartPtr<QxRepresentationItem>& item);
-  // Parses the file and converts it into a fresh model file, current for the time of the
-  // conversion only; the root occurrence comes back as an occurrence item. 1 when the file
+  // Parses the file (then removes it) and converts it into a fresh model file, current for the
+  // time of the conversion only; the root occurrence comes back as an occurrence item. 1 when the file
   // cannot be reopened, 0x1a000069 when it cannot be parsed or converted.
   DgnError ConvertParasolidFile(const TString& path, std::uint8_t keepParsedData,
                                 QxSmartPtr<QxRepresentationItem>& item);

@@ -1,0 +1,145 @@
+#include "murvel/model/geometry/body/DgnElemMeshReader.h"
+
+#include "kernel/QxTransformation.h"
+
+namespace murvel::model::geometry::body {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr int kPolyBrepModel = 1000029;
+// Mesh coordinates are stored in resolution units, neither scaled nor moved.
+constexpr double kMeshScale = 0.0001;
+constexpr std::uint32_t kIndexTag = 1;
+constexpr std::uint32_t kCoordinateTag = 2;
+constexpr std::uint32_t kQuadSection = 4;
+
+enum MeshStyle : std::uint32_t { kUndefined = 0, kFaceLoops = 1, kQuads = 4, kQuadGrid = 6 };
+
+}  // namespace
+
+DgnError DgnElemMeshReader::Read(const DGNElemMeshHeader& mesh,
+                                 QxSmartPtr<QxRepresentationItem>& item) const {
+  Tessellation tessellation;
+  if (DgnError result = ReadTessellation(mesh, tessellation); !result.IsOk() || !tessellation) return result;
+  QxSmartPtr<QxRepresentationItem> model;
+  // The kernel takes the tessellation over.
+  if (QxCreatePolyBrepModel(tessellation.HandOver(), kPolyBrepModel, model) != 0 || !model) {
+    AddMessage(DgnPerFileLogger::kError, 9, "polyBrepModel creation failure(s) when reading mesh");
+    return kDgnFailedToBuildGeometry;
+  }
+  QxAxisTransformation scale;
+  scale.SetScale(kMeshScale);
+  if (model->ApplyTransformation(scale) != 0) {
+    AddMessage(DgnPerFileLogger::kWarning, 165, "scaling model failure(s) when reading mesh");
+  }
+  item = model;
+  return kSuccess;
+}
+
+DgnError DgnElemMeshReader::ReadTessellation(const DGNElemMeshHeader& mesh,
+                                             Tessellation& tessellation) const {
+  switch (mesh.meshStyle) {
+    case kUndefined:
+      AddMessage(DgnPerFileLogger::kError, 7, "undefined mesh style(s)");
+      return kDgnMalformedData;
+    case kFaceLoops:
+      return ReadFaceLoopMesh(mesh, tessellation);
+    case kQuads:
+      return ReadQuadMesh(mesh, tessellation);
+    case kQuadGrid:
+      return ReadQuadGridMesh(mesh, tessellation);
+    default:
+      AddMessage(DgnPerFileLogger::kError, 8, "unsupported mesh style(s)");
+      return kDgnNotImplementedGeometry;
+  }
+}
+
+void DgnElemMeshReader::FindMatrixHeaders(const DgnElementList& children,
+                                          const DGNElemMatrixHeader*& coordinates,
+                                          const DGNElemMatrixHeader*& indices) const {
+  for (const DgnElementPtr& child : children) {
+    if (!child) {
+      AddMessage(DgnPerFileLogger::kWarning, 4, "unexpected nullptr mesh subelement(s)");
+      continue;
+    }
+    if (!child->IsKindOf(DgnClass::DGNElemMatrixHeader)) {
+      AddMessage(DgnPerFileLogger::kWarning, 166, "unsupported mesh subelement type(s)");
+      continue;
+    }
+    const auto* matrix = DgnCast<const DGNElemMatrixHeader>(child.get());
+    if (!matrix) {
+      AddMessage(DgnPerFileLogger::kError, 5, "matrix header type mismatch(es)");
+    } else if (matrix->tag == kCoordinateTag) {
+      coordinates = matrix;
+    } else if (matrix->tag == kIndexTag) {
+      indices = matrix;
+    } else {
+      AddMessage(DgnPerFileLogger::kWarning, 164, "unsupported mesh subelement tag(s)");
+    }
+  }
+}
+
+DgnError DgnElemMeshReader::ReadMeshCoordinates(const DGNElemMatrixHeader* header,
+                                                std::vector<double>& coordinates,
+                                                std::uint32_t& sectionCount) const {
+  if (!header) {
+    AddMessage(DgnPerFileLogger::kError, 167, "mesh with no coordinates provided");
+    return kDgnMalformedData;
+  }
+  return point::DgnElemMatrixReader(logger_).ReadCoordinates(*header, coordinates, sectionCount);
+}
+
+DgnError DgnElemMeshReader::ReadMeshIndices(const DGNElemMatrixHeader* header,
+                                            point::MeshFaces& faces) const {
+  if (!header) {
+    AddMessage(DgnPerFileLogger::kError, 168, "mesh with no coordinates provided");
+    return kDgnMalformedData;
+  }
+  return point::DgnElemMatrixReader(logger_).ReadIndices(*header, faces);
+}
+
+DgnError DgnElemMeshReader::ReadFaceLoopMesh(const DGNElemMeshHeader& mesh,
+                                             Tessellation& tessellation) const {
+  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
+  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
+  std::vector<double> coordinates;
+  std::uint32_t sectionCount = 0;
+  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
+    return result;
+  }
+  point::MeshFaces faces;
+  if (DgnError result = ReadMeshIndices(indexHeader, faces); !result.IsOk()) return result;
+  return DgnMeshCreator(logger_).CreateFromFaceLoops(coordinates, faces, tessellation);
+}
+
+DgnError DgnElemMeshReader::ReadQuadGridMesh(const DGNElemMeshHeader& mesh,
+                                             Tessellation& tessellation) const {
+  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
+  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
+  std::vector<double> coordinates;
+  std::uint32_t sectionCount = 0;
+  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
+    return result;
+  }
+  if (indexHeader) AddMessage(DgnPerFileLogger::kWarning, 10, "unhandled quad grid face vertex indice(s)");
+  return DgnMeshCreator(logger_).CreateFromQuadGrid(coordinates, sectionCount, tessellation);
+}
+
+DgnError DgnElemMeshReader::ReadQuadMesh(const DGNElemMeshHeader& mesh, Tessellation& tessellation) const {
+  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
+  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
+  std::vector<double> coordinates;
+  std::uint32_t sectionCount = 0;
+  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
+    return result;
+  }
+  if (indexHeader) AddMessage(DgnPerFileLogger::kWarning, 237, "unhandled quad face vertex indice(s)");
+  if (sectionCount != kQuadSection) {
+    AddMessage(DgnPerFileLogger::kError, 235, "quad(s) with inconsistent section element count(s)");
+    return kDgnMalformedData;
+  }
+  return DgnMeshCreator(logger_).CreateFromQuads(coordinates, tessellation);
+}
+
+}  // namespace murvel::model::geometry::body

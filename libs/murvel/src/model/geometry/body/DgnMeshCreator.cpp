@@ -1,0 +1,229 @@
+#include "murvel/model/geometry/body/DgnMeshCreator.h"
+
+#include <cstdlib>
+
+namespace murvel::model::geometry::body {
+namespace {
+
+using utils::DgnPerFileLogger;
+
+constexpr std::size_t kLeastFacePoints = 3;
+
+}  // namespace
+
+DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellation& tessellation) const {
+  if (coordinates.empty()) {
+    AddMessage(DgnPerFileLogger::kError, 12, "mesh(es) with no coordinates provided");
+    return kDgnMalformedData;
+  }
+  if (coordinates.size() % 3 != 0) {
+    AddMessage(DgnPerFileLogger::kError, 160, "mesh(es) with coordinates size not being a multiple of 3");
+    return kDgnMalformedData;
+  }
+  tessellation = new QxStoredArrayOfSolidFaceTessDataPolyFace();
+  QxTArray<float>& floats = tessellation->GetCoordinates();
+  floats.Reserve(static_cast<std::uint32_t>(coordinates.size()));
+  for (double value : coordinates)
+    floats.Add(static_cast<float>(value));
+  return kSuccess;
+}
+
+DgnError DgnMeshCreator::CreateFromFaceLoops(const std::vector<double>& coordinates,
+                                             const point::MeshFaces& faces,
+                                             Tessellation& tessellation) const {
+  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kPolygon));
+}
+
+DgnError DgnMeshCreator::CreateFromPropertyFacets(const std::vector<double>& coordinates,
+                                                  const point::MeshFaces& faces,
+                                                  Tessellation& tessellation) const {
+  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kTriangles));
+}
+
+DgnError DgnMeshCreator::CreateFromPropertyQuads(const std::vector<double>& coordinates,
+                                                 const point::MeshFaces& faces,
+                                                 Tessellation& tessellation) const {
+  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kQuads));
+}
+
+DgnError DgnMeshCreator::CreateFromQuadGrid(const std::vector<double>& coordinates,
+                                            std::uint32_t sectionCount, Tessellation& tessellation) const {
+  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  const std::uint64_t points = coordinates.size() / 3;
+  if (sectionCount == 0) {
+    AddMessage(DgnPerFileLogger::kError, 6, "quad grid(s) with null section element count(s)");
+    return kDgnMalformedData;
+  }
+  if (points % sectionCount != 0) {
+    AddMessage(DgnPerFileLogger::kError, 161,
+               "quad grid(s) with coordinates size inconsistent with section element count");
+    return kDgnMalformedData;
+  }
+  if (points == sectionCount) {
+    AddMessage(DgnPerFileLogger::kError, 162,
+               "quad grid(s) with coordinates size equal to section element count");
+    return kDgnMalformedData;
+  }
+  const std::uint64_t rows = points / sectionCount;
+  point::MeshFaces strips(rows - 1);
+  for (std::uint64_t r = 0; r + 1 < rows; ++r) {
+    point::MeshFace& strip = strips[r];
+    strip.reserve(2ull * sectionCount);
+    for (std::uint64_t k = 0; k < sectionCount; ++k) {
+      strip.push_back(static_cast<std::uint32_t>(r * sectionCount + k + 1));
+      strip.push_back(static_cast<std::uint32_t>((r + 1) * sectionCount + k + 1));
+    }
+  }
+  return CreateFaces(strips, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kStrip));
+}
+
+DgnError DgnMeshCreator::CreateFromQuads(const std::vector<double>& coordinates,
+                                         Tessellation& tessellation) const {
+  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  const std::uint64_t points = coordinates.size() / 3;
+  if (points % 4 != 0) {
+    AddMessage(DgnPerFileLogger::kError, 236,
+               "quad(s) with coordinates size inconsistent with section element count");
+    return kDgnMalformedData;
+  }
+  point::MeshFaces quads(points / 4);
+  for (std::uint64_t q = 0; q < quads.size(); ++q) {
+    const auto first = static_cast<std::uint32_t>(4 * q + 1);
+    quads[q] = {first, first + 1, first + 2, first + 3};
+  }
+  return CreateFaces(quads, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kQuads));
+}
+
+bool DgnMeshCreator::ToCoordinateOffsets(std::span<const std::uint32_t> face, std::uint32_t points,
+                                         std::vector<std::uint32_t>& out) const {
+  out.clear();
+  out.reserve(face.size());
+  for (std::uint32_t stored : face) {
+    // The sign only flags the edge's visibility; range first, so the offset cannot wrap.
+    const std::uint32_t index =
+        static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(stored))));
+    if (index < 1 || index > points) {
+      AddMessage(DgnPerFileLogger::kError, 225, "face(s) with incorrect index in mesh");
+      return false;
+    }
+    out.push_back((index - 1) * 3);
+  }
+  return true;
+}
+
+DgnError DgnMeshCreator::SplitIntoFacets(std::size_t count, std::size_t size) const {
+  if (size == 0) {
+    AddMessage(DgnPerFileLogger::kError, 233, "incorrect facet size(s) in mesh");
+    return kInvalidValue;
+  }
+  if (count % size != 0) {
+    AddMessage(DgnPerFileLogger::kError, 234, "vertex count(s) not being a multiple of the facet size");
+    return kDgnMalformedData;
+  }
+  return kSuccess;
+}
+
+void DgnMeshCreator::AddTriangles(QxPolyBrepData& record, const QxPoolOfPoints& pool,
+                                  const point::MeshFace& face, std::uint32_t points,
+                                  MeshFaceStyle style) const {
+  const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t code) {
+    QxTriangleFace triangle;
+    triangle.offsets[0] = a;
+    triangle.offsets[1] = b;
+    triangle.offsets[2] = c;
+    if (QxComputeTriangleNormal(triangle, pool) != 0) {
+      AddMessage(DgnPerFileLogger::kWarning, code, "failed to calculate normal for triangle in mesh");
+      return;
+    }
+    record.triangles.Add(triangle);
+  };
+  const std::size_t size = style == MeshFaceStyle::kTriangles ? 3 : 4;
+  std::vector<std::uint32_t> q;
+  for (std::size_t i = 0; i + size <= face.size(); i += size) {
+    // A group with an index out of range is left out alone.
+    if (!ToCoordinateOffsets(std::span(face).subspan(i, size), points, q)) continue;
+    if (style == MeshFaceStyle::kTriangles) {
+      add(q[0], q[1], q[2], 226);
+    } else {
+      // A degenerate first half still leaves the second half of the quad to fill.
+      add(q[0], q[1], q[2], 228);
+      add(q[2], q[3], q[0], 229);
+    }
+  }
+}
+
+DgnError DgnMeshCreator::CreateFaces(const point::MeshFaces& faces,
+                                     QxStoredArrayOfSolidFaceTessDataPolyFace& tessellation,
+                                     std::uint32_t style) const {
+  QxSmartPtr<QxPoolOfPoints> pool(new QxPoolOfPoints());
+  pool->GetCoordinates() = tessellation.GetCoordinates();
+  const auto points = static_cast<std::uint32_t>(tessellation.GetCoordinates().GetCount() / 3);
+  QxTArray<QxPolyBrepData>& records = tessellation.GetFaces();
+  records.Reserve(static_cast<std::uint32_t>(faces.size()));
+  DgnError result = kSuccess;
+  std::vector<std::uint32_t> offsets;
+  for (const point::MeshFace& face : faces) {
+    if (face.size() < kLeastFacePoints) {
+      AddMessage(DgnPerFileLogger::kWarning, 11, "face(s) with less than 3 vertices in mesh");
+      continue;
+    }
+    const auto kind = static_cast<MeshFaceStyle>(style);
+    const bool facets = kind == MeshFaceStyle::kTriangles || kind == MeshFaceStyle::kQuads;
+    if (facets && !SplitIntoFacets(face.size(), kind == MeshFaceStyle::kTriangles ? 3 : 4).IsOk()) continue;
+    // An index out of range drops a polygon or strip whole.
+    if ((kind == MeshFaceStyle::kPolygon || kind == MeshFaceStyle::kStrip) &&
+        !ToCoordinateOffsets(face, points, offsets)) {
+      continue;
+    }
+    QxPolyBrepData record;
+    record.tolerance = 0.001;
+    record.SetPointPool(pool.Get());
+    switch (kind) {
+      case MeshFaceStyle::kPolygon: {
+        QxPolyFaceNoNormal polygon;
+        QxTArray<std::uint32_t> loop;
+        loop.Reserve(static_cast<std::uint32_t>(offsets.size()));
+        for (std::uint32_t offset : offsets)
+          loop.Add(offset);
+        polygon.loops.Add(std::move(loop));
+        (void)polygon.CloseFace(*pool);
+        record.polygons.Add(std::move(polygon));
+        break;
+      }
+      case MeshFaceStyle::kStrip: {
+        QxTriangleStripeNoNormal strip;
+        strip.indices.Reserve(static_cast<std::uint32_t>(offsets.size()));
+        for (std::uint32_t offset : offsets)
+          strip.indices.Add(offset);
+        strip.normals.Reserve(static_cast<std::uint32_t>(3 * offsets.size()));
+        for (std::size_t i = 0; i < 3 * offsets.size(); ++i)
+          strip.normals.Add(0.0f);
+        const auto m = static_cast<std::uint32_t>(offsets.size());
+        for (std::uint32_t vertex = 0; vertex + 2 < m; ++vertex)
+          (void)strip.AddIndex(*pool, vertex);
+        for (std::uint32_t last : {m - 2, m - 1}) {
+          for (std::uint32_t k = 0; k < 3; ++k)
+            strip.normals[3 * last + k] = strip.normals[k];
+        }
+        record.strips.Add(std::move(strip));
+        break;
+      }
+      case MeshFaceStyle::kTriangles:
+      case MeshFaceStyle::kQuads:
+        AddTriangles(record, *pool, face, points, kind);
+        break;
+      default:
+        AddMessage(DgnPerFileLogger::kError, 163, "unsupported mesh style(s) while creating faces");
+        result = kDgnNotImplementedGeometry;
+        break;
+    }
+    record.FinishFaces();
+    records.Add(std::move(record));
+  }
+  return result;
+}
+
+}  // namespace murvel::model::geometry::body
