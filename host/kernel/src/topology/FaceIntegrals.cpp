@@ -244,7 +244,14 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
       out.points.push_back({n.u, n.v});
     last = piece.end;
   }
-  if (!started) return false;
+  if (!started) {
+    // A loop of degenerate edges only (a cone's apex, a sphere's pole) bounds no area.
+    for (const auto& handle : loop.GetCoEdges()) {
+      const QxEdge* edge = handle->GetEdge();
+      if (edge == nullptr || edge->GetCurve() != nullptr || edge->GetStartVertex() == nullptr) return false;
+    }
+    return !loop.GetCoEdges().IsEmpty();
+  }
   out.points.push_back(last);
   // The loop's winding: how many periods its end lies from its start.
   std::array<double, 2> target = first;
@@ -337,12 +344,15 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     if (!Bounded(c.box)) return 1;
     const double period = alongV ? c.period[0] : c.period[1];
     const double base = alongV ? c.box[0] : c.box[1];
+    // Loops run with the face on their left seen from outside, which in parameter space is
+    // their left only when the face's outside is where the surface's normal points.
+    const bool leftIsRegion = face.GetSense();
     if (alongV) {
-      const double v = net > 0 ? c.box[3] : c.box[1];
+      const double v = (net > 0) == leftIsRegion ? c.box[3] : c.box[1];
       Segment(all, {base + std::abs(net) * period * (net > 0), v},
               {base + std::abs(net) * period * (net < 0), v});
     } else {
-      const double u = net > 0 ? c.box[0] : c.box[2];
+      const double u = (net > 0) == leftIsRegion ? c.box[0] : c.box[2];
       Segment(all, {u, base + std::abs(net) * period * (net > 0)},
               {u, base + std::abs(net) * period * (net < 0)});
     }
