@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Capture.h"
+#include "TemporaryFolder.h"
 #include "base/IoAndProgress.h"
 #include "dgn/DgnProperty.h"
 #include "dgn/DgnSmartGeometry.h"
@@ -86,8 +87,6 @@ std::vector<unsigned char> BareBody() {
 class SmartGeometry : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedTemp_ = platform::GetEnvironment("TMPDIR");
-    ASSERT_TRUE(platform::SetEnvironment("TMPDIR", temp_.Path().string()));
     murvel::HostReadContext::SetReadParameters(&parameters_);
     murvel::HostReadContext::SetReportObject(&report_);
     QxSetFileLoader(nullptr);
@@ -96,17 +95,9 @@ class SmartGeometry : public ::testing::Test {
     QxSetFileLoader(nullptr);
     murvel::HostReadContext::SetReadParameters(nullptr);
     murvel::HostReadContext::SetReportObject(nullptr);
-    if (savedTemp_) {
-      (void)platform::SetEnvironment("TMPDIR", *savedTemp_);
-    } else {
-      (void)platform::UnsetEnvironment("TMPDIR");
-    }
   }
 
-  std::size_t TempFilesLeft() const {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()));
-  }
+  std::size_t TempFilesLeft() const { return temp_.FilesLeft(); }
   std::uint32_t Count(std::uint32_t code) const {
     std::uint32_t n = 0;
     for (const auto& [key, count] : logger_.Entries())
@@ -120,8 +111,7 @@ class SmartGeometry : public ::testing::Test {
     return out;
   }
 
-  testsupport::ScratchFolder temp_;
-  std::optional<std::string> savedTemp_;
+  smarttest::TemporaryFolder temp_;
   QxScopedContext context_;
   murveltest::CapturedMessages captured_;
   QxReadParameters parameters_;
@@ -135,6 +125,7 @@ struct HostLoader {
   std::vector<QxSmartPtr<QxRepresentationItem>> items;
   QxSmartPtr<QxPartDefinition> part;
   std::vector<unsigned char> seen;
+  fs::path file;
   int modellerType = 0;
   int calls = 0;
 
@@ -143,7 +134,8 @@ struct HostLoader {
                            QxTArray<QxSmartPtr<QxModelFileEntry>>& entries) {
       ++calls;
       modellerType = type;
-      seen = testsupport::ReadWholeFile(fs::path(TString(path.Text()).CStr()));
+      file = fs::path(TString(path.Text()).CStr());
+      seen = testsupport::ReadWholeFile(file);
       part = new QxPartDefinition;
       for (const auto& item : items)
         (void)part->AddItem(item.Get());
@@ -173,6 +165,8 @@ TEST_F(SmartGeometry, HostLoaderGivesItsFirstItemAndKeepsTheRest) {
   EXPECT_EQ(host.part->GetItems()[0].Get(), host.items[1].Get());
   EXPECT_EQ(host.seen, bytes);  // the file held the buffer byte for byte
   EXPECT_EQ(host.modellerType, 55);
+  // The file was made where the test looks for what stays behind.
+  EXPECT_TRUE(fs::equivalent(host.file.parent_path(), temp_.Path())) << host.file;
   EXPECT_EQ(TempFilesLeft(), 0u);
 }
 

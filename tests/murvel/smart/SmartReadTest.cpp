@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Capture.h"
+#include "TemporaryFolder.h"
 #include "dgn/DgnSmartGeometry.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
@@ -84,9 +85,8 @@ struct ReadOutcome {
 
 ReadOutcome ReadChain(const std::vector<unsigned char>& buffer) {
   ReadOutcome out;
-  testsupport::ScratchFolder folder, temp;
-  const std::optional<std::string> savedTemp = platform::GetEnvironment("TMPDIR");
-  EXPECT_TRUE(platform::SetEnvironment("TMPDIR", temp.Path().string()));
+  testsupport::ScratchFolder folder;
+  const smarttest::TemporaryFolder temp;
   const std::string path = (folder.Path() / "smart.dgn").string();
   testsupport::dgn::V7FileWriter file;
   file.ControlBlock(1, 1).Add(Chain(buffer));
@@ -113,13 +113,7 @@ ReadOutcome ReadChain(const std::vector<unsigned char>& buffer) {
     for (const auto& sent : captured.Messages())
       out.shown.push_back(murveltest::CapturedMessages::Shown(sent));
   }
-  out.tempFilesLeft =
-      static_cast<std::size_t>(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()));
-  if (savedTemp) {
-    (void)platform::SetEnvironment("TMPDIR", *savedTemp);
-  } else {
-    (void)platform::UnsetEnvironment("TMPDIR");
-  }
+  out.tempFilesLeft = temp.FilesLeft();
   return out;
 }
 
