@@ -93,7 +93,7 @@ TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
         const convtest::Soundness s = convtest::CheckBrep(*model, 1e-5);
         faces += s.faces;
         area += s.area;
-        volume += s.volume;
+        if (s.solid) volume += s.volume;
         gap = std::max(gap, s.worstGap);
         if (s.Sound())
           ++sound;

@@ -79,6 +79,7 @@ Soundness CheckBrep(const QxBrepModel& model, double tolerance) {
   Soundness s;
   const QxBrepData* data = model.GetBrepData();
   if (data == nullptr) return s;
+  s.solid = model.GetKind() == QxItemKind::kClosedBrep;
   s.closed = !data->GetConnexes().IsEmpty();
   for (const auto& connex : data->GetConnexes())
     for (const auto& shell : connex->GetShells()) {

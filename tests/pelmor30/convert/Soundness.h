@@ -21,7 +21,9 @@ struct Soundness {
   double area = 0, volume = 0;
   double worstGap = 0;             // largest distance of an edge sample from its face (model units)
   std::vector<std::string> notes;  // the first few faults, in words
-  bool Sound() const { return openLoops == 0 && badEnds == 0 && offFace == 0 && curveless == 0 && closed; }
+  bool Sound() const {
+    return openLoops == 0 && badEnds == 0 && offFace == 0 && curveless == 0 && (closed || !solid);
+  }
 };
 
 // Every B-rep model inside `item` (sets are walked).

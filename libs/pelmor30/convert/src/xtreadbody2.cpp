@@ -360,6 +360,62 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
   return kConverted;
 }
 
+// The fin's trace in its surface's parameters: a TRIMMED_CURVE over an SP_CURVE over a 2-D
+// B_CURVE, trimmed to the trim parameters. Used where the edge has no 3-D curve of its own: the
+// edge then runs along the trace on the SP_CURVE's surface, and the coedge keeps the trace.
+int ConvertFinCurve(QxCoEdge& coedge, const XtFin& fin) {
+  auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin.curve));
+  const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
+  const xt_node* bcNode = sp ? xt_get_node(sp->b_curve) : nullptr;
+  const XtBCurve* b = XtAs<XtBCurve>(bcNode);
+  const XtNurbsCurve* nurbs = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
+  if (nurbs == nullptr) return -1;
+  if (sp->sense == '+' && !IsNullReal(tc->param[0]) && !IsNullReal(tc->param[1]) &&
+      tc->param[1] < tc->param[0])
+    std::swap(tc->param[0], tc->param[1]);  // the repair is kept in the node store
+  QxSmartPtr<QxgCurve> bc(ConvertXtBCurve(bcNode, 2, nullptr, false, 0, 0, false));
+  if (!bc) return -1;
+  bool reversed = false;
+  double t1 = tc->param[0], t2 = tc->param[1];
+  if (!IsNullReal(t1) && !IsNullReal(t2)) {
+    const QxgInterval r = bc->GetInterval();
+    if (!nurbs->periodic && (!nurbs->closed || !bc->IsClosed(0))) {
+      reversed = sp->sense == '-';
+      if (t1 > t2) std::swap(t1, t2);
+    } else {
+      const double period = r.end - r.start;
+      if (tc->param[1] < tc->param[0]) {
+        reversed = true;
+        std::swap(t1, t2);
+      }
+      if (period > 0 && t2 > r.end && t1 - period >= r.start) {
+        t1 -= period;
+        t2 -= period;
+      } else if (period > 0 && t1 < r.start && t2 + period <= r.end) {
+        t1 += period;
+        t2 += period;
+      }
+    }
+    const double lo = std::max(r.start, t1), hi = std::min(r.end, t2);
+    if (lo < hi) (void)bc->SetInterval({lo, hi});
+  }
+  coedge.SetCurveOrientation(!reversed);
+  QxEdge* edge = coedge.GetEdge();
+  if (edge == nullptr || edge->GetCurve() != nullptr) return 0;
+  QxgSurface* surface = ConvertXtSurface(xt_get_node(sp->surface), nullptr);
+  if (surface == nullptr) return -1;
+  QxgCurve* made = nullptr;
+  if (const int status = QxgCurve::CreateOnSurface(surface, bc.Get(), made); status != 0) {
+    QxgReportError(status, u"xtreadbody2", 2480, 0);
+    return status;
+  }
+  QxSmartPtr<QxgCurve> curve(made);
+  if (coedge.GetOrientation() != coedge.ComputeOrientation() && curve->Reverse() != 0) return -1;
+  edge->SetCurve(curve.Get());
+  if (sp->surface == Body().faceSurfaceIndex) coedge.SetUVCurve(bc.Get());
+  return 0;
+}
+
 int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   XtFin* fin = const_cast<XtFin*>(XtGet<XtFin>(finIndex));  // repairs are written into the store
   if (fin == nullptr) return kFailed;
@@ -377,6 +433,10 @@ int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
     MapTopology(finIndex, &coedge);
   }
   coedge.SetOrientation(fin->sense != '-');
+  // Edges without a 3-D curve of their own take their fin's trace.
+  if (!Body().topologyOnly && fin->curve != 0 && coedge.GetEdge() != nullptr &&
+      coedge.GetEdge()->GetCurve() == nullptr && ConvertFinCurve(coedge, *fin) != 0)
+    return kFailed;
   return kConverted;
 }
 

@@ -20,7 +20,6 @@ bool SenseIsMinus(std::uint8_t sense) {
   return sense == '-';
 }
 
-
 // Placement on an origin with a completed axis pair; false when the axes cannot be had.
 bool Placement(const XtVec3& origin, const XtVec3& axis, const XtVec3& reference, QxgAxis2Placement& out) {
   QxgVector3d z = Vec(axis), x = Vec(reference);

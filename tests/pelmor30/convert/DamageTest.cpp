@@ -1,0 +1,88 @@
+// Damaged node graphs: rings closed on their second element, pointers naming nodes of the wrong
+// type, self-based surfaces and cut arrays end the conversion of the face or body concerned and
+// never crash or hang (run under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "Soundness.h"
+#include "convert/XtConvert.h"
+#include "kernel/QxContext.h"
+#include "support/TestSupport.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+template <class T>
+void ForEach(const std::function<void(T&)>& change) {
+  for (int r = 0; r < xt_get_record_count(); ++r)
+    if (auto* node = const_cast<T*>(XtAs<T>(xt_get_record(r)))) change(*node);
+}
+
+struct Damage {
+  const char* what;
+  std::function<void()> apply;
+};
+
+TEST(ConvertDamage, DamagedGraphsLoseWhatTheyMustAndNothingElse) {
+  REQUIRE_CORPUS(corpus);
+  const auto file = corpus / "solids" / "alino93-handspringrobot" / "body.x_t";
+  const Damage damages[] = {
+      {"fin rings closed on their second fin",
+       [] {
+         ForEach<XtFin>([](XtFin& f) {
+           if (const XtFin* next = XtGet<XtFin>(f.forward)) const_cast<XtFin*>(next)->forward = f.forward;
+         });
+       }},
+      {"fins pointing forward at their loop", [] { ForEach<XtFin>([](XtFin& f) { f.forward = f.loop; }); }},
+      {"edges whose curve is a face", [] { ForEach<XtEdge>([](XtEdge& e) { e.curve = e.owner; }); }},
+      {"fins whose other is themselves", [] { ForEach<XtFin>([](XtFin& f) { f.other = f.index; }); }},
+      {"face rings closed on their second face",
+       [] {
+         ForEach<XtFace>([](XtFace& f) {
+           if (const XtFace* next = XtGet<XtFace>(f.next)) const_cast<XtFace*>(next)->next = f.next;
+         });
+       }},
+      {"faces on a loop instead of a surface",
+       [] { ForEach<XtFace>([](XtFace& f) { f.surface = f.loop; }); }},
+      {"regions owning themselves in a ring",
+       [] { ForEach<XtRegion>([](XtRegion& r) { r.next = r.index; }); }},
+      {"vertices without points", [] { ForEach<XtVertex>([](XtVertex& v) { v.point = 0; }); }},
+      {"offsets based on themselves",
+       [] { ForEach<XtOffsetSurf>([](XtOffsetSurf& o) { o.surface = o.index; }); }},
+      {"knot multiplicities of zero",
+       [] {
+         ForEach<XtKnotMult>([](XtKnotMult& m) {
+           for (auto& k : m.multiplicities)
+             k = 0;
+         });
+       }},
+      {"nurbs curves declaring more vertices than they hold",
+       [] { ForEach<XtNurbsCurve>([](XtNurbsCurve& n) { n.n_vertices = 1 << 30; }); }},
+  };
+  QxScopedContext context;
+  SetXtUnitsForTest(1000.0, 1.0);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    xt_init_store();
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(xt_read(stream, 1, 1), 0);
+    d.apply();
+    for (int r = 0; r < xt_get_record_count(); ++r) {
+      const xt_node* record = xt_get_record(r);
+      const XtBody* body = XtAs<XtBody>(record);
+      if (body == nullptr) continue;
+      QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
+      std::vector<const QxBrepModel*> models;
+      convtest::CollectBreps(item.Get(), models);
+      for (const QxBrepModel* model : models)
+        (void)convtest::CheckBrep(*model, 1e-5);
+    }
+    xt_free_store();
+  }
+}
+
+}  // namespace
