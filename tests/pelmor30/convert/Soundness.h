@@ -17,6 +17,7 @@ struct Soundness {
   int badEnds = 0;      // an edge curve that does not end at its vertices
   int offFace = 0;      // an edge farther from its face than the tolerance
   int curveless = 0;    // an edge without curve that is not degenerate
+  bool solid = false;   // a closed B-rep model (sheets are open by nature)
   bool closed = false;  // every shell closed by the kernel's test
   double area = 0, volume = 0;
   double worstGap = 0;             // largest distance of an edge sample from its face (model units)
