@@ -51,14 +51,13 @@ int ReadTransmitFile(const std::filesystem::path& path) {
   return xt_read(stream, 1, 1);
 }
 
-// The top-level bodies of the store: BODY nodes that are neither children nor parts of a list.
+// The top-level bodies of the store: BODY nodes that no other body owns.
 std::vector<const xt_node*> TopBodies() {
   std::vector<const xt_node*> out;
   for (int r = 0; r < xt_get_record_count(); ++r) {
     const xt_node* record = xt_get_record(r);
     const XtBody* body = XtAs<XtBody>(record);
-    if (body == nullptr || XtGet<XtBody>(body->owner) != nullptr || XtGet<XtBody>(body->next) != nullptr)
-      continue;
+    if (body == nullptr || XtGet<XtBody>(body->owner) != nullptr) continue;
     out.push_back(record);
   }
   return out;
