@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "kernel/geometry/QxgCurve.h"
@@ -187,6 +188,27 @@ DgnError DgnGeometryCreator::CreateSurface(const DGNElemGeometryHeader& header,
 
 namespace {
 
+constexpr std::uint32_t kRuleClass = 4;
+constexpr std::uint32_t kLineString = 4;
+constexpr double kLeastHalfTurn = 179.9;
+
+bool IsStraight(const DGNElemCore& element) {
+  return element.Type() == kLine || element.Type() == kLineString || element.Type() == kShape;
+}
+
+// The total |sweep| of the arcs among the first boundary's elements; none without an arc.
+std::optional<double> FirstBoundarySweep(const DGNElemGeometryHeader& header) {
+  std::optional<double> total;
+  const std::size_t count = std::min<std::size_t>(header.boundaryCount, header.children.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const DGNElemCore* child = header.children[i].get();
+    if (!child || child->Type() != kArc) continue;
+    if (const auto* arc = DgnCast<const DGNElemArc>(child))
+      total = total.value_or(0.0) + std::fabs(arc->sweepAngle);
+  }
+  return total;
+}
+
 bool AreAllPairsNear(const std::vector<std::pair<double, double>>& pairs, double reference,
                      double tolerance) {
   return std::all_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
@@ -205,16 +227,27 @@ bool AreAllPointsNear(const std::vector<QxgVector3d>& points, const QxgVector3d&
 bool DgnGeometryCreator::IsSphericalRevolution(const DGNElemGeometryHeader& header) const {
   std::vector<std::pair<double, double>> axes;
   std::vector<QxgVector3d> origins;
+  bool allRuleArcs = true;
+  bool othersStraight = true;
+  std::size_t others = 0;
   for (const DgnElementPtr& child : header.children) {
     if (!child) continue;
     if (child->Type() == kEllipse) return false;
-    if (child->Type() != kArc) continue;
-    const auto* arc = DgnCast<const DGNElemArc>(child.get());
-    if (!arc || !(arc->primaryAxis > kLeastAxis) || !(arc->secondaryAxis > kLeastAxis)) continue;
-    axes.emplace_back(arc->secondaryAxis, arc->primaryAxis);
-    origins.emplace_back(arc->origin.x, arc->origin.y, arc->origin.z);
+    const auto* arc = child->Type() == kArc ? DgnCast<const DGNElemArc>(child.get()) : nullptr;
+    if (arc && arc->primaryAxis > kLeastAxis && arc->secondaryAxis > kLeastAxis) {
+      axes.emplace_back(arc->secondaryAxis, arc->primaryAxis);
+      origins.emplace_back(arc->origin.x, arc->origin.y, arc->origin.z);
+      allRuleArcs = allRuleArcs && child->ElementClass() == kRuleClass;
+    } else if (child->ElementClass() != kRuleClass) {
+      ++others;
+      othersStraight = othersStraight && IsStraight(*child);
+    }
   }
   if (axes.empty()) return false;
+  // A revolved cone or disc: rule arcs of one centre and radius around a straight profile.
+  if (allRuleArcs && others > 0 && othersStraight) return false;
+  // A dome or a partial sweep: the profile's arcs cover less than half a turn.
+  if (const auto sweep = FirstBoundarySweep(header); sweep && *sweep < kLeastHalfTurn) return false;
   const double radius = axes.front().second;
   const double tolerance = radius * kRadiusFraction;
   return AreAllPairsNear(axes, radius, tolerance) && AreAllPointsNear(origins, origins.front(), tolerance);
