@@ -278,6 +278,20 @@ TEST(GeometryRead, ExtrudedOpenProfileIsAnOpenSurface) {
   EXPECT_NEAR(m.measure.area, 18.0, 1e-9);
 }
 
+TEST(GeometryRead, ConeOfTwoRadiiHasItsLateralArea) {
+  // Radius 4 at the origin, radius 1 at (0, 0, 4): slant 5, lateral area 25 pi.
+  for (const auto& q : {kIdentity, kQuarterTurn}) {
+    V8Record cone(23);
+    cone.Id(50).U16(0).U16(0).U16(0).U16(0).Doubles({q[0], q[1], q[2], q[3]});
+    cone.Doubles({0, 0, 0, 4 * kStored, 0, 0, 4 * kStored, 1 * kStored});
+    const Read read({cone});
+    ASSERT_EQ(read.Result(), 0);
+    const Measured m = MeasureOf(read, 50);
+    EXPECT_EQ(m.faces, 1);
+    EXPECT_NEAR(m.measure.area, 25.0 * kPi, 1e-6);
+  }
+}
+
 // A mesh header of `style` over a coordinate matrix and an index matrix (faces split by 0).
 std::vector<V8Record> Mesh(std::uint64_t id, std::uint32_t style, const std::vector<double>& coordinates,
                            const std::vector<std::int32_t>& indices) {

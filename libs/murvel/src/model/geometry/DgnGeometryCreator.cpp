@@ -10,6 +10,7 @@
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
+#include "murvel/model/geometry/body/DgnElemConeReader.h"
 #include "murvel/model/geometry/body/DgnElemMeshReader.h"
 #include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 #include "murvel/model/geometry/body/DgnProjectionCreator.h"
@@ -82,6 +83,14 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
       return kNullPointer;
     }
     return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
+  }
+  if (element->IsKindOf(DgnClass::DGNElemCone)) {
+    const auto* cone = DgnCast<DGNElemCone>(element);
+    if (!cone) {
+      AddMessage(DgnPerFileLogger::kError, 46, "cone type mismatch(es)");
+      return kNullPointer;
+    }
+    return body::DgnElemConeReader(logger_).Read(*cone, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMeshHeader)) {
     const auto* mesh = DgnCast<DGNElemMeshHeader>(element);
