@@ -702,6 +702,59 @@ QxRepresentationItem* ConvertSheet(const XtBody& body) {
   return BrepModel(data, 1000028);
 }
 
+// One B-rep model of a single face per face of the body; a set when there are several.
+QxRepresentationItem* ConvertFacesAsBodies(const XtBody& body, int& met, int& converted) {
+  met = converted = 0;
+  QxSmartPtr<QxRepresentationItem> first;
+  QxSmartPtr<QxRepresentationItemSet> set;
+  for (const XtRegion* region : BodyRegions(body))
+    for (const XtShell* shell : XtRing<XtShell>::Collect(
+             region->shell, [&](const XtShell& x) { return x.next == region->shell ? XtPtr{0} : x.next; }))
+      for (const XtFace* f : XtRing<XtFace>::Collect(
+               shell->face, [&](const XtFace& x) { return x.next == shell->face ? XtPtr{0} : x.next; })) {
+        if (Cancelled()) break;
+        ++met;
+        QxSmartPtr<QxBrepData> data(NewBrep());
+        QxSmartPtr<QxConnex> connex(new QxConnex());
+        QxSmartPtr<QxShell> kernelShell(new QxShell(false));
+        QxSmartPtr<QxFace> face(new QxFace());
+        bool forward = true;
+        const int r = MakeFaceGuarded(*face, *f, forward);
+        Body().topology.clear();
+        if (r != kConverted) continue;
+        (void)kernelShell->AddFace(face.Get(), forward ? 1 : 0);
+        (void)connex->AddShell(kernelShell.Get());
+        (void)data->AddConnex(connex.Get());
+        QxBrepModel* made = nullptr;
+        if (data->CreateBrepModel(1000058, made) != 0) continue;
+        QxSmartPtr<QxRepresentationItem> model(made);
+        made->SetUnitScale(Session().modelUnitFactor / Session().lengthScale);
+        ++converted;
+        if (!first) {
+          first = model;
+        } else {
+          if (!set) {
+            set = new QxRepresentationItemSet();
+            (void)set->AddItem(first.Get());
+          }
+          (void)set->AddItem(model.Get());
+        }
+      }
+  if (set) return set.HandOver();
+  return first.HandOver();
+}
+
+QxRepresentationItem* ConvertBodyFacesSeparately(const XtBody& body) {
+  int met = 0, converted = 0;
+  QxRepresentationItem* item = ConvertFacesAsBodies(body, met, converted);
+  const int kind = body.type == 1 ? 0 : 1;
+  Body().lostFaces = met - converted;
+  ReportRead(kind, 1, met);
+  ReportConverted(2, kind, converted, -1);
+  if (converted < met) ReportLost(kind, met - converted);
+  return item;
+}
+
 bool HasMeshData(const XtBody& body) {
   return xt_get_schema_version() >= 26105 && (body.m1 != 0 || body.m2 != 0);
 }
@@ -712,7 +765,8 @@ QxRepresentationItem* ConvertBody(const XtBody& body, bool isChild) {
   if (XtGet<XtBody>(body.owner) != nullptr) isChild = true;
   (void)isChild;
   Body().lostFaces = 0;
-  // Bodies with mesh data and one body per face are not converted here yet.
+  if (Session().oneBodyPerFace && body.type != 2) return ConvertBodyFacesSeparately(body);
+  // Bodies with mesh data are not converted here yet.
   if (HasMeshData(body)) return nullptr;
   Body().topologyOnly = false;
   switch (body.type) {
