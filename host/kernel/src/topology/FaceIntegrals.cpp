@@ -39,6 +39,10 @@ struct Context {
   const QxMatrix& map;
   QxgVector3d centre;
   double sign;  // +1 when the outside is the surface's natural normal side
+  // On a plane the area element is constant and the volume element affine in (u, v), so one
+  // Gauss panel gives the inner primitive exactly; more only repeat the same sum in pieces.
+  bool affine;
+  QxgVector3d origin, axisU, axisV;  // the plane's point at (0, 0) and its derivatives
 };
 
 double Wrap(double x, double ref, double period) {
@@ -65,7 +69,8 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
   area = volume = 0;
   const double span = alongV ? c.box[3] - c.box[1] : c.box[2] - c.box[0];
   const int panels =
-      std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
+      c.affine ? 1
+               : std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
   const double h = (to - from) / panels;
   for (int p = 0; p < panels; ++p) {
     const double mid = from + (p + 0.5) * h;
@@ -109,6 +114,16 @@ Piece FromUVCurve(const QxgCurve& uv, bool forward) {
 // The foot of p on the surface nearest (modulo periods) to `near`, lifted next to it.
 bool Invert(const Context& c, const QxgVector3d& p, const std::array<double, 2>* near,
             std::array<double, 2>& out) {
+  if (c.affine) {
+    // The foot on a plane in closed form: least squares in its two (possibly oblique) axes.
+    const double a = c.axisU.Dot(c.axisU), b = c.axisU.Dot(c.axisV), d = c.axisV.Dot(c.axisV);
+    const QxgVector3d r = p - c.origin;
+    const double r1 = c.axisU.Dot(r), r2 = c.axisV.Dot(r), det = a * d - b * b;
+    if (std::abs(det) > 0) {
+      out = {(d * r1 - b * r2) / det, (a * r2 - b * r1) / det};
+      return std::isfinite(out[0]) && std::isfinite(out[1]);
+    }
+  }
   std::vector<QxgSurfaceSolution> feet;
   if (c.surface.ProjectPoint(p, kInversionTolerance, feet) != 0) return false;
   const double best = feet.front().distance;
@@ -135,11 +150,14 @@ Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool
                     const std::array<double, 2>* previous) {
   Piece piece;
   if (r.IsEmpty()) return piece;
-  const double h = r.Length() / kPiecesPerCoEdge;
+  // A line on a plane maps to a line in parameter space, along which the integrand is a
+  // polynomial of degree two: one panel integrates it exactly.
+  const int pieces = c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPiecesPerCoEdge;
+  const double h = r.Length() / pieces;
   std::vector<double> ts;
   ts.push_back(forward ? r.start : r.end);
-  for (int k = 0; k < kPiecesPerCoEdge; ++k) {
-    const int p = forward ? k : kPiecesPerCoEdge - 1 - k;
+  for (int k = 0; k < pieces; ++k) {
+    const int p = forward ? k : pieces - 1 - k;
     const double mid = r.start + (p + 0.5) * h;
     for (int i = 0; i < 8; ++i)
       ts.push_back(mid + 0.5 * h * kGaussX[forward ? i : 7 - i]);
@@ -170,7 +188,7 @@ Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool
   }
   piece.start = uv.front();
   piece.end = uv.back();
-  for (int p = 0; p < kPiecesPerCoEdge; ++p)
+  for (int p = 0; p < pieces; ++p)
     for (int i = 0; i < 8; ++i) {
       const size_t k = 1 + static_cast<size_t>(p * 8 + i);
       QxgVector3d s[6];
@@ -274,7 +292,17 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
 
 Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre) {
   const QxgSurface& s = *face.GetSurface();
-  Context c{s, {}, {s.GetPeriod(1), s.GetPeriod(0)}, map, centre, 1.0};
+  Context c{s,      {},  {s.GetPeriod(1), s.GetPeriod(0)},    map,
+            centre, 1.0, s.IsKindOf(QxgPlane::kClassInfo.id), {},
+            {},     {}};
+  QxgVector3d frame[6];
+  if (c.affine && s.EvaluateDerivatives(0, 0, 1, frame) == 0) {
+    c.origin = frame[0];
+    c.axisU = frame[1];
+    c.axisV = frame[2];
+  } else {
+    c.affine = false;
+  }
   const QxgBoundingBox2d b = face.GetParameterBox();
   c.box[0] = b.umin;
   c.box[1] = b.vmin;

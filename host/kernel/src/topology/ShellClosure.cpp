@@ -6,9 +6,14 @@
 #include "kernel/topology/QxBrep.h"
 #include "kernel/topology/QxFaceIntegrals.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <numeric>
+#include <unordered_map>
 
 namespace {
 constexpr double kMatchTolerance = 0.001;
@@ -108,7 +113,74 @@ struct Link {
   bool consistent;
 };
 
-bool Collect(const QxTArray<QxSmartPtr<QxFace>>& faces, std::vector<Use>& uses, std::vector<Link>& links) {
+// Cells twice the tolerance wide: two points within it lie in the same or adjacent cells, with
+// room for the rounding of the division.
+constexpr double kCell = 2 * kMatchTolerance;
+using Cell = std::array<std::int64_t, 3>;
+struct CellHash {
+  size_t operator()(const Cell& c) const {
+    return std::hash<std::int64_t>()(c[0] * 73856093 ^ c[1] * 19349663 ^ c[2] * 83492791);
+  }
+};
+
+bool CellOf(const QxgVector3d& p, Cell& out) {
+  const double q[3] = {p.x / kCell, p.y / kCell, p.z / kCell};
+  for (int k = 0; k < 3; ++k) {
+    if (!(std::abs(q[k]) < 1e15)) return false;  // beyond the grid: compared directly instead
+    out[static_cast<size_t>(k)] = static_cast<std::int64_t>(std::floor(q[k]));
+  }
+  return true;
+}
+
+// Pairs the uses left unmatched: each, in order, with the first later one that meets it. A use
+// meets only one whose first point lies near its own first or last point, so the candidates
+// come from a grid of first points and the work is linear in the number of uses.
+size_t MatchFreeBoundaries(std::vector<Use>& uses, std::vector<Link>& links) {
+  size_t comparisons = 0;
+  std::unordered_map<Cell, std::vector<size_t>, CellHash> grid;
+  std::vector<size_t> offGrid;
+  for (size_t i = 0; i < uses.size(); ++i) {
+    Cell c;
+    if (uses[i].matched) continue;
+    if (CellOf(uses[i].samples.front(), c))
+      grid[c].push_back(i);
+    else
+      offGrid.push_back(i);
+  }
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < uses.size(); ++i) {
+    if (uses[i].matched) continue;
+    candidates = offGrid;
+    for (const QxgVector3d& end : {uses[i].samples.front(), uses[i].samples.back()}) {
+      Cell c;
+      if (!CellOf(end, c)) {
+        candidates.resize(uses.size());  // an end beyond the grid: every use is a candidate
+        std::iota(candidates.begin(), candidates.end(), size_t{0});
+        break;
+      }
+      for (std::int64_t dx = -1; dx <= 1; ++dx)
+        for (std::int64_t dy = -1; dy <= 1; ++dy)
+          for (std::int64_t dz = -1; dz <= 1; ++dz) {
+            const auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
+            if (it != grid.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+          }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (size_t j : candidates) {
+      if (j <= i || uses[j].matched) continue;
+      ++comparisons;
+      const int m = Meet(uses[i].samples, uses[j].samples);
+      if (m == 0) continue;
+      uses[i].matched = uses[j].matched = true;
+      links.push_back({uses[i].face, uses[j].face, m == 1});
+      break;
+    }
+  }
+  return comparisons;
+}
+
+bool Collect(const QxTArray<QxSmartPtr<QxFace>>& faces, std::vector<Use>& uses, std::vector<Link>& links,
+             size_t& comparisons) {
   bool closed = true;
   for (size_t f = 0; f < faces.GetCount(); ++f) {
     const QxFace& face = *faces[static_cast<std::uint32_t>(f)];
@@ -134,14 +206,7 @@ bool Collect(const QxTArray<QxSmartPtr<QxFace>>& faces, std::vector<Use>& uses, 
       a.matched = b.matched = true;
       links.push_back({a.face, b.face, a.coedge->ComputeOrientation() != b.coedge->ComputeOrientation()});
     }
-  for (size_t i = 0; i < uses.size(); ++i)
-    for (size_t j = i + 1; j < uses.size() && !uses[i].matched; ++j) {
-      if (uses[j].matched) continue;
-      const int m = Meet(uses[i].samples, uses[j].samples);
-      if (m == 0) continue;
-      uses[i].matched = uses[j].matched = true;
-      links.push_back({uses[i].face, uses[j].face, m == 1});
-    }
+  comparisons = MatchFreeBoundaries(uses, links);
   for (const Use& u : uses)
     closed = closed && u.matched;
   return closed;
@@ -190,7 +255,8 @@ int QxShell::ComputeClosed() {
       OrientHoles(face);
       SenseFromLoops(face);
     }
-  closed_ = !faces_.IsEmpty() && Collect(faces_, uses, links);
+  comparisons_ = 0;
+  closed_ = !faces_.IsEmpty() && Collect(faces_, uses, links, comparisons_);
   if (!anyDecided) return 0;
   // Breadth first from the faces the caller fixed (or the first face): a neighbour running the
   // same way along a shared boundary turns.

@@ -7,6 +7,8 @@
 // links are not counted; a coedge leaves its partner ring when it is destroyed.
 #pragma once
 
+#include <cstddef>
+
 #include "kernel/QxObject.h"
 #include "kernel/QxTArray.h"
 #include "kernel/QxValues.h"
@@ -195,11 +197,15 @@ class QxShell : public QxMemoryManageableObject {
   int ComputeClosed();
   bool IsClosed() const { return closed_; }
   void SetClosed(bool closed) { closed_ = closed; }
+  // How many pairs of free boundaries the last ComputeClosed compared point by point: a
+  // measure of its work, which stays proportional to the number of boundaries.
+  std::size_t GetBoundaryComparisons() const { return comparisons_; }
 
  private:
   QxTArray<QxSmartPtr<QxFace>> faces_;
   std::vector<bool> decide_;  // per face: orientation left to the kernel
   bool closed_;
+  std::size_t comparisons_ = 0;
 };
 
 class QxConnex : public QxMemoryManageableObject {
