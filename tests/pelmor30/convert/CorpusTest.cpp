@@ -13,6 +13,9 @@
 #include "Soundness.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxModel.h"
+#include "kernel/QxWalk.h"
+#include "measure/BrepMeasure.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
@@ -121,6 +124,48 @@ TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
     xt_free_store();
   }
   std::printf("files %zu whole %d; bodies %d sound %d\n", files.size(), filesWhole, bodiesTotal, soundTotal);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the driver, as a smart solid is read: assemblies expanded, every instance placed.
+TEST(ConvertCorpus, WholeFilesMatchTheirTwinsThroughTheDriver) {
+  REQUIRE_CORPUS(corpus);
+  QxScopedContext context;
+  for (const auto& file :
+       testsupport::FilesBelow(corpus / "solids", {".x_t", ".x_b", ".xmt_txt", ".xmt_bin"})) {
+    const auto twin = TwinOf(file);
+    if (!twin) continue;
+    SCOPED_TRACE(file.string());
+    QxModelFile model;
+    context.Get().SetCurrentModelFile(&model);
+    BeginXtSession(nullptr);
+    ASSERT_EQ(ReadTransmitFile(file), 0);
+    const XtConversionUnits units{1000.0, 1.0, 0, 0};
+    EXPECT_EQ(ConvertXtToModel(&model, &units), 0);
+    EndXtSession();
+    double area = 0, volume = 0;
+    int placed = 0;
+    for (const auto& entry : model.GetEntries())
+      for (const auto& product : entry->GetProducts())
+        QxWalkModel(*product, [&](const QxWalkNode& node) {
+          if (const auto* brep = QxDynamicCast<const QxBrepModel>(node.item)) {
+            const measure::BrepMeasure m = measure::MeasureBrepModel(*brep, node.world);
+            area += m.area;
+            volume += m.volume;
+            ++placed;
+          }
+          return true;
+        });
+    context.Get().SetCurrentModelFile(nullptr);
+    std::printf("%-62s placed bodies %4d area %14.6g volume %14.6g twin %.6g %.6g (%+.4f%% %+.4f%%)\n",
+                file.lexically_relative(corpus).string().c_str(), placed, area, volume, twin->area,
+                twin->volume, 100 * (area / twin->area - 1), 100 * (volume / twin->volume - 1));
+    EXPECT_NEAR(area / twin->area, 1.0, kTwinTolerance);
+    EXPECT_NEAR(volume / twin->volume, 1.0, kTwinTolerance);
+  }
 }
 
 }  // namespace
