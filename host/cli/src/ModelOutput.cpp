@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,13 +15,13 @@
 #include "kernel/topology/QxTessellation.h"
 #include "measure/BrepMeasure.h"
 #include "measure/Mesh.h"
+#include "measure/Sampling.h"
 
 namespace host {
 namespace {
 
 using nlohmann::json;
 
-constexpr int kCurveSamples = 9;
 constexpr std::size_t kShownChildren = 20;  // of a long list in the text form
 
 json Number(double value) {
@@ -40,21 +41,54 @@ json Colour(const QxGraphics& graphics) {
   return json::array({colour->red, colour->green, colour->blue});
 }
 
+// A sample that could not be evaluated is null as a whole.
+json Points(const std::vector<QxgVector3d>& points) {
+  json out = json::array();
+  for (const QxgVector3d& p : points)
+    out.push_back(p.IsFinite() ? Point(p) : json(nullptr));
+  return out;
+}
+
+json Index(const std::optional<std::size_t>& index) {
+  return index ? json(*index) : json(nullptr);
+}
+
 json CurveNode(const QxCurveItem& item, const QxMatrix& world) {
-  json points = json::array();
   const QxgCurve* curve = item.GetCurve();
-  if (!curve) return points;
-  QxgInterval range = item.HasInterval() ? QxgInterval(item.GetStart(), item.GetEnd()) : curve->GetInterval();
-  for (int i = 0; i < kCurveSamples; ++i) {
-    const double t = range.start + range.Length() * i / (kCurveSamples - 1);
-    QxgVector3d p;
-    if (curve->EvaluatePoint(t, 0.0, p) != 0) {
-      points.push_back(nullptr);
-      continue;
-    }
-    points.push_back(Point(world.Apply(p)));
+  if (!curve) return json::array();
+  const QxgInterval range =
+      item.HasInterval() ? QxgInterval(item.GetStart(), item.GetEnd()) : curve->GetInterval();
+  return Points(measure::SampleCurve(*curve, range, world));
+}
+
+// Vertices, edges and faces of a B-rep in the root's coordinates.
+void FillTopology(json& node, const QxBrepModel& brep, const QxMatrix& world) {
+  const measure::SampledBrep sampled = measure::SampleBrepModel(brep, world);
+  json vertices = json::array(), edges = json::array(), faces = json::array();
+  for (const measure::SampledVertex& v : sampled.vertices)
+    vertices.push_back({{"point", Point(v.point)}, {"tolerance", Number(v.tolerance)}});
+  for (const measure::SampledEdge& e : sampled.edges) {
+    edges.push_back({{"type", e.type.empty() ? json(nullptr) : json(e.type)},
+                     {"start", Index(e.start)},
+                     {"end", Index(e.end)},
+                     {"tolerance", Number(e.tolerance)},
+                     {"points", Points(e.points)}});
   }
-  return points;
+  for (const measure::SampledFace& f : sampled.faces) {
+    json loops = json::array();
+    for (const auto& loop : f.loops) {
+      json uses = json::array();
+      for (const measure::SampledCoEdge& c : loop)
+        uses.push_back({{"edge", c.edge}, {"forward", c.forward}, {"gap", Number(c.gap)}});
+      loops.push_back(std::move(uses));
+    }
+    json face = {{"type", f.type.empty() ? json(nullptr) : json(f.type)}, {"loops", std::move(loops)}};
+    if (f.loops.empty()) face["points"] = Points(f.points);
+    faces.push_back(std::move(face));
+  }
+  node["vertices"] = std::move(vertices);
+  node["edges"] = std::move(edges);
+  node["faces"] = std::move(faces);
 }
 
 void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& world) {
@@ -71,24 +105,18 @@ void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& worl
     node["kind"] = "mesh";
     measure::Mesh mesh;
     (void)measure::MeshOf(*poly, world, mesh);
-    json points = json::array(), triangles = json::array();
-    for (const QxgVector3d& p : mesh.points)
-      points.push_back(Point(p));
+    json triangles = json::array();
     for (const auto& t : mesh.triangles)
       triangles.push_back(json::array({t[0], t[1], t[2]}));
-    node["points"] = std::move(points);
+    node["points"] = Points(mesh.points);
     node["triangles"] = std::move(triangles);
   } else if (const auto* brep = QxDynamicCast<const QxBrepModel>(&item)) {
     node["kind"] = "brep";
-    const QxMatrix identity;
     const measure::BrepMeasure measured = measure::MeasureBrepModel(*brep, world);
     node["closed"] = measured.closed;
     node["area"] = Number(measured.area);
     node["volume"] = measured.closed ? Number(measured.volume) : json(nullptr);
-    // Vertices, edges and faces come with the B-rep sampling of the measuring library.
-    node["vertices"] = json::array();
-    node["edges"] = json::array();
-    node["faces"] = json::array();
+    FillTopology(node, *brep, world);
   } else if (QxDynamicCast<const QxRepresentationItemSet>(&item) ||
              QxDynamicCast<const QxOccurrenceItem>(&item)) {
     node["kind"] = "set";
