@@ -169,7 +169,7 @@ std::basic_string<Unit> Encode(const std::u32string& points, std::size_t limit) 
 
 // ---- The engine ---------------------------------------------------------------------------
 
-struct Spec {
+struct Directive {
   bool left = false;
   std::string flags;  // as written, for the C conversion
   int width = -1;
@@ -203,8 +203,8 @@ class Formatter {
         sink_.Put(*p++);
         continue;
       }
-      Spec spec;
-      if (!ParseSpec(p, spec) || !Convert(spec)) return sink_.Finish(false);
+      Directive directive;
+      if (!ParseDirective(p, directive) || !Convert(directive)) return sink_.Finish(false);
     }
     return sink_.Finish(true);
   }
@@ -212,27 +212,27 @@ class Formatter {
  private:
   static constexpr bool kNarrowFormat = sizeof(Unit) == 1;
 
-  bool ParseSpec(const Unit*& p, Spec& spec) {
+  bool ParseDirective(const Unit*& p, Directive& directive) {
     for (; *p && std::strchr("-+ #0", Narrow(*p)); ++p) {
-      if (*p == Unit('-')) spec.left = true;
-      spec.flags.push_back(Narrow(*p));
+      if (*p == Unit('-')) directive.left = true;
+      directive.flags.push_back(Narrow(*p));
     }
     if (std::optional<int> width = ReadField(p)) {
-      spec.width = *width;
-      if (spec.width < 0) {  // a negative '*' width means left alignment
-        spec.left = true;
-        spec.flags.push_back('-');
-        spec.width = -spec.width;
+      directive.width = *width;
+      if (directive.width < 0) {  // a negative '*' width means left alignment
+        directive.left = true;
+        directive.flags.push_back('-');
+        directive.width = -directive.width;
       }
     }
     if (*p == Unit('.')) {
       ++p;
       const std::optional<int> precision = ReadField(p);
-      spec.precision = precision ? *precision : 0;  // a negative '*' precision is none
+      directive.precision = precision ? *precision : 0;  // a negative '*' precision is none
     }
-    spec.length = ReadLength(p);
+    directive.length = ReadLength(p);
     if (!*p) return false;
-    spec.conversion = Narrow(*p++);
+    directive.conversion = Narrow(*p++);
     return true;
   }
 
@@ -272,16 +272,16 @@ class Formatter {
     return static_cast<std::uint32_t>(unit) < 0x80 ? static_cast<char>(unit) : '\x7F';
   }
 
-  bool Convert(const Spec& spec) {
-    switch (spec.conversion) {
+  bool Convert(const Directive& directive) {
+    switch (directive.conversion) {
       case 'd':
       case 'i':
-        return Number(spec, SignedArgument(spec.length));
+        return Number(directive, SignedArgument(directive.length));
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        return Number(spec, UnsignedArgument(spec.length));
+        return Number(directive, UnsignedArgument(directive.length));
       case 'e':
       case 'E':
       case 'f':
@@ -290,27 +290,27 @@ class Formatter {
       case 'G':
       case 'a':
       case 'A':
-        return Number(spec, spec.length == Length::kLongDouble
-                                ? static_cast<double>(va_arg(args_, long double))
-                                : va_arg(args_, double));
+        return Number(directive, directive.length == Length::kLongDouble
+                                     ? static_cast<double>(va_arg(args_, long double))
+                                     : va_arg(args_, double));
       case 'p':
-        return Number(spec, va_arg(args_, void*));
+        return Number(directive, va_arg(args_, void*));
       case 's':
       case 'S':
-        return Text(spec, WideArgument(spec));
+        return Text(directive, WideArgument(directive));
       case 'c':
       case 'C':
-        return Character(spec, WideArgument(spec));
+        return Character(directive, WideArgument(directive));
       default:  // %n included: writing through an argument is never wanted
         return false;
     }
   }
 
   // Windows rule: the upper-case conversion takes the other text kind; h forces 8-bit, l and w wide.
-  static bool WideArgument(const Spec& spec) {
-    if (spec.length == Length::kShort) return false;
-    if (spec.length == Length::kLong || spec.length == Length::kWide) return true;
-    const bool upper = spec.conversion == 'S' || spec.conversion == 'C';
+  static bool WideArgument(const Directive& directive) {
+    if (directive.length == Length::kShort) return false;
+    if (directive.length == Length::kLong || directive.length == Length::kWide) return true;
+    const bool upper = directive.conversion == 'S' || directive.conversion == 'C';
     return kNarrowFormat ? upper : !upper;
   }
 
@@ -358,16 +358,16 @@ class Formatter {
 
   // Numbers go through the C library with one argument of a known type, then widen (ASCII).
   template <class Value>
-  bool Number(const Spec& spec, Value value) {
+  bool Number(const Directive& directive, Value value) {
     std::string cFormat(1, '%');
-    cFormat += spec.flags;
-    if (spec.width >= 0) cFormat += std::to_string(spec.width);
-    if (spec.precision >= 0) {
+    cFormat += directive.flags;
+    if (directive.width >= 0) cFormat += std::to_string(directive.width);
+    if (directive.precision >= 0) {
       cFormat += '.';
-      cFormat += std::to_string(spec.precision);
+      cFormat += std::to_string(directive.precision);
     }
     if constexpr (std::is_integral_v<Value>) cFormat += "ll";
-    cFormat += spec.conversion;
+    cFormat += directive.conversion;
     const int size = std::snprintf(nullptr, 0, cFormat.c_str(), value);
     if (size < 0) return false;
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
@@ -378,9 +378,9 @@ class Formatter {
     return true;
   }
 
-  bool Text(const Spec& spec, bool wide) {
+  bool Text(const Directive& directive, bool wide) {
     const std::size_t limit =
-        spec.precision >= 0 ? static_cast<std::size_t>(spec.precision) : std::size_t(-1);
+        directive.precision >= 0 ? static_cast<std::size_t>(directive.precision) : std::size_t(-1);
     std::basic_string<Unit> text;
     if (wide) {
       const Wide* arg = va_arg(args_, const Wide*);
@@ -389,7 +389,7 @@ class Formatter {
       const char* arg = va_arg(args_, const char*);
       text = InOutputUnits(arg, limit);
     }
-    Padded(spec, text);
+    Padded(directive, text);
     return true;
   }
 
@@ -412,7 +412,7 @@ class Formatter {
     }
   }
 
-  bool Character(const Spec& spec, bool wide) {
+  bool Character(const Directive& directive, bool wide) {
     const unsigned value = va_arg(args_, unsigned);
     std::basic_string<Unit> text;
     if (!wide) {
@@ -427,16 +427,16 @@ class Formatter {
       if (sizeof(Wide) == 2 && point >= 0xD800 && point <= 0xDFFF && kNarrowFormat) point = kReplacement;
       AppendCodePoint(text, static_cast<char32_t>(point));
     }
-    Padded(spec, text);
+    Padded(directive, text);
     return true;
   }
 
-  void Padded(const Spec& spec, const std::basic_string<Unit>& text) {
-    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  void Padded(const Directive& directive, const std::basic_string<Unit>& text) {
+    const std::size_t width = directive.width > 0 ? static_cast<std::size_t>(directive.width) : 0;
     const std::size_t pad = width > text.size() ? width - text.size() : 0;
-    if (!spec.left) sink_.Pad(pad);
+    if (!directive.left) sink_.Pad(pad);
     sink_.Put(std::basic_string_view<Unit>(text));
-    if (spec.left) sink_.Pad(pad);
+    if (directive.left) sink_.Pad(pad);
   }
 
   Sink<Unit> sink_;
