@@ -3,6 +3,7 @@
 // rotated and mirrored placements.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -353,6 +354,32 @@ TEST(GeometryRead, MeshCubeOfFaceLoopsSkipsIndicesOutOfRange) {
   const auto messages = read.Messages();
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const murveltest::Sent& sent) {
     return sent.format.starts_with(u"2 face(s) with incorrect index in mesh");
+  }));
+}
+
+TEST(GeometryRead, MeshWithNonFiniteCoordinateIsRefused) {
+  // A unit square of face loops whose first coordinate is NaN (the bit pattern of the 64-bit integer -2), and
+  // one whose last is infinite: neither reaches the kernel, and each costs only itself.
+  std::vector<double> grid{0, 0, 0, 10000, 0, 0, 0, 10000, 0, 10000, 10000, 0};
+  const std::vector<std::int32_t> loop{1, 2, 4, 3, 0};
+  std::vector<double> nan = grid, infinite = grid;
+  nan[0] = std::bit_cast<double>(std::uint64_t{0xfffffffffffffffe});
+  infinite.back() = HUGE_VAL;
+  std::vector<V8Record> records = Mesh(60, 1, nan, loop);
+  for (V8Record& record : Mesh(61, 1, infinite, loop))
+    records.push_back(std::move(record));
+  for (V8Record& record : Mesh(62, 1, grid, loop))
+    records.push_back(std::move(record));
+  const Read read(records);
+  ASSERT_EQ(read.Result(), 0);
+  EXPECT_EQ(read.Item(60), nullptr);
+  EXPECT_EQ(read.Item(61), nullptr);
+  std::size_t triangles = 0;
+  EXPECT_NEAR(MeshArea(read, 62, triangles), 1.0, 1e-6);
+  EXPECT_EQ(triangles, 2u);
+  const auto messages = read.Messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const murveltest::Sent& sent) {
+    return sent.format.starts_with(u"2 mesh(es) with non-finite coordinate(s)");
   }));
 }
 

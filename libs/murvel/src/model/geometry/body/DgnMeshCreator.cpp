@@ -1,5 +1,7 @@
 #include "murvel/model/geometry/body/DgnMeshCreator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace murvel::model::geometry::body {
@@ -18,6 +20,13 @@ DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellat
   }
   if (coordinates.size() % 3 != 0) {
     AddMessage(DgnPerFileLogger::kError, 160, "mesh(es) with coordinates size not being a multiple of 3");
+    return kDgnMalformedData;
+  }
+  // A NaN or infinite value (unreadable or foreign data in the coordinate matrix) would reach the
+  // kernel as a point; the element is refused instead.
+  if (!std::all_of(coordinates.begin(), coordinates.end(),
+                   [](double value) { return std::isfinite(value); })) {
+    AddMessage(DgnPerFileLogger::kError, 238, "mesh(es) with non-finite coordinate(s)");
     return kDgnMalformedData;
   }
   tessellation = new QxStoredArrayOfSolidFaceTessDataPolyFace();
