@@ -78,7 +78,7 @@ TEST(DgnElements, V8Layouts) {
   ASSERT_EQ(ref->clipPoints.size(), 2u);
   ExpectPoint(ref->clipPoints[1], 3, 4, 0);  // clip points are not scaled
   EXPECT_EQ(ref->GetTypeName(), "other.dgn, Model");
-  EXPECT_TRUE(ref->noFileName);  // no full file specification (key 31)
+  EXPECT_TRUE(ref->noFileName);  // no full file name (key 31)
 
   const auto* parsedCone = At<DGNElemCone>(all, 1);
   ASSERT_NE(parsedCone, nullptr);

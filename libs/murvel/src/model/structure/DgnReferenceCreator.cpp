@@ -27,11 +27,11 @@ bool DgnReferenceCreator::IsDisplayed() const {
 
 DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const QxReadParameters& parameters,
                                      TString& found) {
-  TString spec = GetFullFileSpecification();
-  (void)VEXO::TFileUtils::NormalizePath(spec, false);
+  TString fileSpec = GetFullFileSpecification();
+  (void)VEXO::TFileUtils::NormalizePath(fileSpec, false);
   const TString name = GetFileName();
   const TString referencing = FilePathOf(current);
-  if (spec.IsEmpty() && name.IsEmpty()) {
+  if (fileSpec.IsEmpty() && name.IsEmpty()) {
     if (!element->noFileName) return kCantOpenFile;
     found = referencing;
     return kSuccess;
@@ -44,8 +44,8 @@ DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const 
     candidate = folder.IsEmpty() ? name : VEXO::TFileUtils::JoinPath(folder, name);
     VEXO::TFileUtils::ResolveParentFolders(candidate);
   }
-  const TString& target = candidate.IsEmpty() ? spec : candidate;
-  const std::unique_ptr<QxAssemblySearchData> search = CreateSearchData(spec, referencing, parameters);
+  const TString& target = candidate.IsEmpty() ? fileSpec : candidate;
+  const std::unique_ptr<QxAssemblySearchData> search = CreateSearchData(fileSpec, referencing, parameters);
   if (!search) return kCantOpenFile;
   QxWideString located;
   if (search->FindFile(QxWideString(target), located) != 0 || !located.Text()) return kCantOpenFile;
@@ -54,9 +54,9 @@ DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const 
 }
 
 std::unique_ptr<QxAssemblySearchData> DgnReferenceCreator::CreateSearchData(
-    const TString& spec, const TString& referencing, const QxReadParameters& parameters) {
+    const TString& fileSpec, const TString& referencing, const QxReadParameters& parameters) {
   auto search = std::make_unique<QxAssemblySearchData>();
-  if (!spec.IsEmpty()) (void)search->AddSearchPath(QxWideString(spec), QxWideString(u""), 0);
+  if (!fileSpec.IsEmpty()) (void)search->AddSearchPath(QxWideString(fileSpec), QxWideString(u""), 0);
   if (!referencing.IsEmpty()) (void)search->AddSearchPath(QxWideString(referencing), QxWideString(u""), 0);
   for (std::uint32_t i = 0; i < parameters.searchItems.GetCount(); ++i) {
     search->GetItems().Add(parameters.searchItems[i]);

@@ -26,7 +26,7 @@ class DgnReferenceCreator {
 
   void Init(const QxReadParameters& parameters);
   DgnError Locate(const QxProductInformation& current, const QxReadParameters& parameters, TString& found);
-  virtual std::unique_ptr<QxAssemblySearchData> CreateSearchData(const TString& spec,
+  virtual std::unique_ptr<QxAssemblySearchData> CreateSearchData(const TString& fileSpec,
                                                                  const TString& referencing,
                                                                  const QxReadParameters& parameters);
   std::uint16_t ComputeDepth() const;
