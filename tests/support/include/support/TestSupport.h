@@ -33,7 +33,7 @@ class ScratchFolder {
 }  // namespace testsupport
 
 // Skips the current test when the corpus is not there.
-#define REQUIRE_CORPUS(var)                                            \
-  auto var##_folder = ::testsupport::CorpusFolder();                   \
-  if (!var##_folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";       \
+#define REQUIRE_CORPUS(var)                                       \
+  auto var##_folder = ::testsupport::CorpusFolder();              \
+  if (!var##_folder) GTEST_SKIP() << "KALVORN_CORPUS is not set"; \
   const std::filesystem::path& var = *var##_folder
