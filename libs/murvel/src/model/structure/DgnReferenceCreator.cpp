@@ -27,11 +27,11 @@ bool DgnReferenceCreator::IsDisplayed() const {
 
 DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const QxReadParameters& parameters,
                                      TString& found) {
-  TString fileSpec = GetFullFileSpecification();
-  (void)VEXO::TFileUtils::NormalizePath(fileSpec, false);
+  TString fullName = GetFullFileName();
+  (void)VEXO::TFileUtils::NormalizePath(fullName, false);
   const TString name = GetFileName();
   const TString referencing = FilePathOf(current);
-  if (fileSpec.IsEmpty() && name.IsEmpty()) {
+  if (fullName.IsEmpty() && name.IsEmpty()) {
     if (!element->noFileName) return kCantOpenFile;
     found = referencing;
     return kSuccess;
@@ -44,8 +44,8 @@ DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const 
     candidate = folder.IsEmpty() ? name : VEXO::TFileUtils::JoinPath(folder, name);
     VEXO::TFileUtils::ResolveParentFolders(candidate);
   }
-  const TString& target = candidate.IsEmpty() ? fileSpec : candidate;
-  const std::unique_ptr<QxAssemblySearchData> search = CreateSearchData(fileSpec, referencing, parameters);
+  const TString& target = candidate.IsEmpty() ? fullName : candidate;
+  const std::unique_ptr<QxAssemblySearchData> search = CreateSearchData(fullName, referencing, parameters);
   if (!search) return kCantOpenFile;
   QxWideString located;
   if (search->FindFile(QxWideString(target), located) != 0 || !located.Text()) return kCantOpenFile;
@@ -54,9 +54,9 @@ DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const 
 }
 
 std::unique_ptr<QxAssemblySearchData> DgnReferenceCreator::CreateSearchData(
-    const TString& fileSpec, const TString& referencing, const QxReadParameters& parameters) {
+    const TString& fullName, const TString& referencing, const QxReadParameters& parameters) {
   auto search = std::make_unique<QxAssemblySearchData>();
-  if (!fileSpec.IsEmpty()) (void)search->AddSearchPath(QxWideString(fileSpec), QxWideString(u""), 0);
+  if (!fullName.IsEmpty()) (void)search->AddSearchPath(QxWideString(fullName), QxWideString(u""), 0);
   if (!referencing.IsEmpty()) (void)search->AddSearchPath(QxWideString(referencing), QxWideString(u""), 0);
   for (std::uint32_t i = 0; i < parameters.searchItems.GetCount(); ++i) {
     search->GetItems().Add(parameters.searchItems[i]);
@@ -78,7 +78,7 @@ void DgnReferenceCreator::CreateProductInformation(QxProductInformationGeneric& 
   out = QxProductInformationGeneric();
   out.modellerType = QxModeller::kDgn;
   out.SetFileInformation(QxWideString(foundPath));
-  out.SetSourceFile(QxWideString(GetFullFileSpecification()));
+  out.SetSourceFile(QxWideString(GetFullFileName()));
 }
 
 QxSmartPtr<QxProductOccurrence> DgnReferenceCreator::CreateOccurrence(QxProductOccurrence* root) {

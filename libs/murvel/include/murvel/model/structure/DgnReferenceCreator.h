@@ -26,7 +26,7 @@ class DgnReferenceCreator {
 
   void Init(const QxReadParameters& parameters);
   DgnError Locate(const QxProductInformation& current, const QxReadParameters& parameters, TString& found);
-  virtual std::unique_ptr<QxAssemblySearchData> CreateSearchData(const TString& fileSpec,
+  virtual std::unique_ptr<QxAssemblySearchData> CreateSearchData(const TString& fullName,
                                                                  const TString& referencing,
                                                                  const QxReadParameters& parameters);
   std::uint16_t ComputeDepth() const;
@@ -43,7 +43,7 @@ class DgnReferenceCreator {
                                      const TString& logicalName);
 
   TString GetFileName() const { return element->GetStringAttribute(kDgnKeyFileName); }
-  TString GetFullFileSpecification() const { return element->GetStringAttribute(kDgnKeyFullFileName); }
+  TString GetFullFileName() const { return element->GetStringAttribute(kDgnKeyFullFileName); }
 
   const DGNElemReferenceFile* element;
   DgnModelStack* modelStack;
