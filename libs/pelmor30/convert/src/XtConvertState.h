@@ -150,7 +150,20 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
 // The first and second vertex of an edge: the `vertex` of its fin and of that fin's other.
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap);
 
-// ---- topology (xtreadbody2) ----
+// ---- topology below the face (xtreadedge2) ----
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, bool swap);
+// The topology map of the body being made: node index -> kernel object (owned by the B-rep).
+void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object);
+template <class T>
+T* FindXtTopology(std::uint32_t index) {
+  auto& map = Body().topology;
+  auto it = map.find(index);
+  return it == map.end() ? nullptr : QxDynamicCast<T>(it->second);
+}
+// Removes a discarded loop's or face's objects (coedges, edges, vertices) from the map.
+void ForgetXtLoop(const QxLoop& loop);
+void ForgetXtFace(const QxFace& face);
+// Fills a kernel loop from a LOOP's fins; 0 when at least one fin converted.
+int ConvertXtLoop(QxLoop& loop, const XtLoop& node);
 
 }  // namespace xtconv

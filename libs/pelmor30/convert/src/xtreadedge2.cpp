@@ -1,0 +1,492 @@
+// Transmit-file topology below the face: the topology map, vertices, edge curves trimmed to
+// their vertices, fins to coedges sharing edges and vertices, and loops.
+//
+//
+// Direction conventions: a FIN's `vertex` is where the fin ends, and a '+' fin runs with its
+// edge's curve. So an edge runs from V2 (the vertex of its fin's `other`) to V1 (the vertex of
+// its own `fin`), and its curve is trimmed to [u(V2), u(V1)].
+#include <cmath>
+
+#include "XtConvertState.h"
+#include "base/IoAndProgress.h"
+#include "base/MessageTexts.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxItems.h"
+#include "kernel/QxReading.h"
+
+namespace xtconv {
+
+void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
+  Body().topology[index] = object;
+}
+
+namespace {
+
+constexpr int kConverted = 0, kFailed = 1, kSkipped = 2;
+constexpr std::uint32_t kMeshType = 201;
+constexpr double kEdgeToleranceFloor = 5e-9;
+constexpr double kVertexLoopToleranceFloor = 1e-8;
+constexpr double kApexSnap = 5e-5;
+
+// ---- topology map ----
+
+void ForgetObject(const QxMemoryManageableObject* object) {
+  if (object == nullptr) return;
+  auto& map = Body().topology;
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->second == object)
+      it = map.erase(it);
+    else
+      ++it;
+  }
+}
+void ForgetCoedge(const QxCoEdge* coedge) {
+  ForgetObject(coedge);
+  if (coedge->GetEdge() != nullptr) {
+    ForgetObject(coedge->GetStartVertex());
+    ForgetObject(coedge->GetEndVertex());
+  }
+}
+}  // namespace
+
+void ForgetXtLoop(const QxLoop& loop) {
+  for (std::uint32_t i = 0; i < loop.GetCoEdges().GetCount(); ++i)
+    if (const QxCoEdge* c = loop.GetCoEdges()[i].Get()) ForgetCoedge(c);
+}
+void ForgetXtFace(const QxFace& face) {
+  for (std::uint32_t i = 0; i < face.GetLoops().GetCount(); ++i)
+    if (const QxLoop* l = face.GetLoops()[i].Get()) ForgetXtLoop(*l);
+}
+
+namespace {
+
+double VertexTolerance(const XtVertex& v) {
+  const double floor = Body().brep ? Body().brep->GetTolerance() : kPointTolerance;
+  if (!GivesTolerance(v.tolerance)) return floor;
+  return std::max(floor, v.tolerance);
+}
+
+bool PointOf(const XtVertex& v, QxgVector3d& out) {
+  const XtPoint* p = XtGet<XtPoint>(v.point);
+  if (p == nullptr) return false;
+  out = {p->x, p->y, p->z};
+  return true;
+}
+
+bool Cancelled() {
+  return IsXtConversionCancelled();
+}
+
+// ---- edge curves ----
+
+struct EndSearch {
+  bool found = false;
+  double t = 0.0;
+  std::vector<QxgCurveSolution> solutions;
+};
+
+// Ends matched by the curve's own ends first, then by projection with growing tolerances.
+void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
+                 EndSearch& e1, EndSearch& e2) {
+  const QxgInterval r = k.GetInterval();
+  QxgVector3d s, e;
+  const bool ends = k.EvaluatePoint(r.start, 1e-8, s) == 0 && k.EvaluatePoint(r.end, 1e-8, e) == 0;
+  const bool bspline = k.IsKindOf(QxClassId::kBSplineCurve);
+  for (double f = 1.0; (!e1.found || !e2.found) && f < 100.0; f *= 2.0) {
+    if (bspline) f *= 4.0;
+    if (ends) {
+      if (!e1.found && (s - p1).Length() < t1 * f) {
+        e1 = {true, r.start, {}};
+      } else if (!e2.found && (s - p2).Length() < t2 * f) {
+        e2 = {true, r.start, {}};
+      }
+      if (!e1.found && (e - p1).Length() < t1 * f) {
+        e1 = {true, r.end, {}};
+      } else if (!e2.found && (e - p2).Length() < t2 * f) {
+        e2 = {true, r.end, {}};
+      }
+    }
+    if (!e1.found && k.ProjectPoint(nullptr, p1, t1 * f, e1.solutions) == 0 && !e1.solutions.empty() &&
+        e1.solutions.front().distance < t1 * f)
+      e1 = {true, e1.solutions.front().parameter, e1.solutions};
+    if (!e2.found && k.ProjectPoint(nullptr, p2, t2 * f, e2.solutions) == 0 && !e2.solutions.empty() &&
+        e2.solutions.front().distance < t2 * f)
+      e2 = {true, e2.solutions.front().parameter, e2.solutions};
+  }
+}
+
+// Ends of intersection curves and curves on surfaces, found within growing radii.
+void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
+                       EndSearch& e1, EndSearch& e2) {
+  auto search = [&](const QxgVector3d& p, double t, EndSearch& out) {
+    for (double g = 1.0; g <= 10000.0 && !out.found; g *= 10.0) {
+      std::vector<QxgCurveSolution> sol;
+      if (k.ProjectPointWithin(nullptr, p, 1e-8, t * g, sol) == 0 && !sol.empty())
+        out = {true, sol.front().parameter, sol};
+    }
+  };
+  search(p1, t1, e1);
+  search(p2, t2, e2);
+}
+
+// Of several feet of one end, the one nearest the other end's parameter.
+void ChooseNearOther(EndSearch& many, const EndSearch& other) {
+  if (!many.found || !other.found || many.solutions.size() < 2) return;
+  double best = std::fabs(many.t - other.t);
+  for (const auto& s : many.solutions)
+    if (std::fabs(s.parameter - other.t) < best &&
+        s.distance <= many.solutions.front().distance * 10.0 + 1e-8) {
+      best = std::fabs(s.parameter - other.t);
+      many.t = s.parameter;
+    }
+}
+
+QxgCurve* Segment(const QxgVector3d& from, const QxgVector3d& to) {
+  QxgCurve* c = nullptr;
+  return QxgCurve::CreateSegment(from, to, 3, c) == 0 ? c : nullptr;
+}
+
+// A closed B-spline whose wanted interval runs across its start: the two pieces joined.
+void SpanStart(QxSmartPtr<QxgCurve>& k, double a, double b) {
+  const QxgInterval r = k->GetInterval();
+  QxgVector3d s, e, pa, pb;
+  if (k->EvaluatePoint(r.start, kPointTolerance, s) != 0 || k->EvaluatePoint(r.end, kPointTolerance, e) != 0)
+    return;
+  (void)k->EvaluatePoint(a, kPointTolerance, pa);
+  (void)k->EvaluatePoint(b, kPointTolerance, pb);
+  QxSmartPtr<QxgCurve> k2(k->Copy());
+  const bool splitA = (pa - e).Length() >= 1e-8, splitB = (s - pb).Length() >= 1e-8;
+  if (splitA && splitB) {
+    (void)k->SetInterval({a, r.end});
+    (void)k2->SetInterval({r.start, b});
+    (void)k->ConcatenateWith(*k2);
+  } else if (splitA) {
+    (void)k->SetInterval({a, r.end});
+  } else {
+    (void)k->SetInterval({r.start, b});
+  }
+}
+
+}  // namespace
+
+QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
+  int reversed = reversedIo ? *reversedIo : 0;
+  const xt_node* curveNode = xt_get_node(edge.curve);
+  if (curveNode == nullptr) return nullptr;
+  QxSmartPtr<QxgCurve> k(ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0));
+  if (reversedIo) *reversedIo = reversed;
+  if (!k || QxgIsAborted()) return nullptr;
+
+  const XtVertex *v1 = nullptr, *v2 = nullptr;
+  if (GetXtEdgeVertices(edge, v1, v2, swap)) return k.HandOver();  // a ring edge: the whole curve
+  QxgVector3d p1, p2;
+  if (!PointOf(*v1, p1) || !PointOf(*v2, p2)) return k.HandOver();
+  const double t1 = VertexTolerance(*v1), t2 = VertexTolerance(*v2);
+  bool onSeam = false;
+  const QxgVector3d mid = (p1 + p2) * 0.5;
+  if (k->IsOnSeam(mid, onSeam) == 0 && onSeam) (void)k->MoveSeam(mid);
+
+  // A straight B-spline becomes the segment it is.
+  auto* bs = dynamic_cast<QxgBSplineCurve*>(k.Get());
+  if (bs != nullptr && bs->GetBSplineKind() == 2 && v1 != v2) {
+    k = reversed ? Segment(p1, p2) : Segment(p2, p1);
+    if (!k) return nullptr;
+  }
+
+  if (v1 == v2) {  // closed edge: start the curve at its vertex
+    if (!k->IsClosed(0)) return k.HandOver();
+    const QxgInterval r = k->GetInterval();
+    QxgVector3d s, e;
+    if (k->EvaluatePoint(r.start, kPointTolerance, s) != 0 ||
+        k->EvaluatePoint(r.end, kPointTolerance, e) != 0)
+      return k.HandOver();
+    if ((s - e).Length() >= 1e-8 || (s - p1).Length() <= 1e-8) return k.HandOver();
+    std::vector<QxgCurveSolution> sol;
+    const double period = k->GetPeriod();
+    if (k->ProjectPoint(nullptr, p1, t1, sol) == 0 && !sol.empty() && period > 0) {
+      const double t = sol.front().parameter;
+      const bool blendFace = Body().faceSurface && Body().faceSurface->IsKindOf(QxClassId::kRollingBallBlend);
+      const bool conic = k->IsKindOf(QxClassId::kConic);
+      (void)k->SetInterval(blendFace && conic ? QxgInterval{t, t} : QxgInterval{t, t + period});
+    }
+    return k.HandOver();
+  }
+
+  EndSearch e1, e2;
+  const bool projected =
+      k->IsKindOf(QxClassId::kIntersectionCurve) || k->IsKindOf(QxClassId::kCurveOnSurface);
+  if (projected)
+    MatchByProjection(*k, p1, p2, t1, t2, e1, e2);
+  else
+    MatchByEnds(*k, p1, p2, t1, t2, e1, e2);
+  ChooseNearOther(e1, e2);
+  ChooseNearOther(e2, e1);
+  if (!e1.found || !e2.found) {
+    // Last resort: the chord between the vertices, in the direction the caller expects.
+    return reversed ? Segment(p1, p2) : Segment(p2, p1);
+  }
+  double u1 = e1.t, u2 = e2.t;
+  if (reversed) std::swap(u1, u2);
+  const double a = u2, b = u1;
+  bool reverseAfter = false;
+  int status = 0;
+  if (a <= b) {
+    status = k->SetInterval({a, b});
+  } else if (k->GetPeriod() > 0) {
+    status = k->SetInterval({a, b + k->GetPeriod()});
+  } else if (k->IsKindOf(QxClassId::kBSplineCurve)) {
+    const QxgInterval r = k->GetInterval();
+    QxgVector3d s, e;
+    const bool closed = k->EvaluatePoint(r.start, kPointTolerance, s) == 0 &&
+                        k->EvaluatePoint(r.end, kPointTolerance, e) == 0 && (s - e).Length() < 1e-6;
+    if (closed) {
+      SpanStart(k, a, b);
+    } else {
+      status = k->SetInterval({b, a});
+      reverseAfter = true;
+    }
+  } else {
+    status = k->SetInterval({b, a});
+    reverseAfter = true;
+  }
+  if (status != 0) return reversed ? Segment(p1, p2) : Segment(p2, p1);
+  if (reverseAfter && k->Reverse() != 0) return nullptr;
+  return k.HandOver();
+}
+
+namespace {
+
+// ---- fins, edges and vertices ----
+
+QxVertex* VertexFor(const XtVertex& v) {
+  if (auto* made = FindXtTopology<QxVertex>(v.index)) return made;
+  QxgVector3d p;
+  if (!PointOf(v, p)) return nullptr;
+  auto* vertex = new QxVertex(p, 0.0);
+  if (!IsNullReal(v.tolerance) && v.tolerance >= kEdgeToleranceFloor)
+    vertex->SetTolerance(Session().lengthScale * v.tolerance);
+  MapXtTopology(v.index, vertex);
+  return vertex;
+}
+
+int ConvertVertexLoop(QxCoEdge& coedge, const XtFin& fin) {
+  const XtVertex* v = XtGet<XtVertex>(fin.vertex);
+  QxgVector3d p;
+  if (v == nullptr || !PointOf(*v, p)) return kFailed;
+  bool keep = true;
+  if (QxgSurface* s = Body().faceSurface) {
+    std::vector<QxgSurfaceSolution> sol;
+    if (s->ProjectPoint(p, kPointTolerance, sol) == 0 && !sol.empty())
+      keep = s->IsDegeneratePoint(sol.front().u, sol.front().v, kPointTolerance);
+    if (!keep && s->IsKindOf(QxClassId::kCone)) {
+      double singular = 0;
+      double box[4];
+      s->GetParameterBox(box);
+      QxgVector3d apex;
+      if (s->GetSingularParameter(singular) == 0 &&
+          s->EvaluatePoint((box[0] + box[2]) * 0.5, singular, kPointTolerance, apex) == 0 &&
+          (p - apex).Length() < kApexSnap) {
+        p = apex;
+        keep = true;
+        SendXtMessage(false, -1006, 219, "Bad vertex loop definition\n");
+      }
+    }
+  }
+  if (!keep) return kSkipped;
+  QxSmartPtr<QxEdge> edge(new QxEdge());
+  if (coedge.SetEdge(edge.Get()) != 0) return kFailed;
+  coedge.SetOrientation(fin.sense != '-');
+  auto* vertex = new QxVertex(p, 0.0);
+  if (!IsNullReal(v->tolerance) && v->tolerance >= kVertexLoopToleranceFloor)
+    vertex->SetTolerance(Session().lengthScale * v->tolerance);
+  edge->SetStartVertex(vertex);
+  edge->SetEndVertex(vertex);
+  MapXtTopology(v->index, vertex);
+  return kConverted;
+}
+
+// An edge without a curve takes its other fin's curve, or the chord between its vertices.
+int RepairMissingCurve(const XtFin& fin, XtEdge& edge, bool& segment) {
+  if (edge.curve != 0 || fin.curve != 0) return kConverted;
+  const XtFin* other = XtGet<XtFin>(fin.other);
+  if (other == nullptr) return kFailed;
+  if (other->curve == 0) {
+    if (fin.vertex == 0 || other->vertex == 0) return kFailed;
+    segment = true;
+    return kConverted;
+  }
+  edge.curve = other->curve;  // the repair is kept in the node store
+  if (QxCoEdge* found = FindXtTopology<QxCoEdge>(other->index); found != nullptr && !Body().topologyOnly) {
+    int reversed = other->sense == '-' ? 1 : 0;
+    QxgCurve* c = ConvertXtEdgeCurve(edge, &reversed, false);
+    if (c == nullptr || found->GetEdge() == nullptr) {
+      QxSmartPtr<QxgCurve> drop(c);
+      return kFailed;
+    }
+    found->GetEdge()->SetCurve(c);
+    if (reversed) c->Reverse();
+  }
+  return kConverted;
+}
+
+int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segment) {
+  QxSmartPtr<QxEdge> made(new QxEdge());
+  if (!IsNullReal(edge.tolerance) && edge.tolerance > kEdgeToleranceFloor)
+    made->SetTolerance(Session().lengthScale * edge.tolerance);
+  if (coedge.SetEdge(made.Get()) != 0) return kFailed;
+  const XtVertex *v1 = nullptr, *v2 = nullptr;
+  if (GetXtEdgeVertices(edge, v1, v2, false)) {
+    if (fin.forward != fin.index) return kFailed;  // only a closed edge may lack vertices
+  } else {
+    QxVertex* end = VertexFor(*v1);
+    QxVertex* start = v1 == v2 ? end : VertexFor(*v2);
+    made->SetStartVertex(start);
+    made->SetEndVertex(end);
+  }
+  if (Body().topologyOnly) return kConverted;
+  if (edge.curve == 0 && !segment) return kConverted;
+  int reversed = 0;
+  QxgCurve* curve = nullptr;
+  if (segment) {
+    QxgVector3d a, b;
+    if (made->GetStartVertex() && made->GetEndVertex())
+      curve = Segment(made->GetStartVertex()->GetPoint(), made->GetEndVertex()->GetPoint());
+  } else {
+    curve = ConvertXtEdgeCurve(edge, &reversed, false);
+  }
+  if (curve == nullptr) return kFailed;
+  made->SetCurve(curve);
+  if (reversed) curve->Reverse();
+  return kConverted;
+}
+
+// The fin's trace in its surface's parameters: a TRIMMED_CURVE over an SP_CURVE over a 2-D
+// B_CURVE, trimmed to the trim parameters. Used where the edge has no 3-D curve of its own: the
+// edge then runs along the trace on the SP_CURVE's surface, and the coedge keeps the trace.
+int ConvertFinCurve(QxCoEdge& coedge, const XtFin& fin) {
+  auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin.curve));
+  const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
+  const xt_node* bcNode = sp ? xt_get_node(sp->b_curve) : nullptr;
+  const XtBCurve* b = XtAs<XtBCurve>(bcNode);
+  const XtNurbsCurve* nurbs = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
+  if (nurbs == nullptr) return -1;
+  if (sp->sense == '+' && !IsNullReal(tc->param[0]) && !IsNullReal(tc->param[1]) &&
+      tc->param[1] < tc->param[0])
+    std::swap(tc->param[0], tc->param[1]);  // the repair is kept in the node store
+  QxSmartPtr<QxgCurve> bc(ConvertXtBCurve(bcNode, 2, nullptr, false, 0, 0, false));
+  if (!bc) return -1;
+  bool reversed = false;
+  double t1 = tc->param[0], t2 = tc->param[1];
+  if (!IsNullReal(t1) && !IsNullReal(t2)) {
+    const QxgInterval r = bc->GetInterval();
+    if (!nurbs->periodic && (!nurbs->closed || !bc->IsClosed(0))) {
+      reversed = sp->sense == '-';
+      if (t1 > t2) std::swap(t1, t2);
+    } else {
+      const double period = r.end - r.start;
+      if (tc->param[1] < tc->param[0]) {
+        reversed = true;
+        std::swap(t1, t2);
+      }
+      if (period > 0 && t2 > r.end && t1 - period >= r.start) {
+        t1 -= period;
+        t2 -= period;
+      } else if (period > 0 && t1 < r.start && t2 + period <= r.end) {
+        t1 += period;
+        t2 += period;
+      }
+    }
+    const double lo = std::max(r.start, t1), hi = std::min(r.end, t2);
+    if (lo < hi) (void)bc->SetInterval({lo, hi});
+  }
+  coedge.SetCurveOrientation(!reversed);
+  QxEdge* edge = coedge.GetEdge();
+  if (edge == nullptr || edge->GetCurve() != nullptr) return 0;
+  QxgSurface* surface = ConvertXtSurface(xt_get_node(sp->surface), nullptr);
+  if (surface == nullptr) return -1;
+  QxgCurve* made = nullptr;
+  if (const int status = QxgCurve::CreateOnSurface(surface, bc.Get(), made); status != 0) {
+    QxgReportError(status, u"xtreadbody2", 2480, 0);
+    return status;
+  }
+  QxSmartPtr<QxgCurve> curve(made);
+  if (coedge.GetOrientation() != coedge.ComputeOrientation() && curve->Reverse() != 0) return -1;
+  edge->SetCurve(curve.Get());
+  if (sp->surface == Body().faceSurfaceIndex) coedge.SetUVCurve(bc.Get());
+  return 0;
+}
+
+int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
+  XtFin* fin = const_cast<XtFin*>(XtGet<XtFin>(finIndex));  // repairs are written into the store
+  if (fin == nullptr) return kFailed;
+  if (fin->edge == 0) return ConvertVertexLoop(coedge, *fin);
+  XtEdge* edge = const_cast<XtEdge*>(XtGet<XtEdge>(fin->edge));
+  if (edge == nullptr) return kFailed;
+  bool segment = false;
+  if (RepairMissingCurve(*fin, *edge, segment) != kConverted) return kFailed;
+  if (fin->sense == 0) fin->sense = edge->fin == finIndex ? '+' : '-';
+  if (QxCoEdge* found = FindXtTopology<QxCoEdge>(static_cast<std::uint32_t>(fin->other))) {
+    MapXtTopology(finIndex, &coedge);
+    coedge.AddPartner(found);
+  } else {
+    if (MakeEdge(coedge, *fin, *edge, segment) != kConverted) return kFailed;
+    MapXtTopology(finIndex, &coedge);
+  }
+  coedge.SetOrientation(fin->sense != '-');
+  // Edges without a 3-D curve of their own take their fin's trace.
+  if (!Body().topologyOnly && fin->curve != 0 && coedge.GetEdge() != nullptr &&
+      coedge.GetEdge()->GetCurve() == nullptr && ConvertFinCurve(coedge, *fin) != 0)
+    return kFailed;
+  return kConverted;
+}
+
+// ---- loops and faces ----
+
+// The loop's fins in ring order; a `forward` naming no FIN is rebuilt from the backward links.
+bool LoopFins(const XtLoop& loop, std::vector<const XtFin*>& fins) {
+  const XtFin* first = XtGet<XtFin>(loop.fin);
+  if (first == nullptr) return false;
+  std::unordered_set<XtPtr> seen;
+  for (const XtFin* fin = first; fin != nullptr;) {
+    if (!seen.insert(fin->index).second) break;
+    fins.push_back(fin);
+    if (fin->forward == 0 || fin->forward == loop.fin) break;
+    const XtFin* next = XtGet<XtFin>(fin->forward);
+    if (next == nullptr) {
+      // Repair: walk backwards from the first fin, pointing each `backward` fin at its successor.
+      std::unordered_set<XtPtr> back;
+      for (const XtFin* cur = first; cur != nullptr && back.insert(cur->index).second;) {
+        if (cur->backward == 0 || cur->backward == loop.fin) break;
+        auto* prev = const_cast<XtFin*>(XtGet<XtFin>(cur->backward));
+        if (prev == nullptr) return false;
+        if (prev->forward != cur->index) prev->forward = cur->index;
+        cur = prev;
+      }
+      next = XtGet<XtFin>(fin->forward);
+    }
+    fin = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConvertXtLoop(QxLoop& loop, const XtLoop& node) {
+  std::vector<const XtFin*> fins;
+  if (!LoopFins(node, fins) || Cancelled()) return kFailed;
+  int converted = 0, last = kFailed;
+  for (const XtFin* fin : fins) {
+    QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
+    if (loop.AddCoEdge(coedge.Get()) != 0) return kFailed;
+    last = ConvertFin(*coedge, fin->index);
+    if (last == kFailed) {
+      ForgetCoedge(coedge.Get());
+      return kFailed;
+    }
+    if (last == kConverted) ++converted;
+    if (Cancelled()) break;
+  }
+  return converted > 0 ? kConverted : last;
+}
+
+}  // namespace xtconv
