@@ -56,8 +56,6 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-const DgnElementList kNoElements;
-
 #define LOG_TRY(method, expr) DGN_TRY(DgnLogged(GetLogger(), method, (expr)))
 
 }  // namespace
