@@ -11,7 +11,6 @@
 using namespace kgeom;
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 // Gauss-Legendre nodes and weights on [-1, 1], 8 points.
 constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
                                -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
