@@ -16,8 +16,23 @@
 
 namespace xtconv {
 
+namespace {
+
+// Kernel object -> the index it was last mapped under, so that forgetting an object costs one
+// look-up instead of a scan of the map. Entries whose index now maps to another object are
+// stale and ignored; the table restarts whenever the map was emptied.
+std::unordered_map<const QxMemoryManageableObject*, std::uint32_t>& TopologyIndexes() {
+  static std::unordered_map<const QxMemoryManageableObject*, std::uint32_t> indexes;
+  return indexes;
+}
+
+}  // namespace
+
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
-  Body().topology[index] = object;
+  auto& map = Body().topology;
+  if (map.empty()) TopologyIndexes().clear();
+  map[index] = object;
+  TopologyIndexes()[object] = index;
 }
 
 namespace {
@@ -32,13 +47,12 @@ constexpr double kApexSnap = 5e-5;
 
 void ForgetObject(const QxMemoryManageableObject* object) {
   if (object == nullptr) return;
+  auto& indexes = TopologyIndexes();
+  const auto found = indexes.find(object);
+  if (found == indexes.end()) return;
   auto& map = Body().topology;
-  for (auto it = map.begin(); it != map.end();) {
-    if (it->second == object)
-      it = map.erase(it);
-    else
-      ++it;
-  }
+  if (const auto it = map.find(found->second); it != map.end() && it->second == object) map.erase(it);
+  indexes.erase(found);
 }
 void ForgetCoedge(const QxCoEdge* coedge) {
   ForgetObject(coedge);
