@@ -1,5 +1,6 @@
 #include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -182,7 +183,12 @@ DgnError DgnElemSmartGeometryReader::ReadPropertyGeometry(const DGNPropertyGeome
 QxTransformation* CreatePropertyGeometryTransformation(const DGNPropertyGeometry& property,
                                                        std::uint32_t route, double unitScale) {
   const double scale = route == kSmartRouteOwn ? unitScale * kOwnRouteScale : unitScale;
-  return CreateScaledTransformationFromMatrix(property.transform, unitScale, scale);
+  // The stored rows carry the file's units per solid unit in their length (10000 in a drawing of
+  // 10000 units per metre): the scale multiplies them, as the translation's factor does.
+  std::array<double, 12> rows = property.transform;
+  for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+    rows[i] *= scale;
+  return CreateTransformationFromMatrix(rows, unitScale);
 }
 
 const QxSmartPtr<QxProductOccurrence>* FindLinkedOccurrenceSlot(QxProductOccurrence& occurrence) {

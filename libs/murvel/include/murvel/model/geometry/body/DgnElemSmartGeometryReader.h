@@ -47,8 +47,9 @@ class DgnElemSmartGeometryReader : public utils::DgnPerFileLoggerHolder {
 };
 
 // The placement of a property's solid: its stored rows with the translation times `unitScale`
-// and the axes scaled to `unitScale`, times 0.001 when the own route made it (the conversion
-// gives millimetres, the host's loader the file's own units). Owned by the caller alone.
+// and the axes multiplied by `unitScale`, times 0.001 when the own route made it (the conversion
+// gives millimetres, the host's loader the file's own units). The axes keep their stored length,
+// the file's units per solid unit. Owned by the caller alone.
 QxTransformation* CreatePropertyGeometryTransformation(const DGNPropertyGeometry& property,
                                                        std::uint32_t route, double unitScale);
 
