@@ -9,7 +9,9 @@
 #include "kernel/QxTransformation.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QxModelFile;
@@ -102,10 +104,14 @@ class QxLayer : public QxEntity {
   int GetNumber() const { return number_; }
   void SetNumber(int number) { number_ = number; }
   const Record& GetRecord() const { return record_; }
+  // The layer's description as 8-bit text; empty when it has none.
+  const std::string& GetDescription() const { return description_; }
+  void SetDescription(std::string description) { description_ = std::move(description); }
 
  private:
   int number_;
   Record record_;
+  std::string description_;
 };
 
 // The kernel context.
