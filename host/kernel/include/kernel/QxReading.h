@@ -33,7 +33,8 @@ class QxReadParameters {
   QxTArray<QxAssemblySearchItem> searchItems;
 };
 
-// The kernel's preparation of read parameters before a read; the stand-in needs none.
+// The kernel's preparation of read parameters before a read; the stand-in needs none and only
+// records the call in the report of the read in progress.
 int QxKernelImport5711(QxReadParameters* parameters, bool, bool, bool, bool);
 int QxKernelImport5710(QxReadParameters* parameters, bool, bool, bool, bool, bool);
 
@@ -104,7 +105,15 @@ class QxLoadReport {
     int read = 0, converted = 0, lost = 0, faces = 0;
   };
 
+  QxLoadReport() = default;
+  QxLoadReport(const QxLoadReport&) = default;
+  QxLoadReport& operator=(const QxLoadReport&) = default;
+  ~QxLoadReport();
+
   void StartRead(const QxWideString& formatName, const QxFileInformation& information, int block);
+  // Calls that readers make before the statistics; they have no effect but their record.
+  void PreStatisticsA() { undefinedCalls.emplace_back("PreStatisticsA"); }
+  void PreStatisticsB() { undefinedCalls.emplace_back("PreStatisticsB"); }
   void BeginRead() { ++readsBegun; }
   void BeginFile() { ++filesBegun; }
   void ReportFile(const QxWideString& modelName, const TString& version, double unit);
@@ -118,6 +127,9 @@ class QxLoadReport {
 
   std::u16string formatName;
   int readsBegun = 0, filesBegun = 0, statisticsSection = 0;
+  // In call order: the start-of-read block ("StartRead block N"), the kernel's read-parameter
+  // preparations ("QxKernelImport5711", "QxKernelImport5710") and the pre-statistics calls.
+  std::vector<std::string> undefinedCalls;
   std::vector<FileReport> files;
   std::vector<Statistic> statistics;
   Statistic totals;

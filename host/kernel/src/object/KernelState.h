@@ -28,6 +28,10 @@ struct QxKernelState {
   // File search: spellings handed out, by the file's key (its canonical path), so that a file
   // found twice under two spellings gets the first one again.
   std::map<std::filesystem::path, std::filesystem::path> spellings;
+
+  // The report of the read in progress (the last one started and still alive): it records the
+  // kernel's own calls whose effect on the host is not defined.
+  QxLoadReport* reading = nullptr;
 };
 
 QxKernelState& KernelState();

@@ -6,6 +6,8 @@
 #include "src/object/KernelState.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -17,12 +19,18 @@ std::u16string Text(const QxWideString& s) {
   return s.Text() != nullptr ? s.Text() : u"";
 }
 
+void RecordUndefinedCall(std::string call) {
+  if (QxLoadReport* report = State().reading) report->undefinedCalls.push_back(std::move(call));
+}
+
 }  // namespace
 
 int QxKernelImport5711(QxReadParameters*, bool, bool, bool, bool) {
+  RecordUndefinedCall("QxKernelImport5711");
   return 0;
 }
 int QxKernelImport5710(QxReadParameters*, bool, bool, bool, bool, bool) {
+  RecordUndefinedCall("QxKernelImport5710");
   return 0;
 }
 
@@ -33,8 +41,14 @@ QxInfoLoadFile::QxInfoLoadFile(const QxWideString& path, QxLoadReport* report) :
   file_.path = path;
 }
 
-void QxLoadReport::StartRead(const QxWideString& name, const QxFileInformation&, int) {
+QxLoadReport::~QxLoadReport() {
+  if (State().reading == this) State().reading = nullptr;
+}
+
+void QxLoadReport::StartRead(const QxWideString& name, const QxFileInformation&, int block) {
   formatName = Text(name);
+  undefinedCalls.push_back("StartRead block " + std::to_string(block));
+  State().reading = this;
 }
 
 void QxLoadReport::ReportFile(const QxWideString& modelName, const TString& version, double unit) {
