@@ -107,6 +107,29 @@ TEST(Read, ModelWithLinesHasOnlyElements) {
   ASSERT_EQ(read.report.files.size(), 1u);
   EXPECT_EQ(read.report.files[0].version, "DGN V8");
   EXPECT_DOUBLE_EQ(read.report.files[0].unit, 1000.0);
+  // The calls without a defined effect reach the report in their order, and only there.
+  EXPECT_EQ(read.report.undefinedCalls,
+            (std::vector<std::string>{"StartRead block 0", "QxKernelImport5711", "QxKernelImport5710",
+                                      "PreStatisticsA", "PreStatisticsB"}));
+}
+
+TEST(Read, AModelBuiltAtTwoDepthsWarnsForItsMissingReferenceEachTime) {
+  // a -> b at depth 6 and a -> c -> b at depth 5: b gets two roots, and both miss "gone.dgn".
+  testsupport::ScratchFolder folder;
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), Reference(2, "gone.dgn", "", 5)}));
+  Write(folder, "c.dgn", Drawing("ModelC", {Reference(2, "b.dgn", "", 5)}));
+  const std::string a =
+      Write(folder, "a.dgn", Drawing("ModelA", {Reference(2, "b.dgn", "", 5), Reference(3, "c.dgn", "", 5)}));
+  const ReadResult read = Read(a);
+  ASSERT_EQ(read.result, 0);
+  int warnings = 0;
+  for (const auto& m : read.messages)
+    warnings += m.id == u"DGN:R:135";
+  EXPECT_EQ(warnings, 2);
+  int missing = 0;
+  for (const auto& name : read.names)
+    missing += name.find("References") != std::string::npos;
+  EXPECT_EQ(missing, 4);  // a's, c's and each of b's two roots
 }
 
 TEST(Read, StructureOnlyMakesNoPartDefinitions) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "dgn/DGNModel.h"
 #include "dgn/DgnElements.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxReading.h"
 #include "kernel/QxTransformation.h"
 #include "murvel/model/geometry/DgnTransformations.h"
 #include "murvel/model/structure/DgnFileRecords.h"
@@ -14,6 +17,7 @@
 #include "murvel/model/structure/DgnModelStructureCreator.h"
 #include "murvel/model/structure/DgnReferenceCreator.h"
 #include "murvel/utils/MurvelTools.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -113,6 +117,55 @@ TEST(ReferenceCreator, DepthsAndNames) {
   EXPECT_EQ(
       DgnReferenceCreator::BuildOccurrenceName(TString("C:\\x\\ref.dgn"), TString("Default"), TString()),
       TString("ref.dgn,Default"));
+}
+
+// Counts the searches it builds; each finds the file `found` for the target "ref.dgn".
+class CountingCreator : public DgnReferenceCreator {
+ public:
+  using DgnReferenceCreator::DgnReferenceCreator;
+  std::unique_ptr<QxAssemblySearchData> CreateSearchData(const TString& fullName, const TString& referencing,
+                                                         const QxReadParameters& parameters) override {
+    ++*made;
+    return DgnReferenceCreator::CreateSearchData(fullName, referencing, parameters);
+  }
+  int* made = nullptr;
+};
+
+TEST(ReferenceCreator, AReadAsksTheHostsSearchOncePerQuestion) {
+  QxScopedContext context;
+  testsupport::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.Path();
+  std::ofstream(folder / "ref.dgn") << "x";
+  const TString referencing((folder / "main.dgn").string().c_str());
+  QxModelFile modelFile;
+  modelFile.GetProductInformation().SetFileInformation(QxWideString(referencing));
+  DgnModelStack stack;
+  stack.PushProductInformation(modelFile);
+  DGNElemReferenceFile present(true, true);
+  present.SetStringAttribute(kDgnKeyFileName, TString("ref.dgn"));
+  DGNElemReferenceFile missing(true, true);
+  missing.SetStringAttribute(kDgnKeyFileName, TString("gone.dgn"));
+  DgnFileSearchCache cache;
+  int made = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const DGNElemReferenceFile* element : {&present, &missing}) {
+      CountingCreator creator(element, &stack, &cache);
+      creator.made = &made;
+      creator.Init(QxReadParameters());
+      EXPECT_EQ(creator.IsFileFound(), element == &present) << round;
+      if (element == &present) {
+        EXPECT_NE(creator.foundPath.View().find("ref.dgn"), std::string_view::npos);
+      }
+    }
+  }
+  // A found file and a missing one: two searches, however often they are asked for.
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(cache.Size(), 2u);
+  // Without a cache every question is searched.
+  CountingCreator uncached(&present, &stack);
+  uncached.made = &made;
+  uncached.Init(QxReadParameters());
+  EXPECT_EQ(made, 3);
 }
 
 TEST(ModelStack, ScalesAndTheDefaultInformation) {

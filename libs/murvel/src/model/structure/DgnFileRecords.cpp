@@ -81,6 +81,18 @@ void DgnModelRecord::AttachElementsInstance(std::uint16_t depth, QxProductOccurr
   roots[depth] = root;
 }
 
+const DgnElementList& DgnModelRecord::Attachments() {
+  if (!attachments_) {
+    attachments_.emplace();
+    if (model) {
+      for (const DgnElementPtr& element : model->elements) {
+        if (element && element->IsKindOf(DgnClass::DGNElemReferenceFile)) attachments_->push_back(element);
+      }
+    }
+  }
+  return *attachments_;
+}
+
 DgnModelRecord& DgnFileRecord::GetModel(const TString& name, bool active) {
   const Request request{name, name.IsEmpty() && active};
   if (name.IsEmpty()) {

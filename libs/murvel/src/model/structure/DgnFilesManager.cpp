@@ -114,8 +114,9 @@ QxProductOccurrence* DgnFilesManager::LoadModel(DgnModelRecord& record, std::uin
 
 DgnError DgnFilesManager::LoadModelStructure(DgnModelRecord& record, QxSmartPtr<QxProductOccurrence>& root) {
   if (!record.model) return kNullPointer;
-  // Read in place: a model built at several depths must not copy its elements each time.
-  const DgnElementList& elements = record.model->elements;
+  // Only the attachments, listed once: a model built at several depths must not copy or walk
+  // all its elements each time.
+  const DgnElementList& elements = record.Attachments();
   root = new QxProductOccurrence(record.productInformation.Clone(), 0, 0);
   if (!root) return kAllocationError;
   root->SetName(QxWideString(record.GetDisplayName()));
@@ -145,7 +146,7 @@ QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReferences(const DgnElement
 }
 
 QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReference(const DGNElemReferenceFile& element) {
-  DgnReferenceCreator creator(&element, &modelStack_);
+  DgnReferenceCreator creator(&element, &modelStack_, &searches_);
   creator.Init(load_.GetReadParameters());
   if (creator.IsDepthExhausted()) return {};
   modelStack_.PushReference(creator);

@@ -15,6 +15,17 @@ constexpr std::uint32_t kDisplayBit = 0x2;
 
 }  // namespace
 
+const DgnFileSearchCache::Answer* DgnFileSearchCache::Find(const TString& target, const TString& fullName,
+                                                           const TString& referencing) const {
+  const auto found = answers_.find(Key(target, fullName, referencing));
+  return found == answers_.end() ? nullptr : &found->second;
+}
+
+void DgnFileSearchCache::Store(const TString& target, const TString& fullName, const TString& referencing,
+                               Answer answer) {
+  answers_.insert_or_assign(Key(target, fullName, referencing), std::move(answer));
+}
+
 void DgnReferenceCreator::Init(const QxReadParameters& parameters) {
   status = Locate(modelStack->GetCurrentProductInformation(), parameters, foundPath);
   depth = ComputeDepth();
@@ -45,12 +56,28 @@ DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const 
     VEXO::TFileUtils::ResolveParentFolders(candidate);
   }
   const TString& target = candidate.IsEmpty() ? fullName : candidate;
-  const std::unique_ptr<QxAssemblySearchData> search = CreateSearchData(fullName, referencing, parameters);
-  if (!search) return kCantOpenFile;
-  QxWideString located;
-  if (search->FindFile(QxWideString(target), located) != 0 || !located.Text()) return kCantOpenFile;
-  found = TString(located.Text());
+  DgnFileSearchCache::Answer answer = Search(target, fullName, referencing, parameters);
+  if (!answer) return kCantOpenFile;
+  found = std::move(*answer);
   return kSuccess;
+}
+
+DgnFileSearchCache::Answer DgnReferenceCreator::Search(const TString& target, const TString& fullName,
+                                                       const TString& referencing,
+                                                       const QxReadParameters& parameters) {
+  if (searches_) {
+    if (const DgnFileSearchCache::Answer* known = searches_->Find(target, fullName, referencing))
+      return *known;
+  }
+  DgnFileSearchCache::Answer answer;
+  if (const std::unique_ptr<QxAssemblySearchData> search =
+          CreateSearchData(fullName, referencing, parameters)) {
+    QxWideString located;
+    if (search->FindFile(QxWideString(target), located) == 0 && located.Text())
+      answer = TString(located.Text());
+  }
+  if (searches_) searches_->Store(target, fullName, referencing, answer);
+  return answer;
 }
 
 std::unique_ptr<QxAssemblySearchData> DgnReferenceCreator::CreateSearchData(

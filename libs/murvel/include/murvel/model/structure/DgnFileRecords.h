@@ -6,9 +6,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "base/TString.h"
 #include "dgn/DGNModel.h"
+#include "dgn/DgnElements.h"
 #include "dgn/TDgnFile.h"
 #include "kernel/QxModel.h"
 
@@ -23,12 +25,18 @@ class DgnModelRecord {
   bool IsSameModel(const TString& name) const;
   QxProductOccurrence* FindRootOccurrence(std::uint16_t depth) const;
   void AttachElementsInstance(std::uint16_t depth, QxProductOccurrence* root);
+  // The model's reference attachments in element order, listed once: a model built at many
+  // depths must not walk all its elements each time.
+  const DgnElementList& Attachments();
 
   std::map<std::uint16_t, QxSmartPtr<QxProductOccurrence>> roots;
   QxSmartPtr<QxProductOccurrence> elements;  // the "Elements" holder
   std::shared_ptr<DGNModel> model;
   DgnError error;
   QxProductInformationGeneric productInformation;
+
+ private:
+  std::optional<DgnElementList> attachments_;
 };
 
 class DgnFileRecord {

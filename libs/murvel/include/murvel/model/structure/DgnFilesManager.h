@@ -12,6 +12,7 @@
 #include "dgn/DgnElements.h"
 #include "murvel/model/structure/DgnFileRecords.h"
 #include "murvel/model/structure/DgnModelStack.h"
+#include "murvel/model/structure/DgnReferenceCreator.h"
 
 class QxInfoLoadFile;
 class QxModelFile;
@@ -78,6 +79,7 @@ class DgnFilesManager {
   std::map<TString, DgnFileRecord> files_;
   // Paths that failed to open: their reports are repeated without opening them again.
   std::map<TString, DgnError> failedOpens_;
+  DgnFileSearchCache searches_;
 };
 
 }  // namespace murvel::model::structure
