@@ -95,6 +95,7 @@ std::shared_ptr<DGNElemTableHeader> LevelTable(
     entry->entryNumber = number;
     entry->entryFlags = visible ? DGNElemTableEntry::kFlagVisible : 0;
     entry->SetStringAttribute(kDgnKeyName, TString(("L" + std::to_string(number)).c_str()));
+    if (number == 5) entry->SetStringAttribute(kDgnKeyDescription, TString("Walls, outer"));
     header->AddChild(entry);
   }
   return header;
@@ -119,6 +120,13 @@ TEST(Layers, ClashingNumbersAreRenumberedAndHiddenOnesKeptOutOfTheFilter) {
   EXPECT_EQ(second->levels.Levels().at(21)->GetNumber(), 6);
   const int hidden = second->levels.Levels().at(22)->GetNumber();
   EXPECT_TRUE(hidden != 0 && hidden != 1 && hidden != 5 && hidden != 6) << hidden;
+  // The layers stay in the kernel's context with their names, descriptions and final numbers.
+  const auto& kept = context.Get().GetLayers();
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_EQ(std::u16string(kept[3]->GetName().Text()), u"L5");
+  EXPECT_EQ(kept[3]->GetNumber(), 6);
+  EXPECT_EQ(kept[3]->GetDescription(), "Walls, outer");
+  EXPECT_EQ(kept[2]->GetDescription(), "");
   const QxSmartPtr<QxFilter> filter = manager.CreateLayerFilter(numbers);
   ASSERT_TRUE(filter);
   EXPECT_TRUE(filter->GetLayerItem().active);

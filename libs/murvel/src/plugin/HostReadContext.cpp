@@ -57,8 +57,12 @@ void HostReportReadStart(const QxInfoLoadFile& load) {
   HostPrepareReadParameters();
 }
 
-void HostReportPreStatisticsA() {}
-void HostReportPreStatisticsB() {}
+void HostReportPreStatisticsA() {
+  if (QxLoadReport* report = State().report) report->PreStatisticsA();
+}
+void HostReportPreStatisticsB() {
+  if (QxLoadReport* report = State().report) report->PreStatisticsB();
+}
 
 void HostReportBeginStatistics() {
   if (QxLoadReport* report = State().report) report->BeginStatistics(1);

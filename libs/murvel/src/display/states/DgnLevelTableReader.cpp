@@ -35,7 +35,8 @@ DgnError DgnLevelTableReader::CreateLayer(const DGNElemTableEntry& entry, QxSmar
   layer = new QxLayer(name.IsEmpty() ? QxWideString(u"") : QxWideString(name),
                       static_cast<int>(entry.entryNumber), QxLayer::Record{kLayerRecordKind});
   if (!layer) return kAllocationError;
-  // The kernel's layer has no description of its own; the reader keeps nothing more of it.
+  if (const TString description = entry.GetDescription(); !description.IsEmpty())
+    layer->SetDescription(std::string(description.View()));
   const bool shown = (entry.entryFlags & DGNElemTableEntry::kFlagVisible) != 0 &&
                      (entry.entryFlags & DGNElemTableEntry::kFlagHidden) == 0;
   if (QxGraphics* graphics = layer->GetGraphics(); graphics && !shown) {
