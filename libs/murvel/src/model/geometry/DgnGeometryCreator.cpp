@@ -9,11 +9,13 @@
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
+#include "murvel/model/geometry/DgnGlobalPropertyGeometryReader.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
 #include "murvel/model/geometry/body/DgnElemConeReader.h"
 #include "murvel/model/geometry/body/DgnElemMeshReader.h"
 #include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 #include "murvel/model/geometry/body/DgnProjectionCreator.h"
+#include "murvel/model/geometry/surface/DgnElemBSplineSurfaceReader.h"
 #include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemArcReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemBSplineCurveReader.h"
@@ -76,6 +78,14 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
   if (element->IsKindOf(DgnClass::DGNElemComplexHeader))
     return CreateComplexItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNElemGeometryHeader)) return CreateGeometryHeaderItem(element, item);
+  if (element->IsKindOf(DgnClass::DGNElemBSplineSurfaceHeader)) {
+    const auto* header = DgnCast<DGNElemBSplineSurfaceHeader>(element);
+    if (!header) {
+      AddMessage(DgnPerFileLogger::kError, 44, "B-spline surface header type mismatch(es)");
+      return kNullPointer;
+    }
+    return surface::DgnElemBSplineSurfaceReader(logger_).Read(*header, item);
+  }
   if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
     const auto* header = DgnCast<DGNElemBSplineCurveHeader>(element);
     if (!header) {
@@ -135,6 +145,15 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     }
     std::uint32_t route = 0;
     return body::DgnElemSmartGeometryReader(logger_).Read(*smart, item, route);
+  }
+  if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
+    const auto* property = DgnCast<DGNGlobalPropertyGeometry>(element);
+    if (!property) {
+      AddMessage(DgnPerFileLogger::kError, 51, "global property geometry type mismatch(es)");
+      return kNullPointer;
+    }
+    body::DgnElemSmartGeometryReader smart(logger_);
+    return DgnGlobalPropertyGeometryReader(logger_, smart).Read(*property, item, unitScale_);
   }
   countStatistics = IsCountedAsNotImplemented(*element);
   return kDgnNotImplementedGeometry;
