@@ -182,6 +182,9 @@ using MessageBoxHandler = void (*)(std::u16string_view caption, std::u16string_v
 void ShowMessageBox(std::u16string_view caption, std::u16string_view text);
 // Installs `handler` in place of the system box (null restores it); returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// Whether a stream is an interactive terminal (a console on Windows), for output such as a
+// progress bar that only a person watching can use; false for files, pipes and null.
+bool IsTerminal(std::FILE* stream);
 // Text for a debugger: OutputDebugStringA on Windows; elsewhere standard error, and only when
 // the environment variable KALVORN_DEBUG_OUTPUT is set and not empty.
 void DebugOutput(const char* text);

@@ -46,6 +46,12 @@ void detail::SystemMessageBox(std::u16string_view caption, std::u16string_view t
   std::fprintf(stderr, "%s: %s\n", Utf8FromUtf16(caption).c_str(), Utf8FromUtf16(text).c_str());
 }
 
+bool IsTerminal(std::FILE* stream) {
+  if (!stream) return false;
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
 void DebugOutput(const char* text) {
   if (!text) return;
   const char* wanted = std::getenv("KALVORN_DEBUG_OUTPUT");

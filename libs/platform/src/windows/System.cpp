@@ -1,4 +1,6 @@
 // Environment, the process heap, the message box and debugger output on Windows.
+#include <io.h>
+
 #include <cstdlib>
 
 #include "src/common/Backend.h"
@@ -70,6 +72,12 @@ void detail::SystemMessageBox(std::u16string_view caption, std::u16string_view t
   const std::wstring wideCaption(caption.begin(), caption.end());
   const std::wstring wideText(text.begin(), text.end());
   MessageBoxW(GetFocus(), wideText.c_str(), wideCaption.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+bool IsTerminal(std::FILE* stream) {
+  if (!stream) return false;
+  const int descriptor = _fileno(stream);
+  return descriptor >= 0 && _isatty(descriptor) != 0;
 }
 
 void DebugOutput(const char* text) {
