@@ -2,6 +2,7 @@
 """Reads the example drawing with kalvorn-host and checks what a user sees: the exit status, the
 text form, the JSON document's tree, placed points and statistics, and the usage errors."""
 import json
+import os
 import subprocess
 import sys
 
@@ -43,6 +44,27 @@ missing = run(drawing + ".missing")
 expect(missing.returncode == 1 and missing.stderr.strip(), "a missing file is refused with a reason")
 check = run("--check", drawing)
 expect(check.returncode == 0 and check.stdout.strip() == "DGN V8", "the fast check")
+
+# A progress bar on a terminal only: standard error as a pseudo-terminal, then as a pipe.
+if hasattr(os, "openpty"):
+    leader, follower = os.openpty()
+    with subprocess.Popen([host, drawing], stdout=subprocess.DEVNULL, stderr=follower) as process:
+        os.close(follower)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:  # the terminal closes with the host
+                break
+            if not chunk:
+                break
+            shown += chunk
+        process.wait(timeout=60)
+    os.close(leader)
+    expect(process.returncode == 0, f"the read on a terminal exited {process.returncode}")
+    expect(b"Murvel [" in shown and b"100%" in shown, f"no progress bar on a terminal: {shown[-200:]!r}")
+    expect(shown.rstrip(b" ").endswith(b"\r"), "the bar is not taken off its line at the end")
+expect("Murvel [" not in text.stderr, "a progress bar went into a pipe")
 
 for failure in failures:
     print("FAILED:", failure)

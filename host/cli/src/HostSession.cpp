@@ -1,5 +1,6 @@
 #include "HostSession.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -19,9 +20,36 @@ std::string FormatWide(const char16_t* format, va_list args) {
   return Utf8(buffer.data());
 }
 
+constexpr int kBarWidth = 40;
+constexpr int kPerMille = 1000;
+
+// Takes the bar off its line, so that a message or the end leaves no trace of it.
+void EraseBar(ProgressBar& bar) {
+  if (bar.drawn < 0) return;
+  std::fprintf(stderr, "\r%*s\r", kBarWidth + static_cast<int>(bar.title.size()) + 9, "");
+  std::fflush(stderr);
+  bar.drawn = -1;
+}
+
+// Draws the bar when its tenth of a percent has changed: a read steps thousands of times.
+void DrawBar(ProgressBar& bar, bool force = false) {
+  if (!bar.enabled) return;
+  const long long range = bar.range > 0 ? bar.range : 1;
+  const long long done = std::clamp<long long>(bar.position, 0, range);
+  const int perMille = static_cast<int>(done * kPerMille / range);
+  if (perMille == bar.drawn && !force) return;
+  const int filled = perMille * kBarWidth / kPerMille;
+  std::fprintf(stderr, "\r%s [%s%s] %3d%%", bar.title.c_str(), std::string(filled, '#').c_str(),
+               std::string(kBarWidth - filled, '.').c_str(), perMille / 10);
+  std::fflush(stderr);
+  bar.drawn = perMille;
+}
+
 void Record(const char* level, const char16_t* id, std::string text) {
   Session& session = CurrentSession();
   Message message{level, Utf8(id), std::move(text)};
+  const bool barShown = session.progress.drawn >= 0;
+  if (session.echo) EraseBar(session.progress);
   if (session.echo) {
     if (message.id.empty()) {
       std::fprintf(stderr, "%s: %s", level, message.text.c_str());
@@ -29,6 +57,7 @@ void Record(const char* level, const char16_t* id, std::string text) {
       std::fprintf(stderr, "%s %s: %s", level, message.id.c_str(), message.text.c_str());
     }
     if (message.text.empty() || message.text.back() != '\n') std::fputc('\n', stderr);
+    if (barShown) DrawBar(session.progress, true);
   }
   session.messages.push_back(std::move(message));
 }
@@ -67,11 +96,25 @@ int Print(const char16_t*, ...) {
   return 0;
 }
 void Indent(int) {}
-void ProgressStart(unsigned) {}
-void ProgressRange(unsigned) {}
-void ProgressPosition(int) {}
-void ProgressEnd() {}
-void ProgressTitle(const char16_t*) {}
+void ProgressStart(unsigned) {
+  ProgressBar& bar = CurrentSession().progress;
+  bar.position = 0;
+  DrawBar(bar, true);
+}
+void ProgressRange(unsigned range) {
+  CurrentSession().progress.range = range;
+}
+void ProgressPosition(int position) {
+  ProgressBar& bar = CurrentSession().progress;
+  bar.position = position;
+  DrawBar(bar);
+}
+void ProgressEnd() {
+  EraseBar(CurrentSession().progress);
+}
+void ProgressTitle(const char16_t* title) {
+  CurrentSession().progress.title = Utf8(title);
+}
 
 }  // namespace
 
@@ -85,6 +128,10 @@ S_io_and_progress MakeCallbackBlock() {
   return InitIoAndProgress(block, &Information, &Error, &Warning, &Ignored, &Print, &Print, &Print, &Indent,
                            &ProgressStart, &ProgressRange, &ProgressPosition, &ProgressEnd, &ProgressTitle,
                            &CurrentSession().stopRequest);
+}
+
+void EndProgress() {
+  EraseBar(CurrentSession().progress);
 }
 
 std::string Utf8(const char16_t* text) {

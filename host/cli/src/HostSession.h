@@ -21,16 +21,29 @@ struct Message {
   std::string text;
 };
 
+// The read's progress as the plug-in reports it, drawn as one line on standard error.
+struct ProgressBar {
+  bool enabled = false;  // only on a terminal: a file or pipe gets no bar
+  std::string title;
+  unsigned range = 0;
+  int position = 0;
+  int drawn = -1;  // the per mille last drawn, -1 when no bar is on the line
+};
+
 // Everything the callbacks write to; process-wide, as the callbacks take no context.
 struct Session {
   std::vector<Message> messages;
   std::int32_t stopRequest = 0;
   bool echo = true;  // messages also go to standard error
+  ProgressBar progress;
 };
 Session& CurrentSession();
 
-// The host's block of callbacks: messages to the session (and standard error).
+// The host's block of callbacks: messages to the session (and standard error), and the
+// progress bar when it is enabled.
 S_io_and_progress MakeCallbackBlock();
+// Takes a bar that a read left behind off standard error.
+void EndProgress();
 
 // The host's entry table as the plug-in fills it: only the members it touches are named.
 struct ReaderFunctionTable {

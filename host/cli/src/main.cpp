@@ -82,6 +82,7 @@ int Fail(const std::string& text) {
 int Run(const Options& options) {
   host::Session& session = host::CurrentSession();
   session.echo = true;
+  session.progress.enabled = platform::IsTerminal(stderr);
   QxScopedContext context;
   const std::unique_ptr<platform::Library> plugin = platform::Library::Open(options.plugin);
   if (!plugin)
@@ -122,6 +123,7 @@ int Run(const Options& options) {
   model.SetName(
       QxWideString(TString(options.file.substr(slash == std::string::npos ? 0 : slash + 1).c_str())));
   const int result = table.readAllProducts(information, model);
+  host::EndProgress();
 
   host::ReadOutcome outcome{result, check.GetStatus(), result == 0 ? version : std::string(), &model,
                             &report};
