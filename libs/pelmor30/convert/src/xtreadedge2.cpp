@@ -38,7 +38,6 @@ void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
 namespace {
 
 constexpr int kConverted = 0, kFailed = 1, kSkipped = 2;
-constexpr std::uint32_t kMeshType = 201;
 constexpr double kEdgeToleranceFloor = 5e-9;
 constexpr double kVertexLoopToleranceFloor = 1e-8;
 constexpr double kApexSnap = 5e-5;
@@ -362,7 +361,6 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
   int reversed = 0;
   QxgCurve* curve = nullptr;
   if (segment) {
-    QxgVector3d a, b;
     if (made->GetStartVertex() && made->GetEndVertex())
       curve = Segment(made->GetStartVertex()->GetPoint(), made->GetEndVertex()->GetPoint());
   } else {
