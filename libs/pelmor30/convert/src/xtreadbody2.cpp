@@ -12,12 +12,36 @@
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxReading.h"
+#include "transmit/XtIo.h"
+#include "xtreadfacet.h"
 
 namespace xtconv {
+
+std::vector<const XtRegion*> XtOwnedRegions(const XtBody& body) {
+  std::vector<const XtRegion*> out;
+  for (const XtRegion* r : XtRing<XtRegion>::Collect(body.region, [&](const XtRegion& region) {
+         return region.next == body.region ? XtPtr{0} : region.next;
+       })) {
+    if (r->owner != 0 && r->owner != body.index) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+void ClearXtTopologyMap() {
+  Body().topology.clear();
+}
+
 namespace {
 
 constexpr int kConverted = 0, kFailed = 1, kSkipped = 2;
 constexpr std::uint32_t kMeshType = 201;
+constexpr int kTransmitBrepKind = 14;
+constexpr int kSolidModelKind = 1000026, kSheetModelKind = 1000028, kOneFaceModelKind = 1000058;
+constexpr int kFacetedSheetKind = 1000030;
+constexpr std::uint32_t kSolidBody = 1, kWireBody = 2, kSheetBody = 3;
+// Mesh data is announced by the BODY from this schema on.
+constexpr int kMeshPointerSchema = 26105;
 
 bool Cancelled() {
   return IsXtConversionCancelled();
@@ -28,12 +52,11 @@ void SurfaceFailed() {
 }
 
 // Makes one face: surface, sense and loops. `forward` tells the orientation for the shell.
-int MakeFace(QxFace& face, const XtFace& node, bool& forward) {
+int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   auto& body = Body();
-  body.faceSurface = nullptr;
   const xt_node* surfaceNode = xt_get_node(node.surface);
   if (surfaceNode == nullptr) return kFailed;
-  if (surfaceNode->type == kMeshType) return kSkipped;
+  if (surfaceNode->type == kMeshType) return kSkipped;  // faceted faces go to the tessellation
   body.faceSurfaceIndex = static_cast<std::uint32_t>(node.surface);
   body.faceOnBlend = xt_is_blended_edge(surfaceNode) != 0;
   int reversed = 0;
@@ -68,14 +91,21 @@ int MakeFace(QxFace& face, const XtFace& node, bool& forward) {
   return kConverted;
 }
 
-int MakeFaceGuarded(QxFace& face, const XtFace& node, bool& forward) {
-  const int r = MakeFace(face, node, forward);
-  Body().faceSurface = nullptr;
+// The face maker: the current face's surface, its node and blend flag hold only while the face
+// is made, so that nothing of it reaches later edges or wire bodies.
+int st_PelmorMakeFace(QxFace& face, const XtFace& node, bool& forward) {
+  auto& body = Body();
+  body.faceSurface = nullptr;
+  const int r = MakeFaceSteps(face, node, forward);
+  body.faceSurface = nullptr;
+  body.faceSurfaceIndex = 0;
+  body.faceOnBlend = false;
   return r;
 }
 
-// The faces of one shell added to `shell`; `count` the faces met (failed ones included).
-int ConvertShellFaces(QxShell& shell, const XtShell& node, int& count, int& made) {
+// The faces of one shell added to `shell`; `count` the faces met (failed ones included, 0 for a
+// refused shell).
+int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& made) {
   count = 0;
   const XtPtr firstIndex = node.face != 0 ? node.face : node.front_face;
   const XtFace* first = XtGet<XtFace>(firstIndex);
@@ -91,7 +121,7 @@ int ConvertShellFaces(QxShell& shell, const XtShell& node, int& count, int& made
     if (Cancelled()) break;
     QxSmartPtr<QxFace> face(new QxFace());
     bool forward = true;
-    const int r = MakeFaceGuarded(*face, *f, forward);
+    const int r = st_PelmorMakeFace(*face, *f, forward);
     if (r == kSkipped) continue;
     ++count;
     if (r == kConverted) {
@@ -108,7 +138,7 @@ int ConvertShellFaces(QxShell& shell, const XtShell& node, int& count, int& made
 }
 
 // The shells of a region as shells of `connex`; false when none was converted.
-bool ConvertRegionShells(QxConnex& connex, const XtRegion& region, int& met, int& made) {
+bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, int& made) {
   auto shells = XtRing<XtShell>::Collect(
       region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
   bool any = false;
@@ -116,7 +146,7 @@ bool ConvertRegionShells(QxConnex& connex, const XtRegion& region, int& met, int
     if (Cancelled()) break;
     QxSmartPtr<QxShell> shell(new QxShell(region.type == 'S'));
     int count = 0;
-    if (ConvertShellFaces(*shell, *s, count, made) == kConverted) {
+    if (ConvertXtShellFaces(*shell, *s, count, made) == kConverted) {
       (void)connex.AddShell(shell.Get());
       any = true;
     }
@@ -125,60 +155,100 @@ bool ConvertRegionShells(QxConnex& connex, const XtRegion& region, int& met, int
   return any;
 }
 
-// The regions of a body that it owns, in ring order.
-std::vector<const XtRegion*> BodyRegions(const XtBody& body) {
-  std::vector<const XtRegion*> out;
-  for (const XtRegion* r : XtRing<XtRegion>::Collect(body.region, [&](const XtRegion& region) {
-         return region.next == body.region ? XtPtr{0} : region.next;
-       })) {
-    if (r->owner != 0 && r->owner != body.index) break;
-    out.push_back(r);
-  }
-  return out;
+std::vector<const XtShell*> RegionShells(const XtRegion& region) {
+  return XtRing<XtShell>::Collect(
+      region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
+}
+std::vector<const XtFace*> ShellFaces(const XtShell& shell) {
+  return XtRing<XtFace>::Collect(shell.face,
+                                 [&](const XtFace& f) { return f.next == shell.face ? XtPtr{0} : f.next; });
 }
 
+// The faces of the body's own regions with a surface node: MESH faces and the others. -1
+// (kernel error 200) for a body without region.
+int CountXtBodyFaces(const XtBody& body, int& exactFaces, int& meshFaces) {
+  exactFaces = meshFaces = 0;
+  const xt_node* region = nullptr;
+  if (xt_get_body_region(xt_get_node(body.index), &region) != 0) {
+    (void)QxgReportError(200, u"xtreadbody2", 4604, 0);
+    return -1;
+  }
+  for (const XtRegion* r : XtOwnedRegions(body))
+    for (const XtShell* shell : RegionShells(*r))
+      for (const XtFace* face : ShellFaces(*shell)) {
+        const xt_node* surface = xt_get_node(face->surface);
+        if (surface == nullptr) continue;
+        ++(surface->type == kMeshType ? meshFaces : exactFaces);
+      }
+  return 0;
+}
+
+// New B-rep data, current for the faces made next.
 QxBrepData* NewBrep() {
-  QxBrepData* brep = QxBrepData::Create(nullptr, 14);
+  QxBrepData* brep = QxBrepData::Create(nullptr, kTransmitBrepKind);
   if (brep == nullptr) return nullptr;
   brep->SetTolerance(kBrepTolerance);
   Body().brep = brep;
   return brep;
 }
 
+// Releases B-rep data that no model took; it stops being the current one.
+void DropBrep(QxSmartPtr<QxBrepData>& brep) {
+  if (Body().brep == brep.Get()) Body().brep = nullptr;
+  brep = nullptr;
+}
+
 // B-rep data of the solid ('S') or void ('V') regions of a body; null without faces.
-QxBrepData* BuildBrep(const XtBody& body, char regionType, int& met, int& made) {
+QxBrepData* BuildXtBrep(const XtBody& body, char regionType, int& met, int& made) {
   met = made = 0;
   QxSmartPtr<QxBrepData> brep(NewBrep());
   if (!brep) return nullptr;
-  Body().topology.clear();
+  ClearXtTopologyMap();
   if (body.region == 0 && body.shell != 0) {
     const XtShell* s = XtGet<XtShell>(body.shell);
     QxSmartPtr<QxConnex> connex(new QxConnex());
     QxSmartPtr<QxShell> shell(new QxShell(regionType == 'S'));
     int count = 0;
-    if (s != nullptr && ConvertShellFaces(*shell, *s, count, made) == kConverted) {
+    if (s != nullptr && ConvertXtShellFaces(*shell, *s, count, made) == kConverted) {
       (void)connex->AddShell(shell.Get());
       (void)brep->AddConnex(connex.Get());
     }
     met += count;
   } else {
-    const auto regions = BodyRegions(body);
-    if (regions.empty()) return nullptr;
+    const auto regions = XtOwnedRegions(body);
+    if (regions.empty()) {
+      DropBrep(brep);
+      return nullptr;
+    }
     for (const XtRegion* r : regions) {
       if (Cancelled()) break;
       if (r->type != static_cast<std::uint8_t>(regionType)) continue;
       QxSmartPtr<QxConnex> connex(new QxConnex());
-      if (ConvertRegionShells(*connex, *r, met, made)) (void)brep->AddConnex(connex.Get());
+      if (ConvertXtRegionShells(*connex, *r, met, made)) (void)brep->AddConnex(connex.Get());
     }
   }
-  Body().topology.clear();
-  if (brep->GetFaceCount() == 0) return nullptr;
+  ClearXtTopologyMap();
+  if (brep->GetFaceCount() == 0) {
+    DropBrep(brep);
+    return nullptr;
+  }
   return brep.HandOver();
+}
+
+QxBrepData* BuildXtSolidBrep(const XtBody& body, int& met, int& made) {
+  return BuildXtBrep(body, 'S', met, made);
+}
+QxBrepData* BuildXtSheetBrep(const XtBody& body, int& met, int& made) {
+  return BuildXtBrep(body, 'V', met, made);
+}
+
+double UnitScale() {
+  return GetXtModelUnitFactor() / GetXtLengthScale();
 }
 
 QxRepresentationItem* BrepModel(QxBrepData* data, int kind) {
   QxSmartPtr<QxBrepData> hold(data);
-  data->SetUnitScale(Session().modelUnitFactor / Session().lengthScale);
+  data->SetUnitScale(UnitScale());
   QxBrepModel* model = nullptr;
   if (data->CreateBrepModel(kind, model) != 0) return nullptr;
   return model;
@@ -194,9 +264,203 @@ void ReportLost(int kind, int count) {
   if (auto* r = Session().report) r->AddLostBody(kind, count);
 }
 
-QxRepresentationItem* ConvertSolid(const XtBody& body, bool general) {
+// The first item alone, then a set of all of them from the second on.
+class ItemCollector {
+ public:
+  void Add(QxRepresentationItem* made) {
+    QxSmartPtr<QxRepresentationItem> item(made);
+    if (!item) return;
+    if (!first_) {
+      first_ = item;
+      return;
+    }
+    if (!set_) {
+      set_ = new QxRepresentationItemSet();
+      (void)set_->AddItem(first_.Get());
+    }
+    (void)set_->AddItem(item.Get());
+  }
+  QxRepresentationItem* Result() {
+    if (set_) return set_.HandOver();
+    return first_.HandOver();
+  }
+
+ private:
+  QxSmartPtr<QxRepresentationItem> first_;
+  QxSmartPtr<QxRepresentationItemSet> set_;
+};
+
+// One B-rep model of a single face per face of the body; a set when there are several. MESH
+// faces belong to the tessellated half and are neither met nor converted here.
+QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& converted) {
+  met = converted = 0;
+  ItemCollector items;
+  for (const XtRegion* region : XtOwnedRegions(body))
+    for (const XtShell* shell : RegionShells(*region))
+      for (const XtFace* f : ShellFaces(*shell)) {
+        if (Cancelled()) break;
+        QxSmartPtr<QxBrepData> data(NewBrep());
+        if (!data) continue;
+        QxSmartPtr<QxConnex> connex(new QxConnex());
+        QxSmartPtr<QxShell> kernelShell(new QxShell(false));
+        QxSmartPtr<QxFace> face(new QxFace());
+        bool forward = true;
+        const int r = st_PelmorMakeFace(*face, *f, forward);
+        ClearXtTopologyMap();
+        if (r == kSkipped) {
+          DropBrep(data);
+          continue;
+        }
+        ++met;
+        QxBrepModel* made = nullptr;
+        if (r == kConverted) {
+          (void)kernelShell->AddFace(face.Get(), forward ? 1 : 0);
+          (void)connex->AddShell(kernelShell.Get());
+          (void)data->AddConnex(connex.Get());
+          if (data->CreateBrepModel(kOneFaceModelKind, made) != 0) made = nullptr;
+        }
+        if (made == nullptr) {
+          DropBrep(data);
+          continue;
+        }
+        made->SetUnitScale(UnitScale());
+        ++converted;
+        items.Add(made);
+      }
+  ClearXtTopologyMap();
+  return items.Result();
+}
+
+QxRepresentationItem* ConvertXtBodyFacesSeparately(const XtBody& body) {
+  int met = 0, converted = 0;
+  QxRepresentationItem* item = ConvertXtFacesAsBodies(body, met, converted);
+  const int kind = body.type == kSolidBody ? 0 : 1;
+  Body().lostFaces = met - converted;
+  ReportRead(kind, 1, met);
+  ReportConverted(2, kind, converted, -1);
+  if (converted < met) ReportLost(kind, met - converted);
+  return item;
+}
+
+// A sheet made of one loopless face on a PLANE, shared by the two void regions on its sides:
+// the plane itself, in model units.
+QxRepresentationItem* ConvertXtUnboundedPlaneBody(const XtBody& body) {
+  const XtRegion* first = XtGet<XtRegion>(body.region);
+  const XtRegion* second = first ? XtGet<XtRegion>(first->next) : nullptr;
+  if (second == nullptr || second == first || (second->next != 0 && second->next != body.region))
+    return nullptr;
+  if (first->type != 'V' || second->type != 'V') return nullptr;
+  const XtShell* a = XtGet<XtShell>(first->shell);
+  const XtShell* b = XtGet<XtShell>(second->shell);
+  if (a == nullptr || b == nullptr || a->next != 0 || b->next != 0) return nullptr;
+  if (a->face != b->front_face || b->face != a->front_face) return nullptr;
+  const XtFace* face = XtGet<XtFace>(a->face != 0 ? a->face : a->front_face);
+  if (face == nullptr || face->next != 0 || face->loop != 0) return nullptr;
+  const xt_node* surfaceNode = xt_get_node(face->surface);
+  if (xt_is_plane(surfaceNode) == 0) return nullptr;
+  int reversed = 0;
+  QxSmartPtr<QxgSurface> plane(ConvertXtSurfaceCopy(surfaceNode, &reversed));
+  if (!plane || !plane->IsKindOf(QxClassId::kPlane)) return nullptr;
+  QxMatrix scale;
+  scale.SetScale(UnitScale());
+  if (plane->Transform(scale) != 0) return nullptr;
+  return new QxSurfaceItem(plane.Get());
+}
+
+// A wire body: its isolated vertices as points and its edges as curve items, in model units.
+QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
+  Body().brep = nullptr;
+  const double scale = GetXtLengthScale();
+  ClearXtTopologyMap();
+  QxMatrix toModel;
+  toModel.SetScale(factor);
+  ItemCollector items;
+  for (const XtRegion* region : XtOwnedRegions(body)) {
+    if (Cancelled()) break;
+    for (const XtShell* shell : RegionShells(*region)) {
+      if (Cancelled()) break;
+      if (shell->vertex != 0) {
+        ReportRead(6, 1, -1);
+        const XtVertex* v = XtGet<XtVertex>(shell->vertex);
+        if (const XtPoint* p = v ? XtGet<XtPoint>(v->point) : nullptr) {
+          ReportConverted(6, 6, 1, -1);
+          const double k = scale * factor;
+          items.Add(new QxPoint(p->x * k, p->y * k, p->z * k));
+        }
+      }
+      for (const XtEdge* edge : XtRing<XtEdge>::Collect(
+               shell->edge, [&](const XtEdge& e) { return e.next == shell->edge ? XtPtr{0} : e.next; })) {
+        if (Cancelled()) break;
+        if (edge->curve == 0) continue;
+        int reversed = 0;
+        QxSmartPtr<QxgCurve> curve(ConvertXtEdgeCurve(*edge, &reversed, false));
+        ReportRead(5, 1, -1);
+        if (!curve) continue;
+        // The edge runs against its curve: the item follows the edge.
+        if (reversed != 0 && curve->Reverse() != 0) continue;
+        if (curve->Transform(toModel) != 0) continue;
+        ReportConverted(6, 6, 1, -1);
+        items.Add(new QxCurveItem(curve.Get(), 0));
+      }
+    }
+  }
+  ClearXtTopologyMap();
+  return items.Result();
+}
+
+bool HasMeshData(const XtBody& body) {
+  return xt_get_schema_version() >= kMeshPointerSchema && (body.m1 != 0 || body.m2 != 0);
+}
+
+// ---- kept parsed data ----
+
+// Output of the transmit writer routed into the KvParsedData made last, for one save.
+class KernelWriteScope {
+ public:
+  KernelWriteScope() { osd_SetWriteFunction(&WriteToKernel); }
+  ~KernelWriteScope() { osd_SetWriteFunction(nullptr); }
+  KernelWriteScope(const KernelWriteScope&) = delete;
+  KernelWriteScope& operator=(const KernelWriteScope&) = delete;
+
+ private:
+  static std::size_t WriteToKernel(const void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+    return QxWriteParsedData(data, size, count, stream);
+  }
+};
+
+// The body's transmit text (its attributes left out) for the host. Null when the save failed,
+// which is reported; the body is converted all the same, with its geometry.
+QxSmartPtr<KvParsedData> KeepParsedBody(const XtBody& body) {
+  QxSmartPtr<KvParsedData> kept(new KvParsedData());
+  int status = 0;
+  {
+    KernelWriteScope output;
+    xt_clear_preamble();
+    xt_mark_reachable_nodes(static_cast<int>(body.index), 1);
+    status = xt_get_status() < 0 ? xt_get_status() : xt_save(kXtText, "", 1);
+  }
+  if (status != 0) {
+    SendXtMessage(true, -1011, 218, "Failed to keep parsed entities\n");
+    Body().topologyOnly = false;  // without the text the host cannot rebuild the geometry
+    return {};
+  }
+  kept->SetXtIndex(static_cast<int>(body.index));
+  return kept;
+}
+
+// Hands the kept text over to the B-rep data as additional data 2013.
+void AttachKept(QxBrepData& data, QxSmartPtr<KvParsedData>& kept) {
+  if (!kept) return;
+  KvParsedData* object = kept.HandOver();
+  auto* entry = new QxAdditionalDataEntry(KvParsedData::kAdditionalDataType, object, true, true);
+  if (data.AddAdditionalData(entry) != 0) delete entry;
+}
+
+// ---- bodies by type ----
+
+QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept, bool general) {
   int met = 0, made = 0;
-  QxBrepData* data = BuildBrep(body, 'S', met, made);
+  QxBrepData* data = BuildXtSolidBrep(body, met, made);
   if (data == nullptr && general) return nullptr;
   ReportRead(0, 1, met);
   Body().lostFaces = met - made;
@@ -206,12 +470,18 @@ QxRepresentationItem* ConvertSolid(const XtBody& body, bool general) {
   }
   ReportConverted(0, 0, 1, made);
   if (made < met) ReportLost(0, 1);
-  return BrepModel(data, 1000026);
+  AttachKept(*data, kept);
+  return BrepModel(data, kSolidModelKind);
 }
 
-QxRepresentationItem* ConvertSheet(const XtBody& body) {
+QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept) {
+  if (QxRepresentationItem* plane = ConvertXtUnboundedPlaneBody(body)) {
+    ReportRead(8, 1, -1);
+    ReportConverted(8, 8, 1, -1);
+    return plane;
+  }
   int met = 0, made = 0;
-  QxBrepData* data = BuildBrep(body, 'V', met, made);
+  QxBrepData* data = BuildXtSheetBrep(body, met, made);
   Body().lostFaces = met - made;
   if (data == nullptr) {
     if (met == 1) {
@@ -223,99 +493,84 @@ QxRepresentationItem* ConvertSheet(const XtBody& body) {
     }
     return nullptr;
   }
+  AttachKept(*data, kept);
   if (data->GetFaceCount() == 1) {
     ReportRead(2, 1, -1);
     ReportConverted(2, 2, 1, -1);
     QxSmartPtr<QxBrepData> hold(data);
     QxBrepModel* model = nullptr;
-    if (data->CreateBrepModel(1000058, model) != 0) return nullptr;
-    model->SetUnitScale(Session().modelUnitFactor / Session().lengthScale);
+    if (data->CreateBrepModel(kOneFaceModelKind, model) != 0) return nullptr;
+    model->SetUnitScale(UnitScale());
     return model;
   }
   ReportRead(1, 1, met);
   ReportConverted(1, 1, 1, made);
   if (made < met) ReportLost(1, 1);
-  return BrepModel(data, 1000028);
+  return BrepModel(data, kSheetModelKind);
 }
 
-// One B-rep model of a single face per face of the body; a set when there are several.
-QxRepresentationItem* ConvertFacesAsBodies(const XtBody& body, int& met, int& converted) {
-  met = converted = 0;
-  QxSmartPtr<QxRepresentationItem> first;
-  QxSmartPtr<QxRepresentationItemSet> set;
-  for (const XtRegion* region : BodyRegions(body))
-    for (const XtShell* shell : XtRing<XtShell>::Collect(
-             region->shell, [&](const XtShell& x) { return x.next == region->shell ? XtPtr{0} : x.next; }))
-      for (const XtFace* f : XtRing<XtFace>::Collect(
-               shell->face, [&](const XtFace& x) { return x.next == shell->face ? XtPtr{0} : x.next; })) {
-        if (Cancelled()) break;
-        ++met;
-        QxSmartPtr<QxBrepData> data(NewBrep());
-        QxSmartPtr<QxConnex> connex(new QxConnex());
-        QxSmartPtr<QxShell> kernelShell(new QxShell(false));
-        QxSmartPtr<QxFace> face(new QxFace());
-        bool forward = true;
-        const int r = MakeFaceGuarded(*face, *f, forward);
-        Body().topology.clear();
-        if (r != kConverted) continue;
-        (void)kernelShell->AddFace(face.Get(), forward ? 1 : 0);
-        (void)connex->AddShell(kernelShell.Get());
-        (void)data->AddConnex(connex.Get());
-        QxBrepModel* made = nullptr;
-        if (data->CreateBrepModel(1000058, made) != 0) continue;
-        QxSmartPtr<QxRepresentationItem> model(made);
-        made->SetUnitScale(Session().modelUnitFactor / Session().lengthScale);
-        ++converted;
-        if (!first) {
-          first = model;
-        } else {
-          if (!set) {
-            set = new QxRepresentationItemSet();
-            (void)set->AddItem(first.Get());
-          }
-          (void)set->AddItem(model.Get());
-        }
-      }
-  if (set) return set.HandOver();
-  return first.HandOver();
-}
-
-QxRepresentationItem* ConvertBodyFacesSeparately(const XtBody& body) {
-  int met = 0, converted = 0;
-  QxRepresentationItem* item = ConvertFacesAsBodies(body, met, converted);
-  const int kind = body.type == 1 ? 0 : 1;
-  Body().lostFaces = met - converted;
-  ReportRead(kind, 1, met);
-  ReportConverted(2, kind, converted, -1);
-  if (converted < met) ReportLost(kind, met - converted);
+QxRepresentationItem* ConvertXtWireBodyNode(const XtBody& body) {
+  QxRepresentationItem* item = ConvertXtWireBody(body, UnitScale());
+  ClearBodyCaches();
   return item;
 }
 
-bool HasMeshData(const XtBody& body) {
-  return xt_get_schema_version() >= 26105 && (body.m1 != 0 || body.m2 != 0);
+QxRepresentationItem* ConvertXtFacetedBody(const XtBody& body) {
+  QxPolyBrepModel* model = ConvertXtMeshBody(body);
+  if (model != nullptr && body.type == kSheetBody) model->SetKind(kFacetedSheetKind);
+  return model;
 }
 
-QxRepresentationItem* ConvertBody(const XtBody& body, bool isChild) {
+// The exact or the mesh half of a body, or the whole body when neither is asked for.
+enum class BodyHalf { Whole, Mesh, Exact };
+
+QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf half);
+
+// A body of exact and MESH faces as a set of its tessellated half and its exact half.
+QxRepresentationItem* ConvertXtMixedBody(const XtBody& body, bool isChild) {
+  QxSmartPtr<QxRepresentationItemSet> set(new QxRepresentationItemSet());
+  for (BodyHalf half : {BodyHalf::Mesh, BodyHalf::Exact}) {
+    QxSmartPtr<QxRepresentationItem> item(ConvertXtBody(body, isChild, half));
+    if (item) (void)set->AddItem(item.Get());
+  }
+  return set.HandOver();
+}
+
+QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf half) {
+  // Only the keep-parsed-data path below sets it, for this body alone.
+  Body().topologyOnly = false;
+  int exactFaces = 0, meshFaces = 0;
+  const bool counted = half == BodyHalf::Whole && CountXtBodyFaces(body, exactFaces, meshFaces) == 0;
+  if (half == BodyHalf::Whole && counted && exactFaces > 0 && meshFaces > 0)
+    return ConvertXtMixedBody(body, isChild);
   ClearBodyCaches();
   if (body.child != 0) return nullptr;
   if (XtGet<XtBody>(body.owner) != nullptr) isChild = true;
-  (void)isChild;
   Body().lostFaces = 0;
-  if (Session().oneBodyPerFace && body.type != 2) return ConvertBodyFacesSeparately(body);
-  // Bodies with mesh data are not converted here yet.
-  if (HasMeshData(body)) return nullptr;
-  Body().topologyOnly = false;
+  if (half == BodyHalf::Mesh) return ConvertXtFacetedBody(body);
+  if (Session().oneBodyPerFace && body.type != kWireBody) return ConvertXtBodyFacesSeparately(body);
+  // Mesh data, or faces that are all MESH faces; a body with only exact faces keeps the exact route.
+  const bool onlyExact = counted && exactFaces > 0 && meshFaces == 0;
+  const bool onlyMesh = counted && meshFaces > 0 && exactFaces == 0;
+  if (half == BodyHalf::Whole && !onlyExact && (HasMeshData(body) || onlyMesh))
+    return ConvertXtFacetedBody(body);
+
+  QxSmartPtr<KvParsedData> kept;
+  if (IsXtKeepParsedData() && !isChild) {
+    Body().topologyOnly = true;
+    kept = KeepParsedBody(body);
+  }
   switch (body.type) {
-    case 1:
-      return ConvertSolid(body, false);
-    case 3:
-      return ConvertSheet(body);
-    case 2:
-      return nullptr;
-    default: {
-      if (QxRepresentationItem* solid = ConvertSolid(body, true)) return solid;
-      return ConvertSheet(body);
-    }
+    case kWireBody:
+      return ConvertXtWireBodyNode(body);
+    case kSolidBody:
+      return ConvertXtSolidBody(body, kept, false);
+    case kSheetBody:
+      return ConvertXtSheetBody(body, kept);
+    default:
+      if (QxRepresentationItem* solid = ConvertXtSolidBody(body, kept, true)) return solid;
+      if (QxRepresentationItem* sheet = ConvertXtSheetBody(body, kept)) return sheet;
+      return ConvertXtWireBodyNode(body);
   }
 }
 
@@ -342,7 +597,7 @@ QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
   const XtBody* body = XtAs<XtBody>(record);
   if (body == nullptr) return nullptr;
   if (body->child == 0) {
-    QxRepresentationItem* item = xtconv::ConvertBody(*body, false);
+    QxRepresentationItem* item = xtconv::ConvertXtBody(*body, false, xtconv::BodyHalf::Whole);
     xtconv::ClearBodyCaches();
     return item;
   }
@@ -351,7 +606,7 @@ QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
   for (const XtBody* child : xtconv::XtRing<XtBody>::Collect(
            body->child, [&](const XtBody& b) { return b.next == body->child ? XtPtr{0} : b.next; })) {
     if (xtconv::Cancelled()) break;
-    QxSmartPtr<QxRepresentationItem> item(xtconv::ConvertBody(*child, true));
+    QxSmartPtr<QxRepresentationItem> item(xtconv::ConvertXtBody(*child, true, xtconv::BodyHalf::Whole));
     xtconv::ClearBodyCaches();
     if (!item) continue;
     if (!first) {
