@@ -2,13 +2,17 @@
 // caches of surfaces and curves, the topology map, and guarded walks over node rings.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/IoAndProgress.h"
 #include "convert/XtConvert.h"
+#include "kernel/QxEntity.h"
 #include "kernel/QxObject.h"
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgCurve.h"
@@ -57,6 +61,8 @@ struct XtSessionState {
   int faceTotal = 0, faceCounter = 0;
   const XtConversionUnits* units = nullptr;
   std::uint16_t layer = 0xFFFF;
+  // XT indexes of the ATTRIB_DEF nodes of the system attributes, found by name (0: not yet).
+  std::array<std::uint64_t, 8> attribDefs{};
 };
 
 // Everything that lives for one body: caches, the topology map and the face being made.
@@ -73,6 +79,10 @@ struct XtBodyState {
   bool faceOnBlend = false;
   bool topologyOnly = false;
   int lostFaces = 0;
+  // The style shared by every face made so far (0xFFFE before the first face);
+  // `commonFaceStyleOn` drops when two faces differ.
+  bool commonFaceStyleOn = true;
+  int commonFaceStyle = 0xFFFE;
 };
 
 XtSessionState& Session();
@@ -165,5 +175,60 @@ void ForgetXtLoop(const QxLoop& loop);
 void ForgetXtFace(const QxFace& face);
 // Fills a kernel loop from a LOOP's fins; 0 when at least one fin converted.
 int ConvertXtLoop(QxLoop& loop, const XtLoop& node);
+
+// ---- session services (XtSession) ----
+double GetXtModelTolerance();
+std::uint16_t* GetXtSessionLayer();
+// Raises the per-face progress; called once per face by the face maker.
+void StepXtFaceProgress();
+// A display style in the kernel context's style table: 0xFFFF without a context.
+std::uint16_t MakeXtStyle(double red, double green, double blue, bool hasColour, std::uint8_t transparency,
+                          std::uint8_t flags);
+// Body statistics for the report object (nothing without one).
+void ReportXtBodyRead(int kind, int count, int faces);
+void ReportXtBodyConverted(int madeKind, int readKind, int count, int faces);
+void ReportXtBodyLost(int kind, int count);
+
+// ---- attributes (xtattrib) ----
+// Slots of the attribute-definition cache.
+enum class XtAttribSlot : int { Colour, Colour2, Density, Translucency, Name, Uname, CoordinateSystemAxes };
+// The matching ATTRIBUTE of a node's attribute chain (head: its `attributes_groups`), or null.
+const XtAttribute* FindXtAttribute(XtPtr head, const char* identifier, std::uint64_t* slot, bool firstOnly);
+const XtAttribDef* GetXtAttribDef(XtPtr index, const xt_node** record);
+const XtAttDefId* GetXtAttDefId(XtPtr index, const xt_node** record);
+// The head of a node's attribute chain, or 0 for types without one.
+XtPtr GetXtAttributeHead(const xt_node* record);
+bool GetXtTranslucency(XtPtr index, double& translucency);
+bool GetXtColour(XtPtr index, double& red, double& green, double& blue, double& alpha);
+// The style of a node's colour and translucency; 0xFFFF for neither.
+std::uint16_t MakeXtNodeStyle(XtPtr index);
+bool GetXtDensity(XtPtr index, double& density);
+std::uint64_t* GetXtCoordinateSystemAxesSlot();
+// Decorations of kernel entities from the node's attributes (nothing for a null entity).
+void ApplyXtSecondColour(XtPtr index, QxEntity* entity);
+void ApplyXtBridgeAttributes(XtPtr index, QxEntity* entity);
+void ApplyXtNames(XtPtr index, QxEntity* entity, bool firstPart);
+void ApplyXtAttributes(XtPtr index, QxEntity* entity);
+void MarkXtSource(QxEntity* entity);
+// The default graphics record: layer and style 0xFFFF, flags 1, no physical property, no name,
+// `id` and a second id of -1.
+void SetXtDefaultGraphics(QxEntity& entity, std::uint32_t id);
+// A converted face's style: folded into the body's common face style (reset for each body).
+void NoteXtFaceStyle(const XtFace& face);
+void ResetXtCommonFaceStyle();
+// The style of the face of a one-face model (one body per face) as the model's record.
+void DecorateXtFaceModel(QxRepresentationItem& model, const XtFace& face);
+// What a converted body's representation item takes from its BODY: density, names, second
+// colour, the sheet's common face style and the body's index as identifier. Returns `item`.
+QxRepresentationItem* DecorateXtBody(const XtBody& body, QxRepresentationItem* item);
+
+// ---- debug statistics (xtdebug; the reporting itself is declared in convert/XtConvert.h) ----
+bool AreXtCurveStatisticsOn();  // XTREAD_STATS
+bool AreXtDebugStatisticsOn();  // VEXO_DEBUG_STATISTICS
+bool AreXtUnitTestsOn();        // VEXO_UNIT_TESTS
+bool IsInsideXtUnitTest();
+void LeaveXtUnitTest();
+// The statistic through the information callback of the host block.
+void ReportXtStatistic(const char* name, const char* secondName = nullptr, const double* value = nullptr);
 
 }  // namespace xtconv
