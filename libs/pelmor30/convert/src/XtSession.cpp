@@ -29,12 +29,14 @@ void ClearBodyCaches() {
   b.topology.clear();
   b.depth = 0;
   b.faceSurface = nullptr;
+  ResetXtCommonFaceStyle();
 }
 
 namespace {
 
 constexpr int kModellerTransmit = 6;
 constexpr int kUnitSourceTransmit = 54;
+constexpr std::uint16_t kXtNoStyle = 0xFFFF;
 
 // Occurrences made for parts, per part node, for one conversion.
 std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>>& PartCache() {
@@ -52,19 +54,19 @@ QxProductOccurrence* NewOccurrence() {
   return new QxProductOccurrence(info);
 }
 
-QxPartDefinition& PartOf(QxProductOccurrence& occurrence) {
+QxPartDefinition& GetXtPartDefinition(QxProductOccurrence& occurrence) {
   if (occurrence.GetPartDefinition() == nullptr) occurrence.SetPartDefinition(new QxPartDefinition());
   return *occurrence.GetPartDefinition();
 }
 
-void AddBodies(QxProductOccurrence& occurrence, const xt_node* body) {
+void AddXtBodies(QxProductOccurrence& occurrence, const xt_node* body) {
   QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(body, 0, 0));
-  if (item) (void)PartOf(occurrence).AddItem(item.Get());
+  if (item) (void)GetXtPartDefinition(occurrence).AddItem(item.Get());
 }
 
 // An instance's placement: false without a transformation.
-bool InstancePlacement(const XtInstance& instance, QxgAxis2Placement& placement, bool& mirrored,
-                       double& scale) {
+bool GetXtInstancePlacement(const XtInstance& instance, QxgAxis2Placement& placement, bool& mirrored,
+                            double& scale) {
   const XtTransform* t = XtGet<XtTransform>(instance.transform);
   if (t == nullptr || t->flag == 0) return false;
   scale = (t->flag & 4) ? t->scale : 1.0;
@@ -79,15 +81,15 @@ bool InstancePlacement(const XtInstance& instance, QxgAxis2Placement& placement,
   return true;
 }
 
-QxProductOccurrence* ConvertAssembly(const XtAssembly& assembly);
+QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly);
 
-QxProductOccurrence* PrototypeFor(const XtInstance& instance, const xt_node* part,
-                                  QxProductOccurrence& assembly) {
+QxProductOccurrence* FindOrMakeXtPrototype(const XtInstance& instance, const xt_node* part,
+                                           QxProductOccurrence& assembly) {
   const std::uint32_t index = part->data->index;
   if (auto it = PartCache().find(index); it != PartCache().end()) return it->second.Get();
   QxSmartPtr<QxProductOccurrence> prototype;
   if (const XtAssembly* a = XtAs<XtAssembly>(part)) {
-    prototype = ConvertAssembly(*a);
+    prototype = ConvertXtAssembly(*a);
   } else if (XtAs<XtBody>(part) != nullptr) {
     const bool shared = instance.next_of_part != 0 || instance.prev_of_part != 0;
     if (!shared) {
@@ -97,7 +99,7 @@ QxProductOccurrence* PrototypeFor(const XtInstance& instance, const xt_node* par
       QxgAxis2Placement placement;
       bool mirrored = false;
       double scale = 1.0;
-      if (InstancePlacement(instance, placement, mirrored, scale) && QxCurrentContext != nullptr) {
+      if (GetXtInstancePlacement(instance, placement, mirrored, scale) && QxCurrentContext != nullptr) {
         auto* system = new QxCoordinateSystem();
         system->SetTransformation(new QxAxisTransformation(placement, mirrored, scale));
         QxSmartPtr<QxCoordinateSystem> hold(system);
@@ -106,19 +108,22 @@ QxProductOccurrence* PrototypeFor(const XtInstance& instance, const xt_node* par
         if (at >= 0 && static_cast<std::size_t>(at) < table.size())
           item->SetLocation(table[static_cast<std::size_t>(at)].Get());
       }
-      (void)PartOf(assembly).AddItem(item.Get());
+      ApplyXtAttributes(instance.index, item.Get());
+      (void)GetXtPartDefinition(assembly).AddItem(item.Get());
       return nullptr;
     }
     prototype = NewOccurrence();
     prototype->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
-    AddBodies(*prototype, part);
+    AddXtBodies(*prototype, part);
   }
   if (!prototype) return nullptr;
+  SetXtDefaultGraphics(*prototype, index);
+  ApplyXtNames(index, prototype.Get(), true);
   PartCache()[index] = prototype;
   return prototype.Get();
 }
 
-QxProductOccurrence* ConvertAssembly(const XtAssembly& assembly) {
+QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly) {
   if (!AssembliesInProgress().insert(assembly.index).second || AssembliesInProgress().size() > kMaxNesting)
     return nullptr;  // an assembly containing itself
   QxSmartPtr<QxProductOccurrence> occurrence(NewOccurrence());
@@ -129,26 +134,29 @@ QxProductOccurrence* ConvertAssembly(const XtAssembly& assembly) {
     if (IsXtConversionCancelled()) break;
     const xt_node* part = xt_get_node(instance->part);
     if (part == nullptr || part->data == nullptr) continue;
-    QxProductOccurrence* prototype = PrototypeFor(*instance, part, *occurrence);
+    QxProductOccurrence* prototype = FindOrMakeXtPrototype(*instance, part, *occurrence);
     if (prototype == nullptr) continue;
     prototype->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
     QxgAxis2Placement placement;
     bool mirrored = false;
     double scale = 1.0;
-    const bool placed = InstancePlacement(*instance, placement, mirrored, scale);
+    const bool placed = GetXtInstancePlacement(*instance, placement, mirrored, scale);
     QxSmartPtr<QxProductOccurrence> child(NewOccurrence());
     (void)child->SetPrototype(prototype, true, true);
     child->GetFlags().Set(QxOccurrenceFlags::kPlacedInstance);
     child->SetLocation(placed ? new QxAxisTransformation(placement, mirrored, scale)
                               : new QxAxisTransformation());
     (void)occurrence->AddChild(child.Get());
+    SetXtDefaultGraphics(*child, instance->index);
+    ApplyXtAttributes(instance->index, child.Get());
   }
   AssembliesInProgress().erase(assembly.index);
+  ApplyXtAttributes(assembly.index, occurrence.Get());
   return occurrence.HandOver();
 }
 
-QxProductOccurrence* ConvertPartList(std::span<const std::uint32_t> entries, std::uint32_t count,
-                                     double& size, double& resolution, bool partBlock) {
+QxProductOccurrence* ConvertXtPartList(std::span<const std::uint32_t> entries, std::uint32_t count,
+                                       double& size, double& resolution, bool partBlock) {
   QxSmartPtr<QxProductOccurrence> container(NewOccurrence());
   const std::size_t n = std::min<std::size_t>(count, entries.size());
   for (std::size_t i = 0; i < n && !IsXtConversionCancelled(); ++i) {
@@ -157,21 +165,120 @@ QxProductOccurrence* ConvertPartList(std::span<const std::uint32_t> entries, std
     if (const XtAssembly* a = XtAs<XtAssembly>(node)) {
       size = a->res_size;
       resolution = a->res_linear;
-      QxSmartPtr<QxProductOccurrence> occ(ConvertAssembly(*a));
+      QxSmartPtr<QxProductOccurrence> occ(ConvertXtAssembly(*a));
+      ApplyXtNames(a->index, occ.Get(), true);
       if (!occ) continue;
       occ->GetFlags().Set(QxOccurrenceFlags::kPrototype | QxOccurrenceFlags::kPlacedInstance);
       QxSmartPtr<QxProductOccurrence> child(NewOccurrence());
       (void)child->SetPrototype(occ.Get(), true, true);
       child->GetFlags().Set(QxOccurrenceFlags::kPlacedInstance);
+      SetXtDefaultGraphics(*child, a->index);
       if (!partBlock && n == 1) return child.HandOver();
       (void)container->AddChild(child.Get());
     } else if (const XtBody* b = XtAs<XtBody>(node)) {
       size = b->res_size;
       resolution = b->res_linear;
-      AddBodies(*container, node);
+      AddXtBodies(*container, node);
     }
   }
   return container.HandOver();
+}
+
+QxProductOccurrence* ConvertXtPointerList(const XtPointerLisBlock& list, double& size, double& resolution) {
+  return ConvertXtPartList(list.entries, static_cast<std::uint32_t>(std::max(0, list.n_entries)), size,
+                           resolution, false);
+}
+QxProductOccurrence* ConvertXtPartXmtBlock(const XtPartXmtBlock& block, double& size, double& resolution) {
+  return ConvertXtPartList(block.entries, block.n_entries, size, resolution, true);
+}
+
+}  // namespace
+
+double GetXtModelTolerance() {
+  QxModelFile* model = Session().modelFile;
+  return model != nullptr ? model->GetTolerance() : 0.0;
+}
+std::uint16_t* GetXtSessionLayer() {
+  return &Session().layer;
+}
+
+void StepXtFaceProgress() {
+  XtSessionState& s = Session();
+  if (s.units == nullptr || s.faceTotal <= 0) return;
+  const int before = s.faceCounter++;
+  const double span = static_cast<double>(s.units->progressLast) - s.units->progressFirst;
+  const int position =
+      static_cast<int>(s.units->progressFirst + span * (static_cast<double>(before) / s.faceTotal));
+  if (ProgressPositionFunction f = CurrentIoAndProgress().progress.position) f(position);
+}
+
+std::uint16_t MakeXtStyle(double red, double green, double blue, bool hasColour, std::uint8_t transparency,
+                          std::uint8_t flags) {
+  if (QxCurrentContext == nullptr) return kXtNoStyle;
+  std::uint32_t colour = 0xFFFFFFFF;
+  if (hasColour) {
+    const int at = QxCurrentContext->GetColorTable().FindOrAdd(
+        QxRgbColor(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue)));
+    colour = static_cast<std::uint32_t>(at);
+  }
+  const QxGraphicsStyle style(colour, 0, QxGraphicsStyle::GetDefaultLinePattern(), 1.0, transparency, flags);
+  return static_cast<std::uint16_t>(QxCurrentContext->GetStyleTable().FindOrAdd(style, 0) & 0xFFFF);
+}
+
+void ReportXtBodyRead(int kind, int count, int faces) {
+  if (QxLoadReport* r = Session().report) r->AddReadBody(kind, count, faces);
+}
+void ReportXtBodyConverted(int madeKind, int readKind, int count, int faces) {
+  if (QxLoadReport* r = Session().report) r->AddConvertedBody(madeKind, readKind, count, faces);
+}
+void ReportXtBodyLost(int kind, int count) {
+  if (QxLoadReport* r = Session().report) r->AddLostBody(kind, count);
+}
+
+namespace {
+
+// The session's state without the store: the cancel test back on the default stop flag.
+void ResetXtSessionState() {
+  xt_free_store();
+  XtSessionState& s = Session();
+  s.cancel = &DefaultIoAndProgressStatus().stopRequest;
+  s.layer = 0xFFFF;
+  s.attribDefs = {};
+}
+
+void StartXtFaceProgress(const XtConversionUnits* units) {
+  XtSessionState& s = Session();
+  s.faceTotal = xt_get_face_count();
+  s.units = units;
+  s.faceCounter = 0;
+}
+
+// The part occurrences of one conversion live as long as it (the prototypes are borrowed by
+// their instances' children).
+class PelmorInitializer {
+ public:
+  PelmorInitializer() { Clear(); }
+  ~PelmorInitializer() { Clear(); }
+  PelmorInitializer(const PelmorInitializer&) = delete;
+  PelmorInitializer& operator=(const PelmorInitializer&) = delete;
+
+ private:
+  static void Clear() {
+    PartCache().clear();
+    AssembliesInProgress().clear();
+    ClearBodyCaches();
+  }
+};
+
+// Adds the bodies of a BODY root to a new occurrence; null when none converted.
+QxSmartPtr<QxProductOccurrence> ConvertXtBodyRoot(const xt_node* root) {
+  QxSmartPtr<QxProductOccurrence> occurrence(NewOccurrence());
+  QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(root, 0, 0));
+  if (!item) return occurrence;
+  (void)GetXtPartDefinition(*occurrence).AddItem(item.Get());
+  if (!occurrence->HasGraphics()) SetXtDefaultGraphics(*occurrence, root->data->index);
+  ApplyXtNames(root->data->index, occurrence.Get(), true);
+  return occurrence;
 }
 
 }  // namespace
@@ -186,6 +293,8 @@ int BeginXtSession(const QxReadParameters* parameters) {
   s.faceTotal = 0;
   s.units = nullptr;
   s.layer = 0xFFFF;
+  s.attribDefs = {};
+  (void)MakeXtStyle(1.0, 1.0, 1.0, true, 255, 0);  // the white style hosts expect to find
   s.oneBodyPerFace = parameters != nullptr && parameters->mode == QxReadParameters::kOneBodyPerFace;
   s.keepParsedData = parameters != nullptr && parameters->keepParsedData != 0;
   return status;
@@ -211,9 +320,7 @@ int EndXtSession() {
   XtSessionState& s = Session();
   s.faceTotal = 0;
   s.units = nullptr;
-  xt_free_store();
-  s.cancel = nullptr;
-  s.layer = 0xFFFF;
+  ResetXtSessionState();
   s.report = nullptr;
   ClearBodyCaches();
   return 0;
@@ -254,25 +361,32 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
   double size = 0.0, resolution = 0.0;
   QxSmartPtr<QxProductOccurrence> occurrence;
   if (const XtAssembly* a = XtAs<XtAssembly>(root)) {
-    occurrence = ConvertAssembly(*a);
+    occurrence = ConvertXtAssembly(*a);
     if (!occurrence) return 0;
+    if (!occurrence->HasGraphics()) SetXtDefaultGraphics(*occurrence, a->index);
+    ApplyXtNames(a->index, occurrence.Get(), true);
     size = a->res_size;
     resolution = a->res_linear;
   } else if (const XtBody* b = XtAs<XtBody>(root)) {
-    occurrence = NewOccurrence();
-    AddBodies(*occurrence, root);
+    occurrence = ConvertXtBodyRoot(root);
     size = b->res_size;
     resolution = b->res_linear;
   } else if (const XtPointerLisBlock* l = XtAs<XtPointerLisBlock>(root)) {
-    occurrence = ConvertPartList(l->entries, static_cast<std::uint32_t>(std::max(0, l->n_entries)), size,
-                                 resolution, false);
+    occurrence = ConvertXtPointerList(*l, size, resolution);
   } else if (const XtPartXmtBlock* p = XtAs<XtPartXmtBlock>(root)) {
-    occurrence = ConvertPartList(p->entries, p->n_entries, size, resolution, true);
+    occurrence = ConvertXtPartXmtBlock(*p, size, resolution);
     if (!occurrence) return 0;
+    QxGraphics graphics;
+    graphics.id = static_cast<std::int32_t>(p->index);
+    graphics.secondId = -1;
+    graphics.name = model->GetName();
+    occurrence->SetGraphics(graphics);
+    // The size box and resolution of a block of parts stay 0.0.
+    size = resolution = 0.0;
   } else if (const XtWorld* w = XtAs<XtWorld>(root)) {
     QxSmartPtr<QxProductOccurrence> a, b;
     if (const XtAssembly* as = XtGet<XtAssembly>(w->assembly)) {
-      a = ConvertAssembly(*as);
+      a = ConvertXtAssembly(*as);
       if (!a) return 0;
       size = as->res_size;
       resolution = as->res_linear;
@@ -280,7 +394,7 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
     if (w->body != 0) {
       b = NewOccurrence();
       for (const XtBody* body : XtRing<XtBody>::Collect(w->body, [](const XtBody& x) { return x.next; })) {
-        AddBodies(*b, xt_get_node(body->index));
+        AddXtBodies(*b, xt_get_node(body->index));
         if (body->next != 0) {
           size = body->res_size;
           resolution = body->res_linear;
@@ -302,15 +416,8 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
 }
 
 int ConvertXtToModel(QxModelFile* model, const XtConversionUnits* units) {
-  PartCache().clear();
-  AssembliesInProgress().clear();
+  PelmorInitializer caches;
   if (IsXtConversionCancelled() || units == nullptr) return -1;
-  XtSessionState& s = Session();
-  s.faceTotal = xt_get_face_count();
-  s.units = units;
-  s.faceCounter = 0;
-  const int result = ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
-  PartCache().clear();
-  ClearBodyCaches();
-  return result;
+  StartXtFaceProgress(units);
+  return ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "base/IoAndProgress.h"
 
 #include "transmit/Transmit.h"
 
@@ -11,7 +14,6 @@ class QxModelFile;
 class QxReadParameters;
 class QxLoadReport;
 class QxRepresentationItem;
-struct S_io_and_progress;
 
 // Units of one conversion: lengths of the file are multiplied by 1000 / lengthUnit, instance
 // translations and B-rep data by 1000 / modelUnit.
@@ -41,3 +43,19 @@ QxRepresentationItem* ConvertXtBodyList(const xt_node* body, int reserved1, int 
 void SetXtUnitsForTest(double lengthUnit, double modelUnit);
 // Faces of the last converted body that were met but could not be made.
 int GetXtLastBodyLostFaces();
+
+// Debug statistics, switched on by the environment when the library is loaded: sends
+// "DEBUG_STATISTICS <name>" (with a value: "DEBUG_STATISTICS VALUE <name> <value>") when the
+// settings let the name through, to `stream`, else the wide callback, else the narrow one. With
+// a second name, "<name>_<second name>" is reported first.
+using XtNarrowCallback = void (*)(const char* text);
+void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow,
+                          const char* name, const char* secondName, const double* value);
+// Runs `operation`, then `checker` on its result with unit tests switched off; a failure is
+// reported as "UNIT_TEST_FAILURE_<name>". Returns what the operation returned.
+using XtUnitTestOperation = int (*)(void* entity, int argument, std::uint8_t* flags);
+using XtUnitTestChecker = bool (*)(const int* result, void* entity, int argument, std::uint8_t* flags);
+int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
+                    int* argument, std::uint8_t* flags);
+// Reads the switches from the environment again, as at load (tests).
+void ReloadXtDebugSwitchesForTest();

@@ -1,0 +1,159 @@
+// Debug statistics of the transmit-file conversion: named events (types converted or failed,
+// repairs, failed self-checks) sent only when the environment asks for them, and the hook
+// through which the face maker checks its own results in unit-test runs.
+//
+// Switches, read once at load: XTREAD_STATS (curve and surface statistics), VEXO_DEBUG_STATISTICS
+// (statistics at all; each name once), VEXO_DEBUG_STATISTICS_VERBOSE (every time) and
+// VEXO_DEBUG_STATISTICS_<prefix> (every time for names that begin with the prefix),
+// VEXO_UNIT_TESTS (the face maker's self-check).
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "XtConvertState.h"
+#include "base/file/TFileUtils.h"
+
+namespace xtconv {
+namespace {
+
+constexpr std::string_view kStatisticsVariable = "VEXO_DEBUG_STATISTICS";
+constexpr std::string_view kVerbose = "VERBOSE";
+constexpr std::size_t kMaxWideText = 1000;
+
+class DebugStatisticsSettings {
+ public:
+  DebugStatisticsSettings() {
+    for (const auto& [name, value] : GetEnvironmentPairs())
+      Consider(std::string_view(name.GetText() ? name.GetText() : ""));
+    std::sort(prefixes_.begin(), prefixes_.end());
+  }
+
+  // Whether a statistic of this name is sent now (a first report in report-all mode is noted).
+  bool Passes(std::string_view name) {
+    if (verbose_) return true;
+    for (const std::string& prefix : prefixes_)
+      if (name.starts_with(prefix)) return true;
+    if (!reportAll_) return false;
+    auto at = std::lower_bound(reported_.begin(), reported_.end(), name);
+    if (at != reported_.end() && *at == name) return false;
+    reported_.insert(at, std::string(name));
+    return true;
+  }
+
+ private:
+  void Consider(std::string_view name) {
+    if (!name.starts_with(kStatisticsVariable)) return;
+    std::string_view rest = name.substr(kStatisticsVariable.size());
+    if (rest.empty()) {
+      reportAll_ = true;
+    } else if (rest.front() == '_') {
+      rest.remove_prefix(1);
+      if (rest == kVerbose)
+        verbose_ = true;
+      else
+        prefixes_.emplace_back(rest);
+    }
+  }
+
+  bool reportAll_ = false;
+  bool verbose_ = false;
+  std::vector<std::string> prefixes_;
+  std::vector<std::string> reported_;  // sorted
+};
+
+bool HasVariable(const char* name) {
+  return std::getenv(name) != nullptr;
+}
+
+struct DebugSwitches {
+  bool curveStatistics = HasVariable("XTREAD_STATS");
+  bool debugStatistics = HasVariable("VEXO_DEBUG_STATISTICS");
+  bool unitTests = HasVariable("VEXO_UNIT_TESTS");
+  bool insideUnitTest = false;
+  DebugStatisticsSettings settings;
+};
+
+DebugSwitches& Switches() {
+  static DebugSwitches switches;
+  return switches;
+}
+// Read at load, as the switches are fixed for the process.
+[[maybe_unused]] const DebugSwitches& kLoadedSwitches = Switches();
+
+void Send(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow, const std::string& text) {
+  if (stream != nullptr) {
+    std::fputs(text.c_str(), stream);
+  } else if (wide != nullptr) {
+    std::u16string converted;
+    for (std::size_t i = 0; i < text.size() && i < kMaxWideText; ++i)
+      converted += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    wide(u"%s", converted.c_str());
+  } else if (narrow != nullptr) {
+    narrow(text.c_str());
+  }
+}
+
+}  // namespace
+
+bool AreXtCurveStatisticsOn() {
+  return Switches().curveStatistics;
+}
+bool AreXtDebugStatisticsOn() {
+  return Switches().debugStatistics;
+}
+bool AreXtUnitTestsOn() {
+  return Switches().unitTests;
+}
+bool IsInsideXtUnitTest() {
+  return Switches().insideUnitTest;
+}
+void LeaveXtUnitTest() {
+  Switches().insideUnitTest = false;
+}
+
+void ReportXtStatistic(const char* name, const char* secondName, const double* value) {
+  ReportDebugStatistic(nullptr, CurrentIoAndProgress().information, nullptr, name, secondName, value);
+}
+
+}  // namespace xtconv
+
+using namespace xtconv;
+
+void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow,
+                          const char* name, const char* secondName, const double* value) {
+  if (name == nullptr) return;
+  if (secondName != nullptr)
+    ReportDebugStatistic(stream, wide, narrow, (std::string(name) + "_" + secondName).c_str(), nullptr,
+                         nullptr);
+  DebugSwitches& s = Switches();
+  if (!s.debugStatistics || !s.settings.Passes(name)) return;
+  std::string text = "\nDEBUG_STATISTICS ";
+  if (value != nullptr) {
+    char number[64];
+    std::snprintf(number, sizeof number, " %f", *value);
+    text += "VALUE " + std::string(name) + number;
+  } else {
+    text += name;
+  }
+  Send(stream, wide, narrow, text + "\n");
+}
+
+int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
+                    int* argument, std::uint8_t* flags) {
+  DebugSwitches& s = Switches();
+  s.insideUnitTest = true;
+  const int value = argument != nullptr ? *argument : 0;
+  const int result = operation(entity, value, flags);
+  s.unitTests = false;
+  const bool failed = checker != nullptr && checker(&result, entity, value, flags);
+  s.unitTests = true;
+  if (failed && s.debugStatistics)
+    ReportXtStatistic(("UNIT_TEST_FAILURE_" + std::string(name ? name : "")).c_str());
+  return result;
+}
+
+void ReloadXtDebugSwitchesForTest() {
+  Switches() = DebugSwitches();
+}
