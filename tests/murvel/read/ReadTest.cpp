@@ -2,6 +2,7 @@
 // references and their cycles, missing models, structure-only mode, stops and repeated reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,10 @@
 #include "murvel/plugin/ReaderEntry.h"
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>  // mallinfo2: the heap's bytes in use
+#endif
 
 namespace {
 
@@ -266,6 +271,82 @@ TEST(Read, V7LinesInAFolderWithAPercentSign) {
   const std::u16string expected = u"3 unhandled level index(es) encountered in " +
                                   std::u16string(TString(path.c_str()).GetUtf16String()) + u".\n";
   EXPECT_EQ(levelWarnings[0], expected);
+}
+
+// What a process holds: open descriptors, heap bytes in use and live kernel blocks. Where the
+// system offers no way to count one of them, it stays -1 and is not compared.
+struct Held {
+  long long files = -1, heap = -1, kernelBlocks = 0;
+};
+
+Held HeldNow() {
+  Held held;
+  std::error_code error;
+  if (std::filesystem::is_directory("/proc/self/fd", error)) {
+    held.files = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error))
+      ++held.files;
+  }
+#if defined(__GLIBC__)
+  held.heap = static_cast<long long>(mallinfo2().uordblks);
+#endif
+  held.kernelBlocks = QxgMemoryObject::LiveBlocks();
+  return held;
+}
+
+TEST(Read, AThousandReadsHoldNoMoreThanTen) {
+  testsupport::ScratchFolder folder;
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), Reference(2, "gone.dgn", "", 3)}));
+  const std::string good =
+      Write(folder, "a.dgn",
+            Drawing("ModelA", {Line(1, 0, 0, 1, 1), Reference(2, "b.dgn", "", 3),
+                               Reference(3, "a.dgn", "", 3), Reference(4, "b.dgn", "NoSuchModel", 3)}));
+  const Bytes v8 = Drawing("Plan", {Line(1, 0, 0, 1, 1), Line(2, 1, 1, 2, 0)});
+  const std::string cut = Write(folder, "cut.dgn", Bytes(v8.begin(), v8.begin() + v8.size() / 2));
+  Bytes scrambled = v8;
+  for (std::size_t i = 600; i < scrambled.size(); i += 7)
+    scrambled[i] = static_cast<std::uint8_t>(scrambled[i] * 31 + 17);
+  const std::string damaged = Write(folder, "damaged.dgn", scrambled);
+  const std::string v7 =
+      Write(folder, "v7.dgn",
+            testsupport::dgn::V7FileWriter().ControlBlock(1000, 10).Line({0, 0, 0}, {10000, 0, 0}).Build());
+  const std::string missing = (folder.Path() / "missing.dgn").string();
+  // Good, stopped, failed and refused reads in turn.
+  auto readOne = [&](int k) {
+    switch (k % 7) {
+      case 0:
+        return Read(good).result;
+      case 1:
+        return Read(good, 1, true).result;
+      case 2:
+        return Read(good, QxReadParameters::kStructureOnly).result;
+      case 3:
+        return Read(v7).result;
+      case 4:
+        return Read(missing).result;
+      case 5:
+        return Read(cut).result;
+      default:
+        return Read(damaged).result;
+    }
+  };
+  EXPECT_EQ(readOne(0), 0);
+  EXPECT_EQ(readOne(1), -1011);
+  EXPECT_EQ(readOne(4), -1003);
+  for (int k = 3; k < 10; ++k)
+    (void)readOne(k);
+  const Held ten = HeldNow();
+  for (int k = 10; k < 1000; ++k)
+    (void)readOne(k);
+  const Held thousand = HeldNow();
+  EXPECT_EQ(thousand.files, ten.files);
+  EXPECT_EQ(thousand.kernelBlocks, ten.kernelBlocks);
+  // A few bytes a read would pass this slack after a thousand reads.
+  constexpr long long kHeapSlack = 64 * 1024;
+  if (ten.heap >= 0) {
+    EXPECT_LE(thousand.heap, ten.heap + kHeapSlack) << thousand.heap - ten.heap;
+  }
 }
 
 TEST(Read, RefusedFiles) {
