@@ -15,6 +15,7 @@
 #include "murvel/model/geometry/body/DgnElemMeshReader.h"
 #include "murvel/model/geometry/body/DgnElemSmartGeometryReader.h"
 #include "murvel/model/geometry/body/DgnProjectionCreator.h"
+#include "murvel/model/geometry/body/DgnRevolutionCreator.h"
 #include "murvel/model/geometry/surface/DgnElemBSplineSurfaceReader.h"
 #include "murvel/model/geometry/surface/DgnPolygonalSurfaceReader.h"
 #include "murvel/model/geometry/wireframe/DgnElemArcReader.h"
@@ -191,7 +192,9 @@ DgnError DgnGeometryCreator::CreateSolid(const DGNElemGeometryHeader& header,
     result = body::DgnProjectionCreator(logger_, true).Create(header.children, header.boundaryCount, item);
   } else if (surfaceType == kRevolution) {
     result =
-        IsSphericalRevolution(header) ? CreateSphericalRevolution(header, item) : kDgnNotImplementedGeometry;
+        IsSphericalRevolution(header)
+            ? CreateSphericalRevolution(header, item)
+            : body::DgnRevolutionCreator(logger_, true).Create(header.children, header.boundaryCount, item);
   } else {
     result = kDgnNotImplementedGeometry;
   }
@@ -219,6 +222,7 @@ namespace {
 constexpr std::uint32_t kRuleClass = 4;
 constexpr std::uint32_t kLineString = 4;
 constexpr double kLeastHalfTurn = 179.9;
+constexpr double kLeastFullTurn = 359.9;
 
 bool IsStraight(const DGNElemCore& element) {
   return element.Type() == kLine || element.Type() == kLineString || element.Type() == kShape;
@@ -276,6 +280,12 @@ bool DgnGeometryCreator::IsSphericalRevolution(const DGNElemGeometryHeader& head
   if (allRuleArcs && others > 0 && othersStraight) return false;
   // A dome or a partial sweep: the profile's arcs cover less than half a turn.
   if (const auto sweep = FirstBoundarySweep(header); sweep && *sweep < kLeastHalfTurn) return false;
+  // A partial turn: the rule arcs that the revolution would follow sweep less than a whole one.
+  if (double sweep = 0.0;
+      body::DgnRevolutionCreator::FindSweepQuietly(header.children, header.boundaryCount, sweep) &&
+      std::fabs(sweep) < kLeastFullTurn) {
+    return false;
+  }
   const double radius = axes.front().second;
   const double tolerance = radius * kRadiusFraction;
   return AreAllPairsNear(axes, radius, tolerance) && AreAllPointsNear(origins, origins.front(), tolerance);
