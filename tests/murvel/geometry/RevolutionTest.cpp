@@ -1,0 +1,373 @@
+// Surfaces and solids of revolution written to design files and read through the reader's
+// entry: faces, closure, volumes and end faces against closed forms, under a turned and a
+// mirrored placement; spheres and the revolutions that only look like them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Capture.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxReading.h"
+#include "kernel/QxWalk.h"
+#include "kernel/geometry/QxgSurface.h"
+#include "kernel/topology/QxBrep.h"
+#include "measure/BrepMeasure.h"
+#include "murvel/plugin/ReaderEntry.h"
+#include "support/TestSupport.h"
+#include "support/dgn/DesignFileWriter.h"
+
+namespace {
+
+using testsupport::dgn::V8Record;
+
+constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegree = kPi / 180.0;  // the V8 arc stores radians
+constexpr std::uint16_t kRuleClass = 4;
+constexpr std::uint16_t kSolid = 19;
+constexpr std::uint16_t kRevolution = 8;
+
+struct P {
+  double x, y, z;
+};
+using Quaternion = std::array<double, 4>;  // w, x, y, z as stored
+
+// Where the drawing is put: a map of points, the stored rotation of arcs that lie in the XY
+// plane before it, and how an arc's angles change under it.
+struct Placement {
+  const char* name;
+  std::function<P(const P&)> map;
+  Quaternion flat;     // arcs in the XY plane
+  Quaternion upright;  // arcs in the XZ plane
+  bool mirrored;
+};
+
+// The stored quaternion is the inverse of the frame's rotation. Upright arcs have X along the
+// placed X axis and Y along the placed Z axis.
+const Placement kPlacements[] = {
+    {"identity", [](const P& p) { return p; }, {1, 0, 0, 0}, {std::sqrt(0.5), -std::sqrt(0.5), 0, 0}, false},
+    {"turned",
+     [](const P& p) {
+       return P{p.z, p.x, p.y};
+     },
+     {0.5, -0.5, -0.5, -0.5},
+     {0, std::sqrt(0.5), std::sqrt(0.5), 0},
+     false},
+    {"mirrored",
+     [](const P& p) {
+       return P{-p.x, p.y, p.z};
+     },
+     {1, 0, 0, 0},
+     {0, 0, std::sqrt(0.5), std::sqrt(0.5)},
+     true},
+};
+
+std::vector<double> Stored(const std::vector<P>& points) {
+  std::vector<double> values;
+  for (const P& p : points)
+    values.insert(values.end(), {p.x * kStored, p.y * kStored, p.z * kStored});
+  return values;
+}
+
+V8Record MultiPoint(std::uint16_t type, std::uint64_t id, const std::vector<P>& points) {
+  V8Record record(type);
+  record.Id(id).U32(static_cast<std::uint32_t>(points.size())).U32(0).Doubles(Stored(points));
+  return record;
+}
+
+// A line stores its two points and no count.
+V8Record Line(std::uint64_t id, const P& start, const P& end) {
+  V8Record record(3);
+  record.Id(id).Doubles(Stored({start, end}));
+  return record;
+}
+
+V8Record Arc(std::uint64_t id, P centre, double radius, const Quaternion& q, double start, double sweep,
+             std::uint16_t elementClass = 0) {
+  V8Record record(16);
+  record.Id(id).Properties(V8Record::kThreeD | elementClass);
+  record.F64(start * kDegree).F64(sweep * kDegree).F64(radius * kStored).F64(radius * kStored);
+  record.Doubles({q[0], q[1], q[2], q[3]}).Doubles(Stored({centre}));
+  return record;
+}
+
+V8Record GeometryHeader(std::uint16_t type, std::uint64_t id, std::uint32_t children,
+                        std::uint16_t surfaceType, std::uint32_t perBoundary) {
+  V8Record record(type);
+  record.Id(id).U32(children).U32(perBoundary - 1).U16(surfaceType).U16(0).U16(0).U16(0);
+  return record;
+}
+
+// A header of surface type 8 over its children.
+std::vector<V8Record> Revolution(std::uint64_t id, std::uint32_t perBoundary, std::vector<V8Record> children,
+                                 std::uint16_t type = kSolid) {
+  std::vector<V8Record> records{
+      GeometryHeader(type, id, static_cast<std::uint32_t>(children.size()), kRevolution, perBoundary)};
+  for (V8Record& child : children)
+    records.push_back(std::move(child));
+  return records;
+}
+
+// A rule arc about the placed Z axis, from `start` by `sweep` degrees in the XY plane at height z.
+V8Record RuleArc(const Placement& place, std::uint64_t id, double radius, double z, double start,
+                 double sweep) {
+  // A mirror in x turns the arc the other way from the mirrored start.
+  if (place.mirrored) {
+    start = 180.0 - start;
+    sweep = -sweep;
+  }
+  return Arc(id, place.map({0, 0, z}), radius, place.flat, start, sweep, kRuleClass);
+}
+
+class Read {
+ public:
+  explicit Read(const std::vector<V8Record>& elements) {
+    testsupport::dgn::V8Units metres;
+    metres.masterFirst = 1.0;
+    metres.masterSecond = 1.0;
+    metres.uorsPerResolution = kStored;
+    const auto bytes = testsupport::dgn::V8FileWriter()
+                           .Model(0, "Plan", metres)
+                           .DefaultModel(0)
+                           .Elements(0, testsupport::dgn::Join(elements))
+                           .Build();
+    const std::string path = (folder_.Path() / "revolution.dgn").string();
+    EXPECT_TRUE(testsupport::dgn::WriteFile(path, bytes));
+    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
+    result_ = murvel::ReadAllProducts(load, model_);
+  }
+  int Result() const { return result_; }
+
+  const QxBrepModel* Model(std::uint64_t id, QxMatrix& world) const {
+    const QxRepresentationItem* found = nullptr;
+    if (!model_.GetRoot()) return nullptr;
+    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
+      if (node.item && !found && node.graphics.secondId == static_cast<std::int32_t>(id)) {
+        found = node.item;
+        world = node.world;
+      }
+      return true;
+    });
+    return QxDynamicCast<const QxBrepModel>(found);
+  }
+  bool HasMessage(std::u16string_view text) const {
+    const auto messages = captured_.Messages();
+    return std::any_of(messages.begin(), messages.end(), [&](const murveltest::Sent& sent) {
+      return sent.format.find(text) != std::u16string::npos;
+    });
+  }
+
+ private:
+  testsupport::ScratchFolder folder_;
+  QxScopedContext context_;
+  murveltest::CapturedMessages captured_;
+  QxLoadReport report_;
+  QxModelFile model_;
+  int result_ = -1;
+};
+
+struct Measured {
+  int kind = 0;
+  int faces = 0;
+  measure::BrepMeasure measure;
+  // The corners of each planar face, in master units.
+  std::vector<std::vector<QxgVector3d>> planes;
+};
+
+Measured MeasureOf(const Read& read, std::uint64_t id) {
+  Measured out;
+  QxMatrix world;
+  const QxBrepModel* model = read.Model(id, world);
+  if (!model || !model->GetBrepData()) return out;
+  out.kind = model->GetKind();
+  out.faces = model->GetBrepData()->GetFaceCount();
+  out.measure = measure::MeasureBrepModel(*model, world);
+  QxTArray<QxFace*> faces;
+  model->GetBrepData()->GetFaces(faces);
+  for (const QxFace* face : faces) {
+    if (!QxDynamicCast<const QxgPlane>(face->GetSurface())) continue;
+    QxTArray<QxCoEdge*> coedges;
+    face->GetCoEdges(coedges);
+    std::vector<QxgVector3d>& corners = out.planes.emplace_back();
+    for (const QxCoEdge* coedge : coedges) {
+      for (const QxVertex* vertex : {coedge->GetEdge()->GetStartVertex(), coedge->GetEdge()->GetEndVertex()})
+        if (vertex) corners.push_back(vertex->GetPoint());
+    }
+  }
+  return out;
+}
+
+// Whether one planar face has every corner in the plane through the origin with normal n.
+bool HasFaceIn(const Measured& m, const P& n) {
+  return std::any_of(m.planes.begin(), m.planes.end(), [&](const std::vector<QxgVector3d>& corners) {
+    return !corners.empty() && std::all_of(corners.begin(), corners.end(), [&](const QxgVector3d& p) {
+      return std::fabs(p.x * n.x + p.y * n.y + p.z * n.z) < 1e-9;
+    });
+  });
+}
+
+// The 1 x 1 square between radii 2 and 3 in the plane y = 0, as a closed shape, optionally
+// with a repeated corner.
+V8Record Ring(const Placement& place, std::uint64_t id, bool repeated = false) {
+  std::vector<P> corners{{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}};
+  if (repeated) corners.insert(corners.begin() + 1, corners[1]);
+  for (P& p : corners)
+    p = place.map(p);
+  return MultiPoint(6, id, corners);
+}
+
+TEST(RevolutionRead, ClosedProfileTurnedPartlyGetsEndFaces) {
+  struct Case {
+    double sweep;
+    bool repeated;
+    int faces;
+    double volume;  // NaN: the shell stays open
+  };
+  const Case cases[] = {
+      {90, false, 6, 1.25 * kPi}, {-90, false, 6, 1.25 * kPi}, {90, true, 6, 1.25 * kPi},
+      {-360, false, 4, 5 * kPi},  {360, false, 4, 5 * kPi},    {359.95, false, 4, NAN},
+  };
+  for (const Placement& place : kPlacements) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << place.name << " sweep " << c.sweep << " repeated " << c.repeated);
+      // One rule arc per corner of the profile; only the first one's axis and sweep count.
+      const Read read(Revolution(1, 1,
+                                 {Ring(place, 2, c.repeated), RuleArc(place, 3, 2, 0, 0, c.sweep),
+                                  RuleArc(place, 4, 3, 0, 0, c.sweep), RuleArc(place, 5, 3, 1, 0, c.sweep),
+                                  RuleArc(place, 6, 2, 1, 0, c.sweep)}));
+      ASSERT_EQ(read.Result(), 0);
+      const Measured m = MeasureOf(read, 1);
+      EXPECT_EQ(m.faces, c.faces);
+      if (std::isnan(c.volume)) {
+        EXPECT_TRUE(m.planes.empty());
+        continue;
+      }
+      EXPECT_EQ(m.kind, 1000026);
+      EXPECT_TRUE(m.measure.closed);
+      EXPECT_NEAR(m.measure.volume, c.volume, 1e-6);
+      if (c.faces == 6) {
+        // The profile's own plane y = 0 and the plane it is turned into, x = 0.
+        const P y = place.map({0, 1, 0}), x = place.map({1, 0, 0});
+        EXPECT_TRUE(HasFaceIn(m, y));
+        EXPECT_TRUE(HasFaceIn(m, x));
+      }
+    }
+  }
+}
+
+TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
+  // A straight line from (2, 0, 0) to (3, 0, 1) turned by 90 degrees: a quarter of a cone's
+  // lateral face, of slant sqrt 2 between radii 2 and 3.
+  for (const Placement& place : kPlacements) {
+    SCOPED_TRACE(place.name);
+    const Read read(Revolution(
+        1, 1,
+        {MultiPoint(4, 2, {place.map({2, 0, 0}), place.map({3, 0, 1})}), RuleArc(place, 3, 2, 0, 0, 90)}));
+    ASSERT_EQ(read.Result(), 0);
+    const Measured m = MeasureOf(read, 1);
+    EXPECT_EQ(m.faces, 1);
+    EXPECT_EQ(m.kind, 1000028);
+    EXPECT_NEAR(m.measure.area, 0.25 * kPi * (2 + 3) * std::sqrt(2.0), 1e-6);
+  }
+}
+
+TEST(RevolutionRead, TriangleWithARuleCircleIsAConeNotASphere) {
+  // A triangle on the axis and one whole rule circle of radius 3: the disc and the lateral face
+  // of the cone of height 4; the side on the axis makes no face.
+  for (const Placement& place : kPlacements) {
+    SCOPED_TRACE(place.name);
+    const std::vector<P> triangle{{0, 0, 0}, {3, 0, 0}, {0, 0, 4}, {0, 0, 0}};
+    std::vector<P> placed;
+    for (const P& p : triangle)
+      placed.push_back(place.map(p));
+    const Read read(Revolution(1, 1, {MultiPoint(6, 2, placed), RuleArc(place, 3, 3, 0, 0, 360)}));
+    ASSERT_EQ(read.Result(), 0);
+    const Measured m = MeasureOf(read, 1);
+    EXPECT_EQ(m.faces, 2);
+    EXPECT_EQ(m.kind, 1000026);
+    EXPECT_NEAR(m.measure.volume, 12 * kPi, 1e-6);
+    EXPECT_NEAR(m.measure.area, 9 * kPi + 15 * kPi, 1e-6);
+  }
+}
+
+TEST(RevolutionRead, HalfCircleTurnedWholeIsASphereAndOtherwiseNot) {
+  // A half circle of radius 2 about Z, in the plane y = 0, from (0, 0, -2) through (2, 0, 0);
+  // the rule arc is the circle that (2, 0, 0) describes. With the diameter on the axis the
+  // profile is closed.
+  struct Case {
+    double profileSweep, ruleSweep;
+    bool diameter;
+    int faces;
+    double area, volume;  // volume NaN: open
+  };
+  const Case cases[] = {
+      {180, 360, false, 1, 16 * kPi, 32 * kPi / 3},  // a sphere
+      {90, 360, false, 1, 8 * kPi, NAN},             // a dome: a quarter circle
+      {180, 90, false, 1, 4 * kPi, NAN},             // a quarter of the sphere's skin
+      {180, 90, true, 3, 8 * kPi, 8 * kPi / 3},      // a quarter of the ball, with its two half discs
+  };
+  for (const Placement& place : kPlacements) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << place.name << " " << c.profileSweep << " " << c.ruleSweep << " " << c.diameter);
+      std::vector<V8Record> children{Arc(2, place.map({0, 0, 0}), 2, place.upright, -90, c.profileSweep)};
+      if (c.diameter) children.push_back(Line(3, place.map({0, 0, 2}), place.map({0, 0, -2})));
+      const auto profile = static_cast<std::uint32_t>(children.size());
+      children.push_back(RuleArc(place, 4, 2, 0, 0, c.ruleSweep));
+      const Read read(Revolution(1, profile, std::move(children)));
+      ASSERT_EQ(read.Result(), 0);
+      const Measured m = MeasureOf(read, 1);
+      EXPECT_EQ(m.faces, c.faces);
+      EXPECT_NEAR(m.measure.area, c.area, 1e-6);
+      if (!std::isnan(c.volume)) {
+        EXPECT_TRUE(m.measure.closed);
+        EXPECT_NEAR(m.measure.volume, c.volume, 1e-6);
+      }
+    }
+  }
+}
+
+TEST(RevolutionRead, SurfaceOfRevolutionIsBuiltLikeASolid) {
+  const Placement& place = kPlacements[0];
+  const Read read(Revolution(1, 1, {Ring(place, 2), RuleArc(place, 3, 2, 0, 0, 90)}, 18));
+  ASSERT_EQ(read.Result(), 0);
+  const Measured m = MeasureOf(read, 1);
+  EXPECT_EQ(m.faces, 6);
+  EXPECT_NEAR(m.measure.volume, 1.25 * kPi, 1e-6);
+}
+
+TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
+  const Placement& place = kPlacements[0];
+  struct Case {
+    std::vector<V8Record> rules;
+    std::u16string message;
+  };
+  Case cases[] = {
+      {{}, u"failure(s) to find an origin point for a revolution entity"},
+      {{Arc(3, {0, 0, 0}, 0, place.flat, 0, 90, kRuleClass)},
+       u"revolution district(s) without any valid arc"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
+    std::vector<V8Record> children{Ring(place, 2)};
+    for (V8Record& rule : c.rules)
+      children.push_back(std::move(rule));
+    std::vector<V8Record> records = Revolution(1, 1, std::move(children));
+    // A good revolution after the bad one is still read.
+    for (V8Record& record : Revolution(10, 1, {Ring(place, 11), RuleArc(place, 12, 2, 0, 0, 90)}))
+      records.push_back(std::move(record));
+    const Read read(records);
+    ASSERT_EQ(read.Result(), 0);
+    QxMatrix world;
+    EXPECT_EQ(read.Model(1, world), nullptr);
+    EXPECT_TRUE(read.HasMessage(c.message));
+    EXPECT_EQ(MeasureOf(read, 10).faces, 6);
+  }
+}
+
+}  // namespace
