@@ -79,6 +79,8 @@ struct XtBodyState {
   bool faceOnBlend = false;
   bool topologyOnly = false;
   int lostFaces = 0;
+  // Answers of the geometry comparison per index pair (first index in the high half).
+  std::unordered_map<std::uint64_t, bool> equalities;
   // The style shared by every face made so far (0xFFFE before the first face);
   // `commonFaceStyleOn` drops when two faces differ.
   bool commonFaceStyleOn = true;
@@ -159,6 +161,15 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
                           bool applyInterval);
 // The first and second vertex of an edge: the `vertex` of its fin and of that fin's other.
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap);
+
+// ---- geometry equality, charts and limits (xtequal2) ----
+// The typed data of a CHART or LIMIT node; null when there is none, and after RPARASOLID:221
+// when the node has another type. `record` receives the record when given.
+const XtChart* GetXtChart(std::uint64_t index, const xt_node** record);
+const XtLimit* GetXtLimit(std::uint64_t index, const xt_node** record);
+// Whether two curve or surface nodes describe the same geometry, field by field and exactly.
+// `reversed` (when given) is set, never cleared, when two blends meet their supports crosswise.
+bool AreXtNodesGeometricallyEqual(std::uint64_t a, std::uint64_t b, bool* reversed);
 
 // ---- topology below the face (xtreadedge2) ----
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, bool swap);

@@ -27,6 +27,7 @@ void ClearBodyCaches() {
   b.surfacesInProgress.clear();
   b.curvesInProgress.clear();
   b.topology.clear();
+  b.equalities.clear();
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();
