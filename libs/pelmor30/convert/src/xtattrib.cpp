@@ -415,6 +415,8 @@ void NoteXtFaceStyle(const XtFace& face) {
 namespace {
 
 constexpr int kSolidKind = 1000026, kSheetKind = 1000028, kOneFaceKind = 1000058;
+constexpr int kFacetedKind = 1000029, kFacetedSheetKind = 1000030;
+constexpr std::uint32_t kSolidBodyType = 1, kWireBodyType = 2;
 
 // A record of the session layer and `style`, flags 1, no physical property, with both ids.
 void SetXtStyledGraphics(QxEntity& entity, std::uint16_t style, std::uint32_t id) {
@@ -455,15 +457,24 @@ QxRepresentationItem* DecorateXtBody(const XtBody& body, QxRepresentationItem* i
   if (item == nullptr) return nullptr;
   QxSmartPtr<QxRepresentationItem> hold(item);
   const int kind = item->GetKind();
-  const bool perFace = IsXtOneBodyPerFace() && body.type != 2;
-  if (!perFace && kind == kSolidKind && !ApplyXtDensity(body, *item)) return nullptr;
-  const XtBodyState& state = Body();
-  if (!perFace && (kind == kSheetKind || kind == kOneFaceKind) && state.commonFaceStyleOn &&
-      state.commonFaceStyle < kNoStyleYet)
-    SetXtStyledGraphics(*item, static_cast<std::uint16_t>(state.commonFaceStyle), body.index);
-  if (body.type != 2) ApplyXtNames(body.index, item, false);
+  const bool solid = kind == kSolidKind || (kind == kFacetedKind && body.type == kSolidBodyType);
+  const bool sheet = kind == kSheetKind || kind == kOneFaceKind;
+  const bool faceted = kind == kFacetedKind || kind == kFacetedSheetKind;
+  if (body.type == kWireBodyType) {
+    SetXtBodyIdentifier(body, *item);
+  } else if (IsXtOneBodyPerFace()) {
+    ApplyXtNames(body.index, item, false);
+  } else if (solid || sheet || faceted) {
+    if (solid && !ApplyXtDensity(body, *item)) return nullptr;
+    const XtBodyState& state = Body();
+    if (sheet && state.commonFaceStyleOn && state.commonFaceStyle < kNoStyleYet)
+      SetXtStyledGraphics(*item, static_cast<std::uint16_t>(state.commonFaceStyle), body.index);
+    ApplyXtNames(body.index, item, false);
+    if (!faceted) SetXtBodyIdentifier(body, *item);
+  } else {
+    return hold.HandOver();  // an unbounded plane or the set of a mixed body's halves
+  }
   ApplyXtSecondColour(body.index, item);
-  if (!perFace) SetXtBodyIdentifier(body, *item);
   return hold.HandOver();
 }
 

@@ -87,6 +87,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
       return kFailed;
     }
   }
+  NoteXtFaceStyle(node);
   (void)face.Update();
   return kConverted;
 }
@@ -95,6 +96,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
 // is made, so that nothing of it reaches later edges or wire bodies.
 int st_PelmorMakeFace(QxFace& face, const XtFace& node, bool& forward) {
   auto& body = Body();
+  StepXtFaceProgress();
   body.faceSurface = nullptr;
   const int r = MakeFaceSteps(face, node, forward);
   body.faceSurface = nullptr;
@@ -324,6 +326,7 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
           continue;
         }
         made->SetUnitScale(UnitScale());
+        DecorateXtFaceModel(*made, *f);
         ++converted;
         items.Add(made);
       }
@@ -597,7 +600,8 @@ QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
   const XtBody* body = XtAs<XtBody>(record);
   if (body == nullptr) return nullptr;
   if (body->child == 0) {
-    QxRepresentationItem* item = xtconv::ConvertXtBody(*body, false, xtconv::BodyHalf::Whole);
+    QxRepresentationItem* item =
+        xtconv::DecorateXtBody(*body, xtconv::ConvertXtBody(*body, false, xtconv::BodyHalf::Whole));
     xtconv::ClearBodyCaches();
     return item;
   }
@@ -606,7 +610,8 @@ QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
   for (const XtBody* child : xtconv::XtRing<XtBody>::Collect(
            body->child, [&](const XtBody& b) { return b.next == body->child ? XtPtr{0} : b.next; })) {
     if (xtconv::Cancelled()) break;
-    QxSmartPtr<QxRepresentationItem> item(xtconv::ConvertXtBody(*child, true, xtconv::BodyHalf::Whole));
+    QxSmartPtr<QxRepresentationItem> item(
+        xtconv::DecorateXtBody(*child, xtconv::ConvertXtBody(*child, true, xtconv::BodyHalf::Whole)));
     xtconv::ClearBodyCaches();
     if (!item) continue;
     if (!first) {
