@@ -16,6 +16,11 @@ constexpr double kStep = 1e-5;   // relative step of the central differences
 constexpr double kWide = 100.0;  // the second derivatives' step, in first steps
 constexpr double kContactTolerance = 1e-12;
 constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfaces
+// How far along the spine, as a share of its interval, a contact is followed from a known one.
+constexpr double kFollowWindow = 0.1;
+// The largest distance, relative to the point's size, of a followed intersection point from
+// either surface.
+constexpr double kFollowedGap = 1e-9;
 
 // Foot of p on a surface, or on a curve standing in for it.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q) {
@@ -94,24 +99,60 @@ QxgSurface* QxgBlendXt::Copy() const {
   return new QxgBlendXt(*this);
 }
 
-bool QxgBlendXt::Contacts(double u, QxgVector3d& centre, QxgVector3d& q1, QxgVector3d& q2) const {
-  if (spine_->EvaluatePoint(u, 0, centre) != 0) return false;
-  return Foot(support1_.Get(), ring1_.Get(), centre, q1) && Foot(support2_.Get(), ring2_.Get(), centre, q2);
+bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const {
+  const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
+  if (support == nullptr) return Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), centre, out.q[side]);
+  // Follow the contact from the nearest spine parameter met, when one is near enough that the
+  // foot moves only a little; else search the whole support.
+  const Contact* near = nullptr;
+  for (int k = 0; k < recentCount_; ++k)
+    if (!near || std::abs(recent_[k].u - u) < std::abs(near->u - u)) near = &recent_[k];
+  QxgSurfaceSolution foot;
+  if (near && std::abs(near->u - u) <= kFollowWindow * (box_[2] - box_[0]) &&
+      support->ProjectPointFrom(centre, near->fu[side], near->fv[side], kContactTolerance, foot) == 0) {
+    out.q[side] = foot.point;
+    out.fu[side] = foot.u;
+    out.fv[side] = foot.v;
+    return true;
+  }
+  std::vector<QxgSurfaceSolution> feet;
+  if (support->ProjectPoint(centre, kContactTolerance, feet) != 0) return false;
+  out.q[side] = feet.front().point;
+  out.fu[side] = feet.front().u;
+  out.fv[side] = feet.front().v;
+  return true;
+}
+
+bool QxgBlendXt::Contacts(double u, Contact& out) const {
+  for (int k = 0; k < recentCount_; ++k)
+    if (recent_[k].u == u) {
+      out = recent_[k];
+      return true;
+    }
+  out.u = u;
+  if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
+      !FootOn(1, out.centre, u, out))
+    return false;
+  recent_[recentNext_] = out;
+  recentNext_ = (recentNext_ + 1) % kRecent;
+  recentCount_ = std::min(recentCount_ + 1, kRecent);
+  return true;
 }
 
 void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
-  QxgVector3d c, q1, q2;
-  if (!Contacts(u, c, q1, q2)) {
+  Contact contact;
+  if (!Contacts(u, contact)) {
     p = {NAN, NAN, NAN};
     return;
   }
   if (swapped_) v = 1 - v;
   // The arc about the spine point from one contact to the other, the radius running from one
   // contact distance to the other.
-  const Vec3 a = V(q1) - V(c), b = V(q2) - V(c);
+  const Vec3 c = V(contact.centre), q1 = V(contact.q[0]), q2 = V(contact.q[1]);
+  const Vec3 a = q1 - c, b = q2 - c;
   const double ra = a.norm(), rb = b.norm();
   if (!(ra > 0) || !(rb > 0)) {
-    p = X(V(q1) + v * (V(q2) - V(q1)));
+    p = X(q1 + v * (q2 - q1));
     return;
   }
   const Vec3 ea = a / ra;
@@ -119,7 +160,7 @@ void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
   const double angle = std::atan2(eb.norm(), ea.dot(b));
   if (eb.norm() > 0) eb.normalize();
   const double r = (1 - v) * ra + v * rb, t = v * angle;
-  p = X(V(c) + r * (std::cos(t) * ea + std::sin(t) * eb));
+  p = X(c + r * (std::cos(t) * ea + std::sin(t) * eb));
 }
 
 void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
@@ -128,6 +169,7 @@ void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
 }
 
 void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
+  recentCount_ = recentNext_ = 0;
   auto moved = [&](auto& held) {
     if (!held) return;
     auto* c = held->Copy();
@@ -249,46 +291,87 @@ void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
 }
 
 bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const {
+  const OnBothPoint* near = nullptr;
+  for (int k = 0; k < recentCount_; ++k) {
+    const OnBothPoint& e = recent_[k];
+    if (e.t == t) {
+      point = e.point;
+      tangent = e.tangent;
+      return true;
+    }
+    if (!near || std::abs(e.t - t) < std::abs(near->t - t)) near = &e;
+  }
+  // Follow the feet from a point met within one chart step; search both surfaces otherwise,
+  // or when following leaves the surfaces apart.
+  if (near && !(std::abs(near->t - t) <= scale_)) near = nullptr;
+  OnBothPoint found;
+  if (!(near && Refine(t, near, found)) && !Refine(t, nullptr, found)) return false;
+  recent_[recentNext_] = found;
+  recentNext_ = (recentNext_ + 1) % kRecent;
+  recentCount_ = std::min(recentCount_ + 1, kRecent);
+  point = found.point;
+  tangent = found.tangent;
+  return true;
+}
+
+bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoint& out) const {
   // Newton on the two tangent planes and the plane normal to the chart through its point.
   QxgVector3d c[3];
   Chart(t, c);
   const Vec3 x0 = V(c[0]), d0 = V(c[1]), dd0 = V(c[2]);
   if (!(d0.norm() > 0)) return false;
   const Vec3 T = d0.normalized();
-  Vec3 x = x0, n1, n2;
+  const QxgSurface* surfaces[2] = {s1_.Get(), s2_.Get()};
+  out.t = t;
+  if (start) {
+    std::copy(start->fu, start->fu + 2, out.fu);
+    std::copy(start->fv, start->fv + 2, out.fv);
+  }
+  Vec3 x = x0, n[2];
   bool normals = false;
+  double gap = INFINITY;  // the larger distance of the last iterate from the two surfaces
   for (int it = 0; it < kRefineIterations; ++it) {
-    std::vector<QxgSurfaceSolution> f1, f2;
-    QxgVector3d g1, g2;
-    if (s1_->ProjectPoint(X(x), kContactTolerance, f1) != 0 ||
-        s2_->ProjectPoint(X(x), kContactTolerance, f2) != 0 ||
-        s1_->GetNormal(f1.front().u, f1.front().v, 0, g1) != 0 ||
-        s2_->GetNormal(f2.front().u, f2.front().v, 0, g2) != 0)
-      return false;
-    n1 = V(g1);
-    n2 = V(g2);
+    QxgSurfaceSolution f[2];
+    gap = 0;
+    for (int k = 0; k < 2; ++k) {
+      QxgVector3d g;
+      if (start || it > 0) {
+        if (surfaces[k]->ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0)
+          return false;
+      } else {
+        std::vector<QxgSurfaceSolution> feet;
+        if (surfaces[k]->ProjectPoint(X(x), kContactTolerance, feet) != 0) return false;
+        f[k] = feet.front();
+      }
+      if (surfaces[k]->GetNormal(f[k].u, f[k].v, 0, g) != 0) return false;
+      n[k] = V(g);
+      out.fu[k] = f[k].u;
+      out.fv[k] = f[k].v;
+      gap = std::max(gap, f[k].distance);
+    }
     normals = true;
     Eigen::Matrix3d m;
-    m.row(0) = n1;
-    m.row(1) = n2;
+    m.row(0) = n[0];
+    m.row(1) = n[1];
     m.row(2) = T;
-    const Eigen::Vector3d rhs(n1.dot(V(f1.front().point)), n2.dot(V(f2.front().point)), T.dot(x0));
+    const Eigen::Vector3d rhs(n[0].dot(V(f[0].point)), n[1].dot(V(f[1].point)), T.dot(x0));
     // Where the surfaces touch ('T' ends) the planes coincide: stay on the first surface.
-    const Vec3 next =
-        std::abs(m.determinant()) > 1e-12 ? Vec3(m.partialPivLu().solve(rhs)) : V(f1.front().point);
+    const Vec3 next = std::abs(m.determinant()) > 1e-12 ? Vec3(m.partialPivLu().solve(rhs)) : V(f[0].point);
     const double moved = (next - x).norm();
     x = next;
     if (moved < 1e-14 * (1 + x.norm())) break;
   }
-  point = X(x);
+  // A followed foot may be a local one only: the result stands when it lies on both surfaces.
+  if (start && !(gap <= kFollowedGap * (1 + x.norm()))) return false;
+  out.point = X(x);
   // The tangent runs along n1 x n2; its length keeps the point in the moving plane:
   // T . (x' - x0') + T' . (x - x0) = 0.
-  Vec3 tau = normals ? n1.cross(n2) : T;
+  Vec3 tau = normals ? n[0].cross(n[1]) : T;
   if (!(tau.norm() > 1e-12)) tau = T;  // touching surfaces: follow the chart
   const Vec3 dT = (dd0 - T * T.dot(dd0)) / d0.norm();
   const double denom = T.dot(tau);
   if (!(std::abs(denom) > 0)) return false;
-  tangent = X(tau * ((T.dot(d0) - dT.dot(x - x0)) / denom));
+  out.tangent = X(tau * ((T.dot(d0) - dT.dot(x - x0)) / denom));
   return true;
 }
 
@@ -312,6 +395,7 @@ void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
 }
 
 void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
+  recentCount_ = recentNext_ = 0;
   for (auto* held : {&s1_, &s2_}) {
     QxgSurface* s = (*held)->Copy();
     if (s == nullptr) return;

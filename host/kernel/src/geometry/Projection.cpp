@@ -162,6 +162,12 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
 }
 }  // namespace
 
+SurfaceFoot RefineOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
+                            double v, double tolerance) {
+  const SurfaceState st = Refine(eval, setup, p, u, v, tolerance);
+  return {Wrap(setup.u, st.u), Wrap(setup.v, st.v), std::sqrt(st.dist2)};
+}
+
 std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
                                           const Vec3& p, double tolerance) {
   const int nu = std::max(setup.samplesU, 2), nv = std::max(setup.samplesV, 2);

@@ -50,6 +50,11 @@ std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjecti
 std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
                                           const Vec3& p, double tolerance);
 
+// The foot reached from (u, v) by refinement alone, without sampling the box: for following a
+// point that moves a little from one whose foot is known. It may be a local foot only.
+SurfaceFoot RefineOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
+                            double v, double tolerance);
+
 // The nearest parameter on a curve to `p` starting from `t`: a single refinement.
 double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
                      double tolerance);

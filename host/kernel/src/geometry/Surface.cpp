@@ -16,6 +16,48 @@ constexpr double kUnboundedWindow = 1.0;
 bool Unbounded(double lo, double hi) {
   return lo <= -kQxgUnbounded * 0.5 || hi >= kQxgUnbounded * 0.5;
 }
+
+// Where feet may lie, and where an unbounded direction is sampled (about the seeds).
+SurfaceProjection ProjectionSetup(const QxgSurface& surface, std::vector<std::pair<double, double>> seeds) {
+  double box[4];
+  surface.GetParameterBox(box);
+  SurfaceProjection setup;
+  setup.seeds = std::move(seeds);
+  auto range = [&](int direction, double lo, double hi) {
+    ParamRange r{lo, hi, false};
+    if (surface.IsPeriodic(direction) && hi - lo >= surface.GetPeriod(direction) - 1e-9) {
+      r.periodic = true;
+      r.hi = r.lo + surface.GetPeriod(direction);
+    }
+    if (Unbounded(lo, hi)) {
+      // Sample about the closed-form guesses; the iteration itself may go anywhere.
+      double a = INFINITY, b = -INFINITY;
+      for (const auto& [su, sv] : setup.seeds) {
+        const double w = direction == 1 ? su : sv;
+        a = std::min(a, w);
+        b = std::max(b, w);
+      }
+      if (!(a <= b)) a = b = 0;
+      const double margin = kUnboundedWindow * std::max({1.0, std::abs(a), std::abs(b)});
+      r.sampleLo = std::max(lo, a - margin);
+      r.sampleHi = std::min(hi, b + margin);
+    }
+    return r;
+  };
+  setup.u = range(1, box[0], box[2]);
+  setup.v = range(0, box[1], box[3]);
+  return setup;
+}
+
+SurfaceEval Evaluator(const QxgSurface& surface) {
+  return [&surface](double u, double v, int order, Vec3* s) {
+    QxgVector3d q[6];
+    surface.Evaluate(u, v, order, q);
+    const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
+    for (int k = 0; k < n; ++k)
+      s[k] = V(q[k]);
+  };
+}
 }  // namespace
 
 int QxgSurface::EvaluateDerivatives(double u, double v, int order, QxgVector3d* s) const {
@@ -111,60 +153,28 @@ int QxgSurface::GetSingularParameter(double&) const {
 
 int QxgSurface::ProjectPoint(const QxgVector3d& p, double tolerance,
                              std::vector<QxgSurfaceSolution>& out) const {
-  return Project(p, tolerance, nullptr, out);
+  return Project(p, tolerance, out);
 }
 
 int QxgSurface::ProjectPointFrom(const QxgVector3d& p, double u0, double v0, double tolerance,
                                  QxgSurfaceSolution& out) const {
-  if (!Finite(u0) || !Finite(v0)) return kBadInput;
-  const std::pair<double, double> start{u0, v0};
-  std::vector<QxgSurfaceSolution> feet;
-  const int status = Project(p, tolerance, &start, feet);
-  if (status == kOk) out = feet.front();
-  return status;
+  if (!Finite(p) || !Finite(u0) || !Finite(v0) || !(tolerance >= 0)) return kBadInput;
+  const SurfaceProjection setup = ProjectionSetup(*this, {{u0, v0}});
+  const SurfaceFoot f = RefineOnSurface(Evaluator(*this), setup, V(p), u0, v0, std::max(tolerance, 1e-15));
+  if (!std::isfinite(f.distance)) return kNoSolution;
+  out.u = f.u;
+  out.v = f.v;
+  out.distance = f.distance;
+  return EvaluatePoint(f.u, f.v, 0, out.point) == kOk ? kOk : kNoSolution;
 }
 
-int QxgSurface::Project(const QxgVector3d& p, double tolerance, const std::pair<double, double>* start,
-                        std::vector<QxgSurfaceSolution>& out) const {
+int QxgSurface::Project(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const {
   if (!Finite(p) || !(tolerance >= 0)) return kBadInput;
-  SurfaceProjection setup;
-  setup.seeds = ProjectionSeeds(p);
-  if (start) setup.seeds.insert(setup.seeds.begin(), *start);
-  auto range = [&](int direction, double lo, double hi) {
-    ParamRange r{lo, hi, false};
-    if (IsPeriodic(direction) && hi - lo >= GetPeriod(direction) - 1e-9) {
-      r.periodic = true;
-      r.hi = r.lo + GetPeriod(direction);
-    }
-    if (Unbounded(lo, hi)) {
-      // Sample about the closed-form guesses; the iteration itself may go anywhere.
-      double a = INFINITY, b = -INFINITY;
-      for (const auto& [su, sv] : setup.seeds) {
-        const double w = direction == 1 ? su : sv;
-        a = std::min(a, w);
-        b = std::max(b, w);
-      }
-      if (!(a <= b)) a = b = 0;
-      const double margin = kUnboundedWindow * std::max({1.0, std::abs(a), std::abs(b)});
-      r.sampleLo = std::max(lo, a - margin);
-      r.sampleHi = std::min(hi, b + margin);
-    }
-    return r;
-  };
-  setup.u = range(1, box_[0], box_[2]);
-  setup.v = range(0, box_[1], box_[3]);
-  // From a starting value only the coarsest grid is sampled.
-  setup.samplesU = start ? 2 : SamplesU();
-  setup.samplesV = start ? 2 : SamplesV();
-  auto eval = [this](double u, double v, int order, Vec3* s) {
-    QxgVector3d q[6];
-    Evaluate(u, v, order, q);
-    const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
-    for (int k = 0; k < n; ++k)
-      s[k] = V(q[k]);
-  };
+  SurfaceProjection setup = ProjectionSetup(*this, ProjectionSeeds(p));
+  setup.samplesU = SamplesU();
+  setup.samplesV = SamplesV();
   out.clear();
-  for (const SurfaceFoot& f : ProjectOnSurface(eval, setup, V(p), std::max(tolerance, 1e-15))) {
+  for (const SurfaceFoot& f : ProjectOnSurface(Evaluator(*this), setup, V(p), std::max(tolerance, 1e-15))) {
     QxgSurfaceSolution s;
     s.u = f.u;
     s.v = f.v;

@@ -8,6 +8,7 @@
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/geometry/QxgSurface.h"
 
+#include <array>
 #include <vector>
 
 class QxgBlendXt : public QxgSurface {
@@ -50,8 +51,20 @@ class QxgBlendXt : public QxgSurface {
 
  private:
   // The spine point and the two contact points at spine parameter u.
-  bool Contacts(double u, QxgVector3d& centre, QxgVector3d& q1, QxgVector3d& q2) const;
+  struct Contact {
+    double u = 0;
+    QxgVector3d centre, q[2];
+    double fu[2] = {0, 0}, fv[2] = {0, 0};  // the feet on the supports (unset for a ring)
+  };
+  bool Contacts(double u, Contact& out) const;
+  bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
   void Point(double u, double v, QxgVector3d& p) const;
+
+  // Contacts at the spine parameters met last. Points come in runs at a few parameters (central
+  // differences, quadrature along v), and a new parameter follows the nearest foot known.
+  static constexpr int kRecent = 16;
+  mutable std::array<Contact, kRecent> recent_{};
+  mutable int recentCount_ = 0, recentNext_ = 0;
 
   QxSmartPtr<QxgSurface> support1_, support2_;
   QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
@@ -115,7 +128,15 @@ class QxgIntersectionCurve : public QxgCurve {
 
  private:
   // The point on both surfaces in the plane normal to the chart at t, and its tangent.
+  struct OnBothPoint {
+    double t = 0;
+    QxgVector3d point, tangent;
+    double fu[2] = {0, 0}, fv[2] = {0, 0};  // its feet on the two surfaces
+  };
   bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // Newton from the chart point at t; with `start`, each surface's foot is followed from the
+  // one given instead of searched for, and the result must lie on both surfaces.
+  bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
   QxSmartPtr<QxgSurface> s1_, s2_;
@@ -124,4 +145,8 @@ class QxgIntersectionCurve : public QxgCurve {
   double base_, scale_;
   bool closed_ = false;
   QxSmartPtr<QxgCurve> base_curve_;
+  // Points met last: evaluations come in runs along t, and differences evaluate near ones.
+  static constexpr int kRecent = 8;
+  mutable std::array<OnBothPoint, kRecent> recent_{};
+  mutable int recentCount_ = 0, recentNext_ = 0;
 };

@@ -123,8 +123,7 @@ class QxgSurface : public QxMemoryManageableObject {
   virtual void ApplyTransform(const QxMatrix& map) = 0;
   virtual std::vector<std::pair<double, double>> ProjectionSeeds(const QxgVector3d&) const { return {}; }
   virtual int SamplesU() const { return 16; }
-  int Project(const QxgVector3d& p, double tolerance, const std::pair<double, double>* start,
-              std::vector<QxgSurfaceSolution>& out) const;
+  int Project(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const;
   virtual int SamplesV() const { return 16; }
 
   double box_[4] = {0, 0, 0, 0};
