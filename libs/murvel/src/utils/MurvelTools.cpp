@@ -1,5 +1,8 @@
 #include "murvel/utils/MurvelTools.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "dgn/DGNElemCore.h"
 #include "dgn/DgnRecords.h"
 #include "kernel/geometry/QxgCurve.h"
@@ -12,6 +15,19 @@ constexpr const char16_t* kSourcePath = u"murvel/utils/MurvelTools.cpp";
 constexpr int kEmptyEdge = 200;
 // Where a failing edge is recorded (kept stable for whoever reads the kernel's error record).
 constexpr int kLineEdge = 155, kLineEmptyEdge = 171, kLineAddItem = 173, kLineSingleEdge = 181;
+
+// The wide names of element types, made once: every entity of a read is named after its type, and
+// a handle's text never changes, so all entities of one type can share one.
+struct TypeNames {
+  std::unordered_map<std::string, QxWideString> byName;
+};
+
+const QxWideString& WideTypeName(const TString& name) {
+  static TypeNames names;
+  const auto [at, added] = names.byName.try_emplace(std::string(name.View()));
+  if (added) at->second = QxWideString(name);
+  return at->second;
+}
 
 }  // namespace
 
@@ -135,7 +151,7 @@ void SetEntityNameAndIds(QxEntity& entity, const DGNElemCore& element) {
   QxGraphics* graphics = entity.GetGraphics();
   if (graphics == nullptr) return;
   const TString name = element.GetTypeName();
-  graphics->name = name.IsEmpty() ? QxWideString() : QxWideString(name);
+  graphics->name = name.IsEmpty() ? QxWideString() : WideTypeName(name);
   graphics->id = element.elementOrdinal;
   if (element.elementHeader.elementId != -1) {
     graphics->secondId = static_cast<std::uint32_t>(element.elementHeader.elementId & 0xFFFFFFFF);
