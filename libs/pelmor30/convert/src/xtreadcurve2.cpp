@@ -429,8 +429,19 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
   return made.Get();
 }
 
+namespace {
+// Only these honour a bounded request; the others give the same curve either way.
+bool HonoursBounds(const xt_node* record) {
+  return XtAs<XtLine>(record) != nullptr || XtAs<XtBCurve>(record) != nullptr ||
+         XtAs<XtSpCurve>(record) != nullptr;
+}
+}  // namespace
+
 QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
                              double t1) {
+  // A bounded request on a curve that ignores bounds is served from the cache, so that a curve
+  // trimmed by many nodes (an intersection under its TRIMMED_CURVEs) is made once.
+  if (bounded && useCache && !HonoursBounds(record)) bounded = false;
   QxgCurve* c = ConvertXtCurve(record, reversed, useCache, bounded, t0, t1);
   if (c == nullptr) return nullptr;
   if (!bounded && useCache) return c->Copy();

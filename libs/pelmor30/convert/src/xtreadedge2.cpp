@@ -98,6 +98,22 @@ struct EndSearch {
   std::vector<QxgCurveSolution> solutions;
 };
 
+// The feet of a point on a curve, found once: the kernel gives every foot at any distance,
+// nearest first, so each growing tolerance below only filters the same feet again.
+class Feet {
+ public:
+  // Empty when the projection fails.
+  const std::vector<QxgCurveSolution>& Of(const QxgCurve& k, const QxgVector3d& p, double tolerance) {
+    if (!projected_ && k.ProjectPoint(nullptr, p, tolerance, all_) != 0) all_.clear();
+    projected_ = true;
+    return all_;
+  }
+
+ private:
+  bool projected_ = false;
+  std::vector<QxgCurveSolution> all_;
+};
+
 // Ends matched by the curve's own ends first, then by projection with growing tolerances.
 void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                  EndSearch& e1, EndSearch& e2) {
@@ -105,6 +121,7 @@ void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2
   QxgVector3d s, e;
   const bool ends = k.EvaluatePoint(r.start, 1e-8, s) == 0 && k.EvaluatePoint(r.end, 1e-8, e) == 0;
   const bool bspline = k.IsKindOf(QxClassId::kBSplineCurve);
+  Feet f1, f2;
   for (double f = 1.0; (!e1.found || !e2.found) && f < 100.0; f *= 2.0) {
     if (bspline) f *= 4.0;
     if (ends) {
@@ -119,23 +136,28 @@ void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2
         e2 = {true, r.end, {}};
       }
     }
-    if (!e1.found && k.ProjectPoint(nullptr, p1, t1 * f, e1.solutions) == 0 && !e1.solutions.empty() &&
-        e1.solutions.front().distance < t1 * f)
-      e1 = {true, e1.solutions.front().parameter, e1.solutions};
-    if (!e2.found && k.ProjectPoint(nullptr, p2, t2 * f, e2.solutions) == 0 && !e2.solutions.empty() &&
-        e2.solutions.front().distance < t2 * f)
-      e2 = {true, e2.solutions.front().parameter, e2.solutions};
+    if (!e1.found) {
+      const auto& feet = f1.Of(k, p1, t1 * f);
+      if (!feet.empty() && feet.front().distance < t1 * f) e1 = {true, feet.front().parameter, feet};
+    }
+    if (!e2.found) {
+      const auto& feet = f2.Of(k, p2, t2 * f);
+      if (!feet.empty() && feet.front().distance < t2 * f) e2 = {true, feet.front().parameter, feet};
+    }
   }
 }
 
-// Ends of intersection curves and curves on surfaces, found within growing radii.
+// Ends of intersection curves and curves on surfaces, found within radii T, 10 T, ... 10000 T.
 void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                        EndSearch& e1, EndSearch& e2) {
   auto search = [&](const QxgVector3d& p, double t, EndSearch& out) {
+    Feet feet;
+    const auto& all = feet.Of(k, p, 1e-8);
     for (double g = 1.0; g <= 10000.0 && !out.found; g *= 10.0) {
-      std::vector<QxgCurveSolution> sol;
-      if (k.ProjectPointWithin(nullptr, p, 1e-8, t * g, sol) == 0 && !sol.empty())
-        out = {true, sol.front().parameter, sol};
+      std::vector<QxgCurveSolution> within;
+      for (const auto& foot : all)
+        if (foot.distance <= t * g) within.push_back(foot);
+      if (!within.empty()) out = {true, within.front().parameter, within};
     }
   };
   search(p1, t1, e1);
