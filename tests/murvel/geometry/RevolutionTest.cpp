@@ -17,6 +17,7 @@
 #include "kernel/geometry/QxgSurface.h"
 #include "kernel/topology/QxBrep.h"
 #include "measure/BrepMeasure.h"
+#include "murvel/model/geometry/body/DgnRevolutionCreator.h"
 #include "murvel/plugin/ReaderEntry.h"
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
@@ -344,20 +345,25 @@ TEST(RevolutionRead, SurfaceOfRevolutionIsBuiltLikeASolid) {
 TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
   const Placement& place = kPlacements[0];
   struct Case {
+    std::uint32_t perBoundary;
     std::vector<V8Record> rules;
     std::u16string message;
   };
   Case cases[] = {
-      {{}, u"failure(s) to find an origin point for a revolution entity"},
-      {{Arc(3, {0, 0, 0}, 0, place.flat, 0, 90, kRuleClass)},
+      {1, {}, u"failure(s) to find an origin point for a revolution entity"},
+      {1,
+       {Arc(3, {0, 0, 0}, 0, place.flat, 0, 90, kRuleClass)},
        u"revolution district(s) without any valid arc"},
+      {3,
+       {RuleArc(place, 3, 2, 0, 0, 90)},
+       u"section element count(s) bigger than vector size when creating a revolution"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
     std::vector<V8Record> children{Ring(place, 2)};
     for (V8Record& rule : c.rules)
       children.push_back(std::move(rule));
-    std::vector<V8Record> records = Revolution(1, 1, std::move(children));
+    std::vector<V8Record> records = Revolution(1, c.perBoundary, std::move(children));
     // A good revolution after the bad one is still read.
     for (V8Record& record : Revolution(10, 1, {Ring(place, 11), RuleArc(place, 12, 2, 0, 0, 90)}))
       records.push_back(std::move(record));
@@ -368,6 +374,44 @@ TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
     EXPECT_TRUE(read.HasMessage(c.message));
     EXPECT_EQ(MeasureOf(read, 10).faces, 6);
   }
+}
+
+// Elements as the parser leaves them, a child possibly missing.
+std::shared_ptr<DGNElemMultiPoint> RingElement() {
+  auto ring = std::make_shared<DGNElemMultiPoint>(true, true);
+  ring->elementHeader.type = 6;
+  ring->points = {DGNPoint(2, 0, 0), DGNPoint(3, 0, 0), DGNPoint(3, 0, 1), DGNPoint(2, 0, 1),
+                  DGNPoint(2, 0, 0)};
+  return ring;
+}
+
+std::shared_ptr<DGNElemArc> RuleArcElement(double radius, double sweep) {
+  auto arc = std::make_shared<DGNElemArc>(true, true);
+  arc->elementHeader.type = 16;
+  arc->displayHeader.properties.properties = V8Record::kThreeD | kRuleClass;
+  arc->primaryAxis = arc->secondaryAxis = radius;
+  arc->sweepAngle = sweep;
+  arc->quaternion = {1, 0, 0, 0};
+  return arc;
+}
+
+TEST(RevolutionCreator, MissingChildren) {
+  QxScopedContext context;
+  using murvel::model::geometry::body::DgnRevolutionCreator;
+  // A missing profile element is a null pointer, and nothing is built.
+  QxSmartPtr<QxRepresentationItem> item;
+  EXPECT_EQ(DgnRevolutionCreator(nullptr, true).Create({nullptr, RuleArcElement(2, 90)}, 1, item),
+            kNullPointer);
+  EXPECT_FALSE(item);
+  // A missing child among rule arcs neither belongs to their district nor ends it: the sweep is
+  // that of the district's first arc alone.
+  ASSERT_TRUE(DgnRevolutionCreator(nullptr, true)
+                  .Create({RingElement(), RuleArcElement(2, 90), nullptr, RuleArcElement(3, 90)}, 1, item)
+                  .IsOk());
+  const auto* model = QxDynamicCast<const QxBrepModel>(item.Get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetBrepData()->GetFaceCount(), 6);
+  EXPECT_NEAR(measure::MeasureBrepModel(*model, QxMatrix()).volume, 1.25 * kPi, 1e-6);
 }
 
 }  // namespace
