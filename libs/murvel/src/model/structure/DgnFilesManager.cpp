@@ -23,6 +23,14 @@ constexpr std::int32_t kUnitKindLength = 4;
 constexpr double kNoUnit = -9090.0;
 constexpr const char16_t* kProgressTitle = u"Murvel";
 
+// Empties the element lists of a file's models (the parsed file shares them), so that each
+// element can go as soon as the geometry pass has converted it.
+void ReleaseModelElements(DgnFileRecord& record) {
+  for (auto& [name, model] : record.models) {
+    if (model.model) DgnElementList().swap(model.model->elements);
+  }
+}
+
 TString PathOf(const QxFileInformation& information) {
   return information.path.Text() ? TString(information.path.Text()) : TString();
 }
@@ -343,6 +351,8 @@ DgnError DgnFilesManager::CreateGeometries(GeometriesMap& geometries) {
     const auto manager = geometries.find(path);
     if (!skipped) {
       if (manager == geometries.end()) continue;
+      // Every structure is built: the queue alone keeps the elements to convert from here on.
+      ReleaseModelElements(record);
       if (const DgnError made = manager->second->CreateGeometries(); !made.IsOk()) result = made;
     }
     // Everything that keeps the file's elements alive goes with it.

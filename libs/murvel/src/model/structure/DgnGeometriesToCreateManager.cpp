@@ -1,5 +1,7 @@
 #include "murvel/model/structure/DgnGeometriesToCreateManager.h"
 
+#include <utility>
+
 #include "murvel/model/geometry/DgnGeometryCreator.h"
 #include "murvel/model/structure/DgnGlobalElementsReader.h"
 #include "murvel/plugin/HostMessages.h"
@@ -24,7 +26,11 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
       ReportMessage(kError, 217, "Unexpected null product occurrence when trying to create geometry.");
       continue;
     }
-    for (const DgnElementPtr& element : elements) {
+    // Each element goes once converted: with the models' lists dropped, its memory is free for
+    // the items that follow, so a read never holds all elements and all items at once.
+    DgnElementList queued = std::exchange(elements, DgnElementList());
+    for (DgnElementPtr& slot : queued) {
+      const DgnElementPtr element = std::move(slot);
       if (!element) {
         ReportMessage(kError, 218, "Unexpected null element when trying to create geometry.");
         continue;
