@@ -261,6 +261,26 @@ TEST(RevolutionRead, ClosedProfileTurnedPartlyGetsEndFaces) {
   }
 }
 
+TEST(RevolutionRead, SweepsOfSeveralDistrictsAddUp) {
+  // The profile, its rule arcs by 45 degrees, the profile turned by 45 degrees (which ends the
+  // first district), and rule arcs by 45 degrees more: a quarter turn about the first arc's axis.
+  for (const Placement& place : kPlacements) {
+    SCOPED_TRACE(place.name);
+    std::vector<P> turned{{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}};
+    for (P& p : turned)
+      p = place.map({p.x * std::sqrt(0.5), p.x * std::sqrt(0.5), p.z});
+    const Read read(
+        Revolution(1, 1,
+                   {Ring(place, 2), RuleArc(place, 3, 2, 0, 0, 45), RuleArc(place, 4, 3, 0, 0, 45),
+                    MultiPoint(6, 5, turned), RuleArc(place, 6, 2, 0, 45, 45)}));
+    ASSERT_EQ(read.Result(), 0);
+    const Measured m = MeasureOf(read, 1);
+    EXPECT_EQ(m.faces, 6);
+    EXPECT_NEAR(m.measure.volume, 1.25 * kPi, 1e-6);
+    EXPECT_TRUE(HasFaceIn(m, place.map({1, 0, 0})));
+  }
+}
+
 TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
   // A straight line from (2, 0, 0) to (3, 0, 1) turned by 90 degrees: a quarter of a cone's
   // lateral face, of slant sqrt 2 between radii 2 and 3.
