@@ -94,15 +94,45 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
 
 // The face maker: the current face's surface, its node and blend flag hold only while the face
 // is made, so that nothing of it reaches later edges or wire bodies.
+int st_PelmorMakeFace(QxFace& face, const XtFace& node, bool& forward);
+
+// The face maker as the unit-test hook runs it: entity the face, argument the FACE index, flags
+// the orientation out.
+int MakeFaceInHook(void* face, int index, std::uint8_t* forwardOut) {
+  const XtFace* node = XtGet<XtFace>(static_cast<std::uint32_t>(index));
+  bool forward = true;
+  const int r = node ? st_PelmorMakeFace(*static_cast<QxFace*>(face), *node, forward) : kFailed;
+  if (forwardOut != nullptr) *forwardOut = forward ? 1 : 0;
+  return r;
+}
+bool FaceNotMade(const int* result, void*, int, std::uint8_t*) {
+  return *result != kConverted;
+}
+
 int st_PelmorMakeFace(QxFace& face, const XtFace& node, bool& forward) {
+  if (AreXtUnitTestsOn() && !IsInsideXtUnitTest()) {
+    int index = static_cast<int>(node.index);
+    std::uint8_t forwardOut = 1;
+    const int r =
+        RunUnitTestHook("st_PelmorMakeFace", &MakeFaceInHook, &FaceNotMade, &face, &index, &forwardOut);
+    forward = forwardOut != 0;
+    return r;
+  }
+  LeaveXtUnitTest();
   auto& body = Body();
+  QxgStartOperation(-1.0);
   StepXtFaceProgress();
   body.faceSurface = nullptr;
   const int r = MakeFaceSteps(face, node, forward);
   body.faceSurface = nullptr;
   body.faceSurfaceIndex = 0;
   body.faceOnBlend = false;
+  QxgStopOperation();
   return r;
+}
+
+void ReportFaceFailure() {
+  if (AreXtDebugStatisticsOn()) ReportXtStatistic("READER_XT_FACE_FAILURE");
 }
 
 // The faces of one shell added to `shell`; `count` the faces met (failed ones included, 0 for a
@@ -112,7 +142,11 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
   const XtPtr firstIndex = node.face != 0 ? node.face : node.front_face;
   const XtFace* first = XtGet<XtFace>(firstIndex);
   if (first == nullptr) return kFailed;
-  if (FindXtTopology<QxFace>(first->index) != nullptr) return kFailed;
+  // A face already made belongs to a shell met before.
+  if (FindXtTopology<QxMemoryManageableObject>(first->index) != nullptr ||
+      (first->front_shell != 0 &&
+       FindXtTopology<QxMemoryManageableObject>(static_cast<std::uint32_t>(first->front_shell)) != nullptr))
+    return kFailed;
   const bool ring = node.face != 0;
   auto faces = XtRing<XtFace>::Collect(firstIndex, [&](const XtFace& f) {
     const XtPtr next = ring ? f.next : f.next_front;
@@ -131,6 +165,7 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
       MapXtTopology(f->index, face.Get());
       ++made;
     } else {
+      ReportFaceFailure();
       failed = true;
       ForgetXtFace(*face);
     }
@@ -306,6 +341,7 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
         QxSmartPtr<QxConnex> connex(new QxConnex());
         QxSmartPtr<QxShell> kernelShell(new QxShell(false));
         QxSmartPtr<QxFace> face(new QxFace());
+        ResetXtCommonFaceStyle();
         bool forward = true;
         const int r = st_PelmorMakeFace(*face, *f, forward);
         ClearXtTopologyMap();
@@ -322,6 +358,7 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
           if (data->CreateBrepModel(kOneFaceModelKind, made) != 0) made = nullptr;
         }
         if (made == nullptr) {
+          ReportFaceFailure();
           DropBrep(data);
           continue;
         }
@@ -462,6 +499,7 @@ void AttachKept(QxBrepData& data, QxSmartPtr<KvParsedData>& kept) {
 // ---- bodies by type ----
 
 QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept, bool general) {
+  ResetXtCommonFaceStyle();
   int met = 0, made = 0;
   QxBrepData* data = BuildXtSolidBrep(body, met, made);
   if (data == nullptr && general) return nullptr;
@@ -478,6 +516,7 @@ QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsed
 }
 
 QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept) {
+  ResetXtCommonFaceStyle();
   if (QxRepresentationItem* plane = ConvertXtUnboundedPlaneBody(body)) {
     ReportRead(8, 1, -1);
     ReportConverted(8, 8, 1, -1);
