@@ -10,125 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "AttributeFixtures.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/topology/QxBrep.h"
 #include "support/TestSupport.h"
-#include "support/xt/XtEncoder.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
 
 namespace {
 
-using xtenc::Encoder;
-using xtenc::Layout;
-
-// Attribute nodes numbered from 100, written after the body.
-class AttributeNodes {
- public:
-  // ATT_DEF_ID and ATTRIB_DEF of `identifier`; the ATTRIB_DEF's index.
-  int Definition(const std::string& identifier) {
-    const int id = next_++, def = next_++;
-    e_.Type(79).Int(static_cast<int>(identifier.size())).Pointer(id).Text(identifier);
-    // next, identifier, type id, eight actions, field names, 14 legal owners, one field type
-    e_.Type(80).Int(1).Pointer(def).Pointer(0).Pointer(id).Int(8001);
-    for (int i = 0; i < 8; ++i)
-      e_.Byte(0);
-    e_.Pointer(0);
-    for (int i = 0; i < 14; ++i)
-      e_.Logical(true);
-    e_.Byte(3);
-    return def;
-  }
-  // A definition whose identifier pointer names the definition itself (a node of the wrong type).
-  int BrokenDefinition() {
-    const int def = next_++;
-    e_.Type(80).Int(1).Pointer(def).Pointer(0).Pointer(def).Int(8001);
-    for (int i = 0; i < 8; ++i)
-      e_.Byte(0);
-    e_.Pointer(0);
-    for (int i = 0; i < 14; ++i)
-      e_.Logical(true);
-    e_.Byte(3);
-    return def;
-  }
-  int Reals(std::initializer_list<double> values) {
-    const int index = next_++;
-    e_.Type(83).Int(static_cast<int>(values.size())).Pointer(index);
-    for (double v : values)
-      e_.Real(v);
-    return index;
-  }
-  int Chars(const std::string& text) {
-    const int index = next_++;
-    e_.Type(84).Int(static_cast<int>(text.size())).Pointer(index).Text(text);
-    return index;
-  }
-  int Unicode(const std::u16string& text) {
-    const int index = next_++;
-    e_.Type(98).Int(static_cast<int>(text.size())).Pointer(index);
-    for (char16_t unit : text)
-      e_.Short(unit);
-    return index;
-  }
-  struct Attribute {
-    int definition;
-    std::vector<int> fields;
-  };
-  // A chain of ATTRIBUTE nodes owned by `owner`; its head. With `cycle` the last one leads
-  // back to the first.
-  int Chain(int owner, const std::vector<Attribute>& chain, bool cycle = false) {
-    const int first = next_;
-    next_ += static_cast<int>(chain.size());
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      const int index = first + static_cast<int>(i);
-      const int following = i + 1 < chain.size() ? index + 1 : (cycle ? first : 0);
-      e_.Type(81).Int(static_cast<int>(chain[i].fields.size())).Pointer(index).Int(index);
-      e_.Pointer(chain[i].definition).Pointer(owner).Pointer(following).Pointer(i == 0 ? 0 : index - 1);
-      e_.Pointer(0).Pointer(0);
-      for (int f : chain[i].fields)
-        e_.Pointer(f);
-    }
-    return first;
-  }
-  const std::string& Bytes() const { return e_.Bytes(); }
-
- private:
-  Encoder e_{Layout::Text};
-  int next_ = 100;
-};
-
-struct Heads {
-  int body = 0, face = 0;
-};
-
-// Schema 28101 without a base: BODY 1, REGION 2, SHELL 3, one loopless FACE 4 on SURFACE 5, a
-// sphere of radius 0.01 for a solid, the plane z = 0 for a sheet.
-std::string OneFaceBody(bool solid, Heads heads, const AttributeNodes& attributes) {
-  Encoder e(Layout::Text);
-  e.Preamble("SCH_2810100_28101");
-  e.Type(12).Pointer(1).Int(50).Pointer(heads.body).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
-  e.Pointer(0).Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(0).Pointer(0).Byte(4).Pointer(0);
-  e.Byte(solid ? 1 : 3).Byte(0);
-  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(2).Pointer(0).Pointer(0);
-  e.Int(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Int(0);
-  e.Type(19).Pointer(2).Int(2).Pointer(0).Pointer(1).Pointer(0).Pointer(0).Pointer(3).Char(solid ? 'S' : 'V');
-  e.Pointer(1);
-  e.Type(13).Pointer(3).Int(3).Pointer(0).Pointer(1).Pointer(0).Pointer(4).Pointer(0).Pointer(0).Pointer(2);
-  e.Pointer(0);
-  e.Type(14).Pointer(4).Int(4).Pointer(heads.face).Null().Pointer(0).Pointer(0).Pointer(0).Pointer(3);
-  e.Pointer(5).Char('+').Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
-  e.Type(solid ? 53 : 50).Pointer(5).Int(5).Pointer(0).Pointer(4).Pointer(0).Pointer(0).Pointer(0).Char('+');
-  if (solid) {
-    for (double v : {0.0, 0.0, 0.0, 0.01, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0})
-      e.Real(v);
-  } else {
-    for (double v : {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0})
-      e.Real(v);
-  }
-  e.Raw(attributes.Bytes());
-  return e.Terminator().Bytes();
-}
+using convtest::AttributeNodes;
+using convtest::OneFaceBody;
 
 std::vector<std::u16string>& MessageIds() {
   static std::vector<std::u16string> ids;
@@ -152,11 +45,7 @@ class Converted {
     io.stopRequest = &stop;
     SetXtIoAndProgress(&io);
     SetXtUnitsForTest(1000.0, 1.0);
-    static testsupport::ScratchFolder scratch;
-    const auto path = scratch.Path() / "attributes.x_t";
-    std::ofstream(path, std::ios::binary) << bytes;
-    std::FILE* stream = std::fopen(path.string().c_str(), "rb");
-    read_ = stream != nullptr ? xt_read(stream, 0, 1) : -1000;
+    read_ = convtest::ReadTransmitBytes(bytes);
     if (read_ == 0) item_ = ConvertXtBodyList(xt_get_node(1), 0, 0);
     EndXtSession();
   }

@@ -271,13 +271,20 @@ class PelmorInitializer {
   }
 };
 
+// The default graphics record for a root that has none. A record that only holds a name (the
+// kernel keeps names there) has no identifier yet and takes the default one, name kept.
+void GiveXtRootGraphics(QxProductOccurrence& root, std::uint32_t index) {
+  const QxGraphics* graphics = root.FindGraphics();
+  if (graphics == nullptr || graphics->id == 0) SetXtDefaultGraphics(root, index);
+}
+
 // Adds the bodies of a BODY root to a new occurrence; null when none converted.
 QxSmartPtr<QxProductOccurrence> ConvertXtBodyRoot(const xt_node* root) {
   QxSmartPtr<QxProductOccurrence> occurrence(NewOccurrence());
   QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(root, 0, 0));
   if (!item) return occurrence;
   (void)GetXtPartDefinition(*occurrence).AddItem(item.Get());
-  if (!occurrence->HasGraphics()) SetXtDefaultGraphics(*occurrence, root->data->index);
+  GiveXtRootGraphics(*occurrence, root->data->index);
   ApplyXtNames(root->data->index, occurrence.Get(), true);
   return occurrence;
 }
@@ -364,7 +371,7 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
   if (const XtAssembly* a = XtAs<XtAssembly>(root)) {
     occurrence = ConvertXtAssembly(*a);
     if (!occurrence) return 0;
-    if (!occurrence->HasGraphics()) SetXtDefaultGraphics(*occurrence, a->index);
+    GiveXtRootGraphics(*occurrence, a->index);
     ApplyXtNames(a->index, occurrence.Get(), true);
     size = a->res_size;
     resolution = a->res_linear;

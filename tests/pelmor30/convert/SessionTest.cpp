@@ -1,0 +1,189 @@
+// The conversion driver: roots become occurrences with their graphics records and names,
+// instances place their parts (a body of one instance directly, a shared body through one
+// prototype), attributes of assemblies and instances reach their occurrences, faces step the
+// progress, and a stop before the start converts nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AttributeFixtures.h"
+#include "convert/XtConvert.h"
+#include "kernel/QxContext.h"
+#include "kernel/QxModel.h"
+#include "kernel/QxWalk.h"
+#include "kernel/topology/QxBrep.h"
+
+namespace {
+
+using convtest::AttributeNodes;
+using xtenc::Encoder;
+using xtenc::Layout;
+
+constexpr int kAssembly = 1, kFirstInstance = 2, kSecondInstance = 3, kTransform = 4, kBody = 10;
+
+struct Assembly {
+  bool shared = false;  // a second instance of the body, without a transformation
+  int assemblyAttributes = 0, instanceAttributes = 0;
+};
+
+// ASSEMBLY 1 with INSTANCE 2 (TRANSFORM 4) and, when shared, INSTANCE 3 of the sphere body 10
+// whose centre is the body point (0.001, 0, 0). The transformation: file reals
+// (0, -1, 0, 1, 0, 0, 0, 0, 1), translation (0.001, 0, 0), scale 2, flag 7.
+std::string PlacedSphere(const Assembly& a, const AttributeNodes& attributes) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_2810100_28101");
+  // highest id, attributes, chains, list, surface, curve, point, two skipped, key, sizes,
+  // instance, next, previous, state, owner, type, first instance
+  e.Type(10).Pointer(kAssembly).Int(60).Pointer(a.assemblyAttributes).Pointer(0).Pointer(0).Pointer(0);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(0);
+  e.Pointer(0).Byte(1).Pointer(0).Byte(1).Pointer(kFirstInstance);
+  auto instance = [&](int index, int transform, int next, int previous, int attributes) {
+    // id, attributes, type, part, transform, assembly, next and previous in part, next and
+    // previous of part
+    e.Type(11).Pointer(index).Int(index).Pointer(attributes).Byte(1).Pointer(kBody).Pointer(transform);
+    e.Pointer(kAssembly).Pointer(next).Pointer(previous).Pointer(next).Pointer(previous);
+  };
+  instance(kFirstInstance, kTransform, a.shared ? kSecondInstance : 0, 0, a.instanceAttributes);
+  if (a.shared) instance(kSecondInstance, 0, 0, kFirstInstance, 0);
+  e.Type(100).Pointer(kTransform).Int(kTransform).Pointer(kFirstInstance).Pointer(0).Pointer(0);
+  for (double v : {0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.001, 0.0, 0.0, 2.0})
+    e.Real(v);
+  e.Int(7).Real(0).Real(0).Real(0);
+  convtest::WriteOneFaceBody(e, kBody, true, {}, 0.001);
+  e.Raw(attributes.Bytes());
+  return e.Terminator().Bytes();
+}
+
+struct Driven {
+  QxModelFile model;
+  int result = -1;
+  std::vector<QxgVector3d> bodyPoints;  // where the body point of each placed B-rep lands
+  std::vector<int> positions;           // progress positions reported
+};
+
+std::vector<int>* gPositions = nullptr;
+void RecordPosition(int position) {
+  if (gPositions) gPositions->push_back(position);
+}
+
+// Reads `bytes` and converts them through the driver into `out.model`.
+void Drive(const std::string& bytes, Driven& out, XtConversionUnits units = {1000.0, 1.0, 0, 0},
+           std::int32_t stop = 0) {
+  static std::int32_t stopFlag = 0;
+  stopFlag = stop;
+  QxCurrentContext->SetCurrentModelFile(&out.model);
+  BeginXtSession(nullptr);
+  ASSERT_EQ(convtest::ReadTransmitBytes(bytes), 0);
+  S_io_and_progress io{};
+  io.progress.position = RecordPosition;
+  io.stopRequest = &stopFlag;
+  SetXtIoAndProgress(&io);
+  gPositions = &out.positions;
+  out.result = ConvertXtToModel(&out.model, &units);
+  gPositions = nullptr;
+  EndXtSession();
+  stopFlag = 0;
+  for (const auto& entry : out.model.GetEntries())
+    for (const auto& product : entry->GetProducts())
+      QxWalkModel(*product, [&](const QxWalkNode& node) {
+        if (QxDynamicCast<const QxBrepModel>(node.item) != nullptr)
+          out.bodyPoints.push_back(node.world.Apply({1, 0, 0}));
+        return true;
+      });
+  QxCurrentContext->SetCurrentModelFile(nullptr);
+}
+
+const QxProductOccurrence* Root(const Driven& d) {
+  const auto& entries = d.model.GetEntries();
+  if (entries.IsEmpty() || entries[0]->GetProducts().IsEmpty()) return nullptr;
+  return entries[0]->GetProducts()[0].Get();
+}
+
+std::u16string NameOf(const QxEntity& entity) {
+  const QxWideString name = entity.GetName();
+  return name.Text() ? name.Text() : u"";
+}
+
+void ExpectNear(const QxgVector3d& found, const QxgVector3d& expected) {
+  EXPECT_NEAR(found.x, expected.x, 1e-9);
+  EXPECT_NEAR(found.y, expected.y, 1e-9);
+  EXPECT_NEAR(found.z, expected.z, 1e-9);
+}
+
+TEST(ConvertSession, InstancesPlaceTheirBodyOnceOrThroughOnePrototype) {
+  QxScopedContext context;
+  {
+    SCOPED_TRACE("a body of one instance lies in the assembly's part, placed");
+    Driven d;
+    Drive(PlacedSphere({}, {}), d);
+    EXPECT_EQ(d.result, 0);
+    const QxProductOccurrence* root = Root(d);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetChildren().GetCount(), 0u);
+    ASSERT_EQ(d.bodyPoints.size(), 1u);
+    ExpectNear(d.bodyPoints[0], {2, 2, 0});
+  }
+  {
+    SCOPED_TRACE("a shared body: one prototype, a child occurrence per instance");
+    Driven d;
+    Drive(PlacedSphere({.shared = true}, {}), d);
+    const QxProductOccurrence* root = Root(d);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildren().GetCount(), 2u);
+    EXPECT_EQ(root->GetChildren()[0]->GetPrototype(), root->GetChildren()[1]->GetPrototype());
+    ASSERT_EQ(d.bodyPoints.size(), 2u);
+    ExpectNear(d.bodyPoints[0], {2, 2, 0});
+    ExpectNear(d.bodyPoints[1], {1, 0, 0});
+    // Prototype and children carry the default graphics record of their node.
+    EXPECT_EQ(root->GetChildren()[0]->FindGraphics()->id, kFirstInstance);
+    EXPECT_EQ(root->GetChildren()[1]->FindGraphics()->id, kSecondInstance);
+    EXPECT_EQ(root->GetChildren()[0]->GetPrototype()->FindGraphics()->id, kBody);
+  }
+}
+
+TEST(ConvertSession, RootsAndInstancesTakeTheirGraphicsNamesAndBridgeAttributes) {
+  QxScopedContext context;
+  AttributeNodes a;
+  const int assemblyHead = a.Chain(kAssembly, {{a.Definition("SDL/TYSA_UNAME"), {a.Chars("Gear__Box")}},
+                                               {a.Definition("M5KT_BRIDGE/PART_NO"), {a.Chars("A-17")}}});
+  const int instanceHead = a.Chain(kFirstInstance, {{a.Definition("SDL/TYSA_NAME"), {a.Chars("Left__L")}}});
+  Driven d;
+  Drive(PlacedSphere({.shared = true, .assemblyAttributes = assemblyHead, .instanceAttributes = instanceHead},
+                     a),
+        d);
+  const QxProductOccurrence* root = Root(d);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->FindGraphics(), nullptr);
+  EXPECT_EQ(root->FindGraphics()->id, kAssembly);
+  EXPECT_EQ(root->FindGraphics()->secondId, -1);
+  EXPECT_EQ(NameOf(*root), u"Gear");  // occurrences take the part before "__"
+  const auto* attributes = root->GetModellerAttributes();
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_EQ(attributes->size(), 1u);
+  const auto& single = (*attributes)[0]->GetSingleAttributes();
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(std::u16string(single[0].GetTitle().Text()), u"M5KT_BRIDGE_PART_NO");
+  EXPECT_EQ(std::u16string(single[0].GetValue().Text()), u"A-17");
+  ASSERT_EQ(root->GetChildren().GetCount(), 2u);
+  EXPECT_EQ(NameOf(*root->GetChildren()[0]), u"Left");
+}
+
+TEST(ConvertSession, FacesStepTheProgressAndAStopConvertsNothing) {
+  QxScopedContext context;
+  {
+    Driven d;
+    Drive(PlacedSphere({.shared = true}, {}), d, {1000.0, 1.0, 10, 30});
+    // One face in the file, converted once for the prototype: the position before it.
+    EXPECT_EQ(d.positions, std::vector<int>{10});
+  }
+  {
+    Driven d;
+    Drive(PlacedSphere({}, {}), d, {1000.0, 1.0, 0, 0}, 1);
+    EXPECT_EQ(d.result, -1);
+    EXPECT_EQ(Root(d), nullptr);
+    EXPECT_TRUE(d.bodyPoints.empty());
+  }
+}
+
+}  // namespace
