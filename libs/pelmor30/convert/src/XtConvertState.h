@@ -182,8 +182,8 @@ T* FindXtTopology(std::uint32_t index) {
   return it == map.end() ? nullptr : QxDynamicCast<T>(it->second);
 }
 // Removes a discarded loop's or face's objects (coedges, edges, vertices) from the map.
-void ForgetXtLoop(const QxLoop& loop);
-void ForgetXtFace(const QxFace& face);
+void ForgetXtLoopTopology(const QxLoop& loop);
+void ForgetXtFaceTopology(const QxFace& face);
 // Fills a kernel loop from a LOOP's fins; 0 when at least one fin converted.
 int ConvertXtLoop(QxLoop& loop, const XtLoop& node);
 

@@ -81,7 +81,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
       (void)face.AddLoop(loop.Get());
       continue;
     }
-    ForgetXtLoop(*loop);
+    ForgetXtLoopTopology(*loop);
     if (r == kFailed) {
       SurfaceFailed();
       return kFailed;
@@ -167,7 +167,7 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
     } else {
       ReportFaceFailure();
       failed = true;
-      ForgetXtFace(*face);
+      ForgetXtFaceTopology(*face);
     }
   }
   if (failed) shell.SetClosed(false);

@@ -53,7 +53,7 @@ void ForgetObject(const QxMemoryManageableObject* object) {
   if (const auto it = map.find(found->second); it != map.end() && it->second == object) map.erase(it);
   indexes.erase(found);
 }
-void ForgetCoedge(const QxCoEdge* coedge) {
+void ForgetXtCoedgeTopology(const QxCoEdge* coedge) {
   ForgetObject(coedge);
   if (coedge->GetEdge() != nullptr) {
     ForgetObject(coedge->GetStartVertex());
@@ -62,13 +62,13 @@ void ForgetCoedge(const QxCoEdge* coedge) {
 }
 }  // namespace
 
-void ForgetXtLoop(const QxLoop& loop) {
+void ForgetXtLoopTopology(const QxLoop& loop) {
   for (std::uint32_t i = 0; i < loop.GetCoEdges().GetCount(); ++i)
-    if (const QxCoEdge* c = loop.GetCoEdges()[i].Get()) ForgetCoedge(c);
+    if (const QxCoEdge* c = loop.GetCoEdges()[i].Get()) ForgetXtCoedgeTopology(c);
 }
-void ForgetXtFace(const QxFace& face) {
+void ForgetXtFaceTopology(const QxFace& face) {
   for (std::uint32_t i = 0; i < face.GetLoops().GetCount(); ++i)
-    if (const QxLoop* l = face.GetLoops()[i].Get()) ForgetXtLoop(*l);
+    if (const QxLoop* l = face.GetLoops()[i].Get()) ForgetXtLoopTopology(*l);
 }
 
 namespace {
@@ -514,7 +514,7 @@ int ConvertXtLoop(QxLoop& loop, const XtLoop& node) {
     if (loop.AddCoEdge(coedge.Get()) != 0) return kFailed;
     last = ConvertFin(*coedge, fin->index);
     if (last == kFailed) {
-      ForgetCoedge(coedge.Get());
+      ForgetXtCoedgeTopology(coedge.Get());
       return kFailed;
     }
     if (last == kConverted) ++converted;
