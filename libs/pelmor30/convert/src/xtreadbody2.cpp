@@ -291,16 +291,6 @@ QxRepresentationItem* BrepModel(QxBrepData* data, int kind) {
   return model;
 }
 
-void ReportRead(int kind, int count, int faces) {
-  if (auto* r = Session().report) r->AddReadBody(kind, count, faces);
-}
-void ReportConverted(int made, int read, int count, int faces) {
-  if (auto* r = Session().report) r->AddConvertedBody(made, read, count, faces);
-}
-void ReportLost(int kind, int count) {
-  if (auto* r = Session().report) r->AddLostBody(kind, count);
-}
-
 // The first item alone, then a set of all of them from the second on.
 class ItemCollector {
  public:
@@ -376,9 +366,9 @@ QxRepresentationItem* ConvertXtBodyFacesSeparately(const XtBody& body) {
   QxRepresentationItem* item = ConvertXtFacesAsBodies(body, met, converted);
   const int kind = body.type == kSolidBody ? 0 : 1;
   Body().lostFaces = met - converted;
-  ReportRead(kind, 1, met);
-  ReportConverted(2, kind, converted, -1);
-  if (converted < met) ReportLost(kind, met - converted);
+  ReportXtBodyRead(kind, 1, met);
+  ReportXtBodyConverted(2, kind, converted, -1);
+  if (converted < met) ReportXtBodyLost(kind, met - converted);
   return item;
 }
 
@@ -420,10 +410,10 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
     for (const XtShell* shell : RegionShells(*region)) {
       if (Cancelled()) break;
       if (shell->vertex != 0) {
-        ReportRead(6, 1, -1);
+        ReportXtBodyRead(6, 1, -1);
         const XtVertex* v = XtGet<XtVertex>(shell->vertex);
         if (const XtPoint* p = v ? XtGet<XtPoint>(v->point) : nullptr) {
-          ReportConverted(6, 6, 1, -1);
+          ReportXtBodyConverted(6, 6, 1, -1);
           const double k = scale * factor;
           items.Add(new QxPoint(p->x * k, p->y * k, p->z * k));
         }
@@ -434,12 +424,12 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
         if (edge->curve == 0) continue;
         int reversed = 0;
         QxSmartPtr<QxgCurve> curve(ConvertXtEdgeCurve(*edge, &reversed, false));
-        ReportRead(5, 1, -1);
+        ReportXtBodyRead(5, 1, -1);
         if (!curve) continue;
         // The edge runs against its curve: the item follows the edge.
         if (reversed != 0 && curve->Reverse() != 0) continue;
         if (curve->Transform(toModel) != 0) continue;
-        ReportConverted(6, 6, 1, -1);
+        ReportXtBodyConverted(6, 6, 1, -1);
         items.Add(new QxCurveItem(curve.Get(), 0));
       }
     }
@@ -503,14 +493,14 @@ QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsed
   int met = 0, made = 0;
   QxBrepData* data = BuildXtSolidBrep(body, met, made);
   if (data == nullptr && general) return nullptr;
-  ReportRead(0, 1, met);
+  ReportXtBodyRead(0, 1, met);
   Body().lostFaces = met - made;
   if (data == nullptr) {
-    ReportLost(0, 1);
+    ReportXtBodyLost(0, 1);
     return nullptr;
   }
-  ReportConverted(0, 0, 1, made);
-  if (made < met) ReportLost(0, 1);
+  ReportXtBodyConverted(0, 0, 1, made);
+  if (made < met) ReportXtBodyLost(0, 1);
   AttachKept(*data, kept);
   return BrepModel(data, kSolidModelKind);
 }
@@ -518,8 +508,8 @@ QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsed
 QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept) {
   ResetXtCommonFaceStyle();
   if (QxRepresentationItem* plane = ConvertXtUnboundedPlaneBody(body)) {
-    ReportRead(8, 1, -1);
-    ReportConverted(8, 8, 1, -1);
+    ReportXtBodyRead(8, 1, -1);
+    ReportXtBodyConverted(8, 8, 1, -1);
     return plane;
   }
   int met = 0, made = 0;
@@ -527,27 +517,27 @@ QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsed
   Body().lostFaces = met - made;
   if (data == nullptr) {
     if (met == 1) {
-      ReportRead(2, 1, -1);
-      ReportLost(2, 1);
+      ReportXtBodyRead(2, 1, -1);
+      ReportXtBodyLost(2, 1);
     } else {
-      ReportRead(1, 1, met);
-      ReportLost(1, 1);
+      ReportXtBodyRead(1, 1, met);
+      ReportXtBodyLost(1, 1);
     }
     return nullptr;
   }
   AttachKept(*data, kept);
   if (data->GetFaceCount() == 1) {
-    ReportRead(2, 1, -1);
-    ReportConverted(2, 2, 1, -1);
+    ReportXtBodyRead(2, 1, -1);
+    ReportXtBodyConverted(2, 2, 1, -1);
     QxSmartPtr<QxBrepData> hold(data);
     QxBrepModel* model = nullptr;
     if (data->CreateBrepModel(kOneFaceModelKind, model) != 0) return nullptr;
     model->SetUnitScale(UnitScale());
     return model;
   }
-  ReportRead(1, 1, met);
-  ReportConverted(1, 1, 1, made);
-  if (made < met) ReportLost(1, 1);
+  ReportXtBodyRead(1, 1, met);
+  ReportXtBodyConverted(1, 1, 1, made);
+  if (made < met) ReportXtBodyLost(1, 1);
   return BrepModel(data, kSheetModelKind);
 }
 
