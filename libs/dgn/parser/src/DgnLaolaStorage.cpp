@@ -26,6 +26,9 @@ constexpr std::uint64_t kLongHeader = 20;
 constexpr std::uint64_t kMinimumStream = 14;
 constexpr std::uint64_t kTrailerTolerated = 7;
 constexpr std::uint64_t kFirstCapacity = 0x10000;
+// Element streams inflate to four to six times their size; a first buffer of eight times
+// inflates most in one pass (the untouched rest of a large buffer is never made resident).
+constexpr std::uint64_t kFirstRatio = 8;
 constexpr std::uint64_t kZlibLimit = 0xFFFFFFFFull;  // zlib lengths may be 32-bit
 
 // Block paths and what they hold.
@@ -68,7 +71,7 @@ DgnError DgnInflate(const std::uint8_t* data, std::uint64_t size, std::vector<st
   const bool limited = limit != kDgnNoInflateLimit;
   const std::uint64_t ceiling = limited ? std::min(limit + 1, kZlibLimit) : kZlibLimit;
   // Start from a multiple of the input: most streams then inflate in one pass.
-  std::uint64_t capacity = std::min(ceiling, std::max(kFirstCapacity, size * 4));
+  std::uint64_t capacity = std::min(ceiling, std::max(kFirstCapacity, size * kFirstRatio));
   for (;;) {
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity]);
     if (!buffer) return kAllocationError;
