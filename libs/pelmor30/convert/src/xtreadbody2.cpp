@@ -5,6 +5,7 @@
 // edge's curve. So an edge runs from V2 (the vertex of its fin's `other`) to V1 (the vertex of
 // its own `fin`), and its curve is trimmed to [u(V2), u(V1)].
 #include <cmath>
+#include <span>
 
 #include "XtConvertState.h"
 #include "base/IoAndProgress.h"
@@ -12,6 +13,7 @@
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxReading.h"
+#include "kernel/QxTransformation.h"
 #include "transmit/XtIo.h"
 #include "xtreadfacet.h"
 
@@ -40,6 +42,9 @@ constexpr int kTransmitBrepKind = 14;
 constexpr int kSolidModelKind = 1000026, kSheetModelKind = 1000028, kOneFaceModelKind = 1000058;
 constexpr int kFacetedSheetKind = 1000030;
 constexpr std::uint32_t kSolidBody = 1, kWireBody = 2, kSheetBody = 3;
+// Two directions closer than this sine are taken as parallel.
+constexpr double kParallelSine = 1e-12;
+constexpr const char* kAxesAttribute = "M5KT/COORDINATESYSTEM_AXES";
 // Mesh data is announced by the BODY from this schema on.
 constexpr int kMeshPointerSchema = 26105;
 
@@ -397,6 +402,66 @@ QxRepresentationItem* ConvertXtUnboundedPlaneBody(const XtBody& body) {
   return new QxSurfaceItem(plane.Get());
 }
 
+// The axes of an isolated point's coordinate system: the first and second vector of the
+// attribute's first value, or the identity axes when they are absent or parallel.
+void CoordinateSystemAxes(const XtAttribute& attribute, QxgVector3d& x, QxgVector3d& y) {
+  x = {1, 0, 0};
+  y = {0, 1, 0};
+  if (attribute.fields.empty()) return;
+  std::span<const double> values;
+  if (const XtRealValues* reals = XtGet<XtRealValues>(attribute.fields[0]))
+    values = reals->values;
+  else if (const XtVectorValues* vectors = XtGet<XtVectorValues>(attribute.fields[0]))
+    values = {vectors->values.data()->data(), vectors->values.size() * 3};
+  if (values.size() < 6) return;
+  const QxgVector3d u{values[0], values[1], values[2]}, w{values[3], values[4], values[5]};
+  const double lengths = u.Length() * w.Length();
+  if (!std::isfinite(lengths) || u.Cross(w).Length() <= kParallelSine * lengths) return;
+  x = u;
+  y = w;
+}
+
+// An isolated point of a wire body: a coordinate system when the BODY names its axes, else a
+// point.
+QxRepresentationItem* WirePoint(const XtBody& body, const XtPoint& point, double k) {
+  const QxgVector3d p{point.x * k, point.y * k, point.z * k};
+  QxSmartPtr<QxRepresentationItem> item;
+  if (const XtAttribute* axes = FindXtAttribute(GetXtAttributeHead(xt_get_node(body.index)), kAxesAttribute,
+                                                GetXtCoordinateSystemAxesSlot(), true)) {
+    QxgVector3d x, y;
+    CoordinateSystemAxes(*axes, x, y);
+    QxgAxis2Placement placement;
+    (void)placement.Set(p, x, y, false);
+    item = new QxCoordinateSystem(new QxAxisTransformation(placement, false, 1.0));
+  } else {
+    item = new QxPoint(p.x, p.y, p.z);
+  }
+  if (!item->HasGraphics()) {
+    QxGraphics graphics;
+    graphics.layer = *GetXtSessionLayer();
+    graphics.id = static_cast<std::int32_t>(point.index);
+    item->SetGraphics(graphics);
+  }
+  ApplyXtNames(body.index, item.Get(), false);
+  return item.HandOver();
+}
+
+// A wire edge's curve item, in the edge's colour.
+QxRepresentationItem* WireCurve(const XtBody& body, const XtEdge& edge, QxgCurve& curve) {
+  QxSmartPtr<QxRepresentationItem> item(new QxCurveItem(&curve, 0));
+  MarkXtSource(item.Get());
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  if (GetXtColour(edge.index, red, green, blue, alpha)) {
+    QxGraphics graphics;
+    graphics.layer = *GetXtSessionLayer();
+    graphics.style = MakeXtStyle(red, green, blue, true, 0xFF, 0);
+    graphics.id = static_cast<std::int32_t>(edge.curve);
+    item->SetGraphics(graphics);
+  }
+  ApplyXtNames(body.index, item.Get(), false);
+  return item.HandOver();
+}
+
 // A wire body: its isolated vertices as points and its edges as curve items, in model units.
 QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
   Body().brep = nullptr;
@@ -414,8 +479,7 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
         const XtVertex* v = XtGet<XtVertex>(shell->vertex);
         if (const XtPoint* p = v ? XtGet<XtPoint>(v->point) : nullptr) {
           ReportXtBodyConverted(6, 6, 1, -1);
-          const double k = scale * factor;
-          items.Add(new QxPoint(p->x * k, p->y * k, p->z * k));
+          items.Add(WirePoint(body, *p, scale * factor));
         }
       }
       for (const XtEdge* edge : XtRing<XtEdge>::Collect(
@@ -430,7 +494,7 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
         if (reversed != 0 && curve->Reverse() != 0) continue;
         if (curve->Transform(toModel) != 0) continue;
         ReportXtBodyConverted(6, 6, 1, -1);
-        items.Add(new QxCurveItem(curve.Get(), 0));
+        items.Add(WireCurve(body, *edge, *curve));
       }
     }
   }
