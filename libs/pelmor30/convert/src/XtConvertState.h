@@ -162,6 +162,18 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
 // The first and second vertex of an edge: the `vertex` of its fin and of that fin's other.
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap);
 
+// ---- face parameter windows (xtrange2) ----
+// Moves a periodic surface's seam to the face's first vertex.
+void ShiftXtSeamToFirstVertex(QxFace* face);
+// The range of a face on a rolling-ball blend from its boundary curves and cross-section circles,
+// and parameter-space lines for its boundary curves; `cached` is the surface of the face's node.
+// 1 when such a line cannot be made (the face fails), else 0.
+int FitXtBlendFaceRange(QxFace* face, QxgSurface* cached);
+// Moves the window of a periodic surface by whole periods over the face's parameter-space curves.
+void FitXtPeriodicWindow(QxFace* face);
+// Turns blend faces whose normals disagree with their neighbours' (a finished solid).
+void CheckXtBlendNormals(QxBrepData* brep);
+
 // ---- geometry equality, charts and limits (xtequal2) ----
 // The typed data of a CHART or LIMIT node; null when there is none, and after RPARASOLID:221
 // when the node has another type. `record` receives the record when given.
