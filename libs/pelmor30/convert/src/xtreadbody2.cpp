@@ -626,7 +626,8 @@ QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf h
 QxRepresentationItem* ConvertXtMixedBody(const XtBody& body, bool isChild) {
   QxSmartPtr<QxRepresentationItemSet> set(new QxRepresentationItemSet());
   for (BodyHalf half : {BodyHalf::Mesh, BodyHalf::Exact}) {
-    QxSmartPtr<QxRepresentationItem> item(ConvertXtBody(body, isChild, half));
+    // Each half takes the body's decorations as a whole body would.
+    QxSmartPtr<QxRepresentationItem> item(DecorateXtBody(body, ConvertXtBody(body, isChild, half)));
     if (item) (void)set->AddItem(item.Get());
   }
   return set.HandOver();

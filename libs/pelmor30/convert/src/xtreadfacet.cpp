@@ -17,6 +17,7 @@ namespace xtconv {
 namespace {
 
 constexpr std::uint32_t kShiftLimit = 32;
+constexpr std::uint16_t kNoStyle = 0xFFFF;
 constexpr std::uint32_t kPositionBits = 32;
 constexpr double kDegenerateNormalSquared = 1e-24;
 constexpr double kClosedPolylineGap = 1e-12;
@@ -215,6 +216,7 @@ class MeshBodyBuilder {
 
   void AddFace(const XtFace& face, const xt_node& meshRecord) {
     QxFaceTessData& record = tess_.GetFaces()[tess_.GetFaces().Add(QxFaceTessData())];
+    if (const std::uint16_t style = MakeXtNodeStyle(face.index); style != kNoStyle) record.styles.Add(style);
     record.triangleCounts.Add(AddTriangles(record, meshRecord, face.sense != '-'));
     AddBoundaries(record, face);
   }
