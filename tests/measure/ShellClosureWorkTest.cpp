@@ -37,15 +37,15 @@ struct PolygonWork {
   bool closed = true, sense = false;
 };
 
-// A regular n-gon of radius kRadius in the xy plane, running clockwise seen from +z, as one face
-// left to the kernel: it must come out open, facing -z (the loop runs anticlockwise about
-// the outside), with the polygon's area.
-PolygonWork Polygon(int n) {
+// A regular n-gon of radius kRadius in the xy plane, centred at (offset, offset, 0), running
+// clockwise seen from +z, as one face left to the kernel: it must come out open, facing -z (the
+// loop runs anticlockwise about the outside), with the polygon's area.
+PolygonWork Polygon(int n, double offset = 0) {
   PolygonWork work;
   std::vector<QxSmartPtr<QxVertex>> vertices;
   for (int i = 0; i < n; ++i) {
     const double a = -2 * kPi * i / n;
-    vertices.emplace_back(new QxVertex({kRadius * std::cos(a), kRadius * std::sin(a), 0}));
+    vertices.emplace_back(new QxVertex({offset + kRadius * std::cos(a), offset + kRadius * std::sin(a), 0}));
   }
   auto* loop = new QxLoop(2);
   for (int i = 0; i < n; ++i) {
@@ -84,6 +84,16 @@ TEST(ShellClosureWork, PlanarFaceOfManyVerticesOrientsInLinearWork) {
     EXPECT_LE(w.evaluations, 200u * static_cast<std::size_t>(n));
   }
   EXPECT_LE(large.evaluations, 11 * small.evaluations);
+}
+
+// Far from the origin the grid's cells are numbers whose hash must not overflow (the sanitizer
+// build checks that); the face closes and orients as near the origin.
+TEST(ShellClosureWork, FaceFarFromTheOriginOrientsAlike) {
+  for (const double offset : {-1e12, 1e12}) {
+    const PolygonWork far = Polygon(8, offset);
+    EXPECT_FALSE(far.closed) << offset;
+    EXPECT_FALSE(far.sense) << offset;
+  }
 }
 
 // A cylinder revolved from a profile of `sides` segments up its wall (plus a radius at each

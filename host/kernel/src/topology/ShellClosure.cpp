@@ -118,8 +118,10 @@ struct Link {
 constexpr double kCell = 2 * kMatchTolerance;
 using Cell = std::array<std::int64_t, 3>;
 struct CellHash {
+  // Mixed in unsigned arithmetic, which wraps: cells far out overflow a signed product.
   size_t operator()(const Cell& c) const {
-    return std::hash<std::int64_t>()(c[0] * 73856093 ^ c[1] * 19349663 ^ c[2] * 83492791);
+    const auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+    return std::hash<std::uint64_t>()(u(c[0]) * 73856093u ^ u(c[1]) * 19349663u ^ u(c[2]) * 83492791u);
   }
 };
 
