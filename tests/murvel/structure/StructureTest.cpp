@@ -134,6 +134,30 @@ TEST(Layers, ClashingNumbersAreRenumberedAndHiddenOnesKeptOutOfTheFilter) {
   EXPECT_EQ(manager.CreateLayerFilter({}).Get(), nullptr);
 }
 
+TEST(Layers, FreshNumbersStayWithinSixteenBits) {
+  QxScopedContext context;
+  QxModelFile model;
+  QxInfoLoadFile load;
+  DgnFilesManager manager(model, load);
+  ReaderMap readers;
+  auto a = std::make_unique<DgnGlobalElementsReader>(nullptr);
+  (void)a->Read({LevelTable({{10, 1, true}, {11, 65535, true}})});
+  auto b = std::make_unique<DgnGlobalElementsReader>(nullptr);
+  (void)b->Read({LevelTable({{20, 65535, true}, {21, 1, true}, {22, 1, false}, {23, 65535, false}})});
+  DgnGlobalElementsReader* second = b.get();
+  readers.emplace(TString("a.dgn"), std::move(a));
+  readers.emplace(TString("b.dgn"), std::move(b));
+  std::vector<std::uint32_t> numbers;
+  manager.RenumberLayers(readers, numbers);
+  // "Largest plus one" would leave 16 bits: the lowest unused numbers are taken, in order.
+  EXPECT_EQ(second->levels.Levels().at(20)->GetNumber(), 2);
+  EXPECT_EQ(second->levels.Levels().at(21)->GetNumber(), 3);
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3, 65535}));
+  // The hidden ones get numbers of their own that the filter does not list.
+  EXPECT_EQ(second->levels.Levels().at(22)->GetNumber(), 4);
+  EXPECT_EQ(second->levels.Levels().at(23)->GetNumber(), 5);
+}
+
 std::shared_ptr<DGNElemSharedCellDefn> Definition(const std::string& name) {
   auto definition = std::make_shared<DGNElemSharedCellDefn>(DGNElemHeader::kHeaderWords, true, true);
   definition->elementHeader.type = 34;

@@ -268,51 +268,59 @@ DgnError DgnFilesManager::CreateGlobalElementsReaders(LoggerMap& loggers, Reader
   return kSuccess;
 }
 
+namespace {
+
+// Numbers in use, handing out fresh ones: the largest plus one while that fits a filter's 16
+// bits, else the lowest unused non-zero number (a cursor that only moves up, as numbers are
+// never given back).
+class LayerNumbers {
+ public:
+  bool Contains(std::uint32_t n) const { return used_.count(n) != 0; }
+  void Add(std::uint32_t n) { used_.insert(n); }
+  std::uint32_t Fresh() {
+    const std::uint32_t largest = used_.empty() ? 0 : *used_.rbegin();
+    if (largest < DgnReaderLimits::kMaxFilterNumber) return largest + 1;
+    while (used_.count(lowest_))
+      ++lowest_;
+    return lowest_;
+  }
+  const std::set<std::uint32_t>& Used() const { return used_; }
+
+ private:
+  std::set<std::uint32_t> used_;
+  std::uint32_t lowest_ = 1;
+};
+
+}  // namespace
+
 void DgnFilesManager::RenumberLayers(ReaderMap& readers, std::vector<std::uint32_t>& numbers) {
-  std::set<std::uint32_t> used;
-  // The lowest non-zero number not in use, for when "largest plus one" leaves 16 bits.
-  auto lowestFree = [&used]() {
-    std::uint32_t n = 1;
-    for (std::uint32_t taken : used) {
-      if (taken < n) continue;
-      if (taken != n) break;
-      ++n;
-    }
-    return n;
-  };
-  auto fresh = [&]() {
-    const std::uint32_t largest = used.empty() ? 0 : *used.rbegin();
-    return largest < DgnReaderLimits::kMaxFilterNumber ? largest + 1 : lowestFree();
-  };
+  LayerNumbers listed;
   for (auto& [path, reader] : readers) {
     for (const QxSmartPtr<QxLayer>& layer : reader->layers) {
       if (!layer) continue;
       auto n = static_cast<std::uint32_t>(layer->GetNumber());
-      if (n != 0 && used.count(n)) {
-        n = fresh();
+      if (n != 0 && listed.Contains(n)) {
+        n = listed.Fresh();
         layer->SetNumber(static_cast<int>(n));
       }
-      used.insert(n);
+      listed.Add(n);
     }
   }
-  numbers.assign(used.begin(), used.end());
-  // Hidden layers are not in the filter's lists: one sharing a listed number would show.
-  std::set<std::uint32_t> taken = used;
+  numbers.assign(listed.Used().begin(), listed.Used().end());
+  // Hidden layers are not in the filter's lists: one sharing a listed number would show. Each
+  // gets a number of its own, which the filter does not list.
+  LayerNumbers taken = listed;
   for (auto& [path, reader] : readers) {
+    std::set<const QxLayer*> inList;
+    for (const QxSmartPtr<QxLayer>& layer : reader->layers)
+      inList.insert(layer.Get());
     for (const auto& [levelId, layer] : reader->levels.Levels()) {
-      if (!layer) continue;
-      const bool listed =
-          std::find(reader->layers.begin(), reader->layers.end(), layer) != reader->layers.end();
+      if (!layer || inList.count(layer.Get())) continue;
       const auto n = static_cast<std::uint32_t>(layer->GetNumber());
-      if (listed || n == 0 || !used.count(n)) continue;
-      std::uint32_t spare = taken.empty() ? 1 : *taken.rbegin() + 1;
-      if (spare > DgnReaderLimits::kMaxFilterNumber) {
-        spare = 1;
-        while (taken.count(spare))
-          ++spare;
-      }
+      if (n == 0 || !listed.Contains(n)) continue;
+      const std::uint32_t spare = taken.Fresh();
       layer->SetNumber(static_cast<int>(spare));
-      taken.insert(spare);
+      taken.Add(spare);
     }
   }
 }
