@@ -24,9 +24,9 @@ constexpr std::size_t kMaxWideText = 1000;
 
 class DebugStatisticsSettings {
  public:
-  DebugStatisticsSettings() {
-    for (const auto& [name, value] : GetEnvironmentPairs())
-      Consider(std::string_view(name.GetText() ? name.GetText() : ""));
+  explicit DebugStatisticsSettings(const std::vector<std::string>& variables) {
+    for (const std::string& name : variables)
+      Consider(name);
     std::sort(prefixes_.begin(), prefixes_.end());
   }
 
@@ -63,20 +63,33 @@ class DebugStatisticsSettings {
   std::vector<std::string> reported_;  // sorted
 };
 
-bool HasVariable(const char* name) {
-  return std::getenv(name) != nullptr;
+// The names of the process's environment variables.
+std::vector<std::string> EnvironmentNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : GetEnvironmentPairs())
+    names.emplace_back(name.GetText() ? name.GetText() : "");
+  return names;
 }
 
 struct DebugSwitches {
-  bool curveStatistics = HasVariable("XTREAD_STATS");
-  bool debugStatistics = HasVariable("VEXO_DEBUG_STATISTICS");
-  bool unitTests = HasVariable("VEXO_UNIT_TESTS");
+  explicit DebugSwitches(const std::vector<std::string>& variables)
+      : curveStatistics(Has(variables, "XTREAD_STATS")),
+        debugStatistics(Has(variables, kStatisticsVariable)),
+        unitTests(Has(variables, "VEXO_UNIT_TESTS")),
+        settings(variables) {}
+  static bool Has(const std::vector<std::string>& variables, std::string_view name) {
+    return std::find(variables.begin(), variables.end(), name) != variables.end();
+  }
+
+  bool curveStatistics;
+  bool debugStatistics;
+  bool unitTests;
   bool insideUnitTest = false;
   DebugStatisticsSettings settings;
 };
 
 DebugSwitches& Switches() {
-  static DebugSwitches switches;
+  static DebugSwitches switches(EnvironmentNames());
   return switches;
 }
 // Read at load, as the switches are fixed for the process.
@@ -142,6 +155,7 @@ void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarro
 
 int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
                     int* argument, std::uint8_t* flags) {
+  if (operation == nullptr) return 0;
   DebugSwitches& s = Switches();
   s.insideUnitTest = true;
   const int value = argument != nullptr ? *argument : 0;
@@ -154,6 +168,6 @@ int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestC
   return result;
 }
 
-void ReloadXtDebugSwitchesForTest() {
-  Switches() = DebugSwitches();
+void SetXtDebugEnvironmentForTest(const std::vector<std::string>& variables) {
+  Switches() = DebugSwitches(variables);
 }

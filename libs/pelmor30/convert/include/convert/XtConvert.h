@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/IoAndProgress.h"
 
@@ -57,5 +59,5 @@ using XtUnitTestOperation = int (*)(void* entity, int argument, std::uint8_t* fl
 using XtUnitTestChecker = bool (*)(const int* result, void* entity, int argument, std::uint8_t* flags);
 int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
                     int* argument, std::uint8_t* flags);
-// Reads the switches from the environment again, as at load (tests).
-void ReloadXtDebugSwitchesForTest();
+// Sets the switches as if the environment held exactly these variables (tests).
+void SetXtDebugEnvironmentForTest(const std::vector<std::string>& variables);
