@@ -27,6 +27,8 @@ constexpr std::uint32_t kLineString = 4;
 constexpr std::uint32_t kShape = 6;
 constexpr std::uint32_t kCurveElement = 11;
 constexpr double kPi = 3.141592653589793;
+// A message sent to the host at once goes to its error callback at this level.
+constexpr std::int32_t kHostError = 2;
 // The profile record's sense: the face runs with its curve.
 constexpr unsigned char kWithCurve = 1;
 
@@ -118,7 +120,7 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
       if (!child || !child->IsKindOf(DgnClass::DGNElemArc)) continue;
       const auto* candidate = DgnCast<const DGNElemArc>(child.get());
       if (!candidate) {
-        if (!quiet_) ReportMessage(DgnPerFileLogger::kError, 123, "Element class mismatch: arc");
+        if (!quiet_) ReportMessage(kHostError, 123, "Element class mismatch: arc");
         continue;
       }
       if (candidate->primaryAxis > 0.0) {
