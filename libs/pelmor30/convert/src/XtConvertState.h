@@ -87,6 +87,18 @@ struct XtBodyState {
   int commonFaceStyle = 0xFFFE;
 };
 
+// Empties a hash map in time proportional to its entries: a plain clear() also zeroes every
+// bucket, which costs the largest size the map ever had, at every body or face.
+template <class Map>
+void ClearXtMap(Map& map) {
+  if (map.size() * 4 >= map.bucket_count()) {
+    map.clear();
+    return;
+  }
+  for (auto it = map.begin(); it != map.end();)
+    it = map.erase(it);
+}
+
 XtSessionState& Session();
 XtBodyState& Body();
 void ClearBodyCaches();
