@@ -22,11 +22,11 @@ XtBodyState& Body() {
 }
 void ClearBodyCaches() {
   XtBodyState& b = Body();
-  b.surfaces.clear();
-  b.curves.clear();
-  b.surfacesInProgress.clear();
-  b.curvesInProgress.clear();
-  b.topology.clear();
+  ClearXtMap(b.surfaces);
+  ClearXtMap(b.curves);
+  ClearXtMap(b.surfacesInProgress);
+  ClearXtMap(b.curvesInProgress);
+  ClearXtMap(b.topology);
   b.equalities.clear();
   b.depth = 0;
   b.faceSurface = nullptr;
