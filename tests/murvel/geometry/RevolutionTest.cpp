@@ -282,18 +282,29 @@ TEST(RevolutionRead, SweepsOfSeveralDistrictsAddUp) {
 }
 
 TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
-  // A straight line from (2, 0, 0) to (3, 0, 1) turned by 90 degrees: a quarter of a cone's
-  // lateral face, of slant sqrt 2 between radii 2 and 3.
+  // The straight line from (2, 0, 0) to (3, 0, 1) turned by 90 degrees: a quarter of a cone's
+  // lateral face, of slant sqrt 2 between radii 2 and 3. As a line string, and as a curve element
+  // through points on it (the first two and last two only steer its ends).
+  std::vector<P> steered;
+  for (int i = 0; i < 7; ++i) {
+    const double t = (i - 2) / 2.0;
+    steered.push_back({2 + t, 0, t});
+  }
   for (const Placement& place : kPlacements) {
-    SCOPED_TRACE(place.name);
-    const Read read(Revolution(
-        1, 1,
-        {MultiPoint(4, 2, {place.map({2, 0, 0}), place.map({3, 0, 1})}), RuleArc(place, 3, 2, 0, 0, 90)}));
-    ASSERT_EQ(read.Result(), 0);
-    const Measured m = MeasureOf(read, 1);
-    EXPECT_EQ(m.faces, 1);
-    EXPECT_EQ(m.kind, 1000028);
-    EXPECT_NEAR(m.measure.area, 0.25 * kPi * (2 + 3) * std::sqrt(2.0), 1e-6);
+    for (const std::vector<P>& line : {std::vector<P>{{2, 0, 0}, {3, 0, 1}}, steered}) {
+      SCOPED_TRACE(::testing::Message() << place.name << " points " << line.size());
+      std::vector<P> placed;
+      for (const P& p : line)
+        placed.push_back(place.map(p));
+      const std::uint16_t type = line.size() == 2 ? 4 : 11;
+      const Read read(Revolution(1, 1, {MultiPoint(type, 2, placed), RuleArc(place, 3, 2, 0, 0, 90)}));
+      ASSERT_EQ(read.Result(), 0);
+      const Measured m = MeasureOf(read, 1);
+      // One face per piece: the curve element has one between each two of its inner points.
+      EXPECT_EQ(m.faces, type == 4 ? 1 : 2);
+      EXPECT_EQ(m.kind, 1000028);
+      EXPECT_NEAR(m.measure.area, 0.25 * kPi * (2 + 3) * std::sqrt(2.0), 1e-6);
+    }
   }
 }
 
@@ -377,6 +388,8 @@ TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
       {3,
        {RuleArc(place, 3, 2, 0, 0, 90)},
        u"section element count(s) bigger than vector size when creating a revolution"},
+      // A sweep that is not a number reaches no kernel face.
+      {1, {RuleArc(place, 3, 2, 0, 0, NAN)}, u""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
@@ -391,7 +404,7 @@ TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
     ASSERT_EQ(read.Result(), 0);
     QxMatrix world;
     EXPECT_EQ(read.Model(1, world), nullptr);
-    EXPECT_TRUE(read.HasMessage(c.message));
+    EXPECT_TRUE(c.message.empty() || read.HasMessage(c.message));
     EXPECT_EQ(MeasureOf(read, 10).faces, 6);
   }
 }
