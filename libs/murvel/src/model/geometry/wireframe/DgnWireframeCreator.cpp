@@ -1,6 +1,8 @@
 #include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "murvel/model/geometry/topology/DgnToleranceChecker.h"
 
@@ -38,6 +40,16 @@ DgnError DgnEdgesFromCurvesCreator::CreateEdges(const CurveList& curves, EdgeLis
     }
   }
   return result;
+}
+
+std::size_t DgnEdgesFromCurvesCreator::PointHash::operator()(const QxgVector3d& p) const {
+  std::uint64_t h = 0;
+  for (double c : {p.x, p.y, p.z}) {
+    // + 0.0 turns -0.0 into 0.0, which compares equal to it.
+    h = (h ^ std::bit_cast<std::uint64_t>(c + 0.0)) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h);
 }
 
 QxSmartPtr<QxVertex> DgnEdgesFromCurvesCreator::GetVertex(const QxgVector3d& point) {

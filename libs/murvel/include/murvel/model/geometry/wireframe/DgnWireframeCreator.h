@@ -2,9 +2,11 @@
 // vertex wherever their end points are exactly equal, so that the faces of one body meet.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "dgn/DgnElements.h"
@@ -37,13 +39,17 @@ class DgnEdgesFromCurvesCreator {
   QxSmartPtr<QxVertex> GetVertex(const QxgVector3d& point);
 
  private:
-  // Exact comparison: only identical points share a vertex.
-  struct PointOrder {
+  // Exact comparison: only identical points share a vertex (0.0 and -0.0 are one value). A hash
+  // keeps the look-up constant for line strings of many vertices.
+  struct PointHash {
+    std::size_t operator()(const QxgVector3d& p) const;
+  };
+  struct PointEqual {
     bool operator()(const QxgVector3d& a, const QxgVector3d& b) const {
-      return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+      return a.x == b.x && a.y == b.y && a.z == b.z;
     }
   };
-  std::map<QxgVector3d, QxSmartPtr<QxVertex>, PointOrder> vertices_;
+  std::unordered_map<QxgVector3d, QxSmartPtr<QxVertex>, PointHash, PointEqual> vertices_;
 };
 
 class DgnWireframeCreator : public utils::DgnPerFileLoggerHolder {
