@@ -83,17 +83,11 @@ constexpr std::array<ClassRow, DgnClass::kCount> kClasses = {{
     {"DGNPropertyTransformation", 60, kNone},
 }};
 
-bool Valid(std::int32_t id) {
+constexpr bool Valid(std::int32_t id) {
   return id >= 0 && id < DgnClass::kCount && kClasses[id].name;
 }
 
-}  // namespace
-
-const char* DgnClassName(std::int32_t id) {
-  return Valid(id) ? kClasses[id].name : nullptr;
-}
-
-bool DgnClassIsKindOf(std::int32_t classId, std::int32_t id) {
+constexpr bool WalkIsKindOf(std::int32_t classId, std::int32_t id) {
   if (!Valid(id) || !Valid(classId)) return false;
   if (id == kClasses[classId].secondBase) return true;
   // The smart-geometry interface is a root of its own: not a DgnObject.
@@ -102,4 +96,26 @@ bool DgnClassIsKindOf(std::int32_t classId, std::int32_t id) {
     if (at == id) return true;
   }
   return false;
+}
+
+// Every class against every class, walked once when compiling: the kind test runs many times
+// for each element of a read.
+constexpr auto kKindOf = [] {
+  std::array<std::array<bool, DgnClass::kCount>, DgnClass::kCount> table{};
+  for (std::int32_t c = 0; c < DgnClass::kCount; ++c) {
+    for (std::int32_t id = 0; id < DgnClass::kCount; ++id)
+      table[c][id] = WalkIsKindOf(c, id);
+  }
+  return table;
+}();
+
+}  // namespace
+
+const char* DgnClassName(std::int32_t id) {
+  return Valid(id) ? kClasses[id].name : nullptr;
+}
+
+bool DgnClassIsKindOf(std::int32_t classId, std::int32_t id) {
+  if (classId < 0 || classId >= DgnClass::kCount || id < 0 || id >= DgnClass::kCount) return false;
+  return kKindOf[classId][id];
 }
