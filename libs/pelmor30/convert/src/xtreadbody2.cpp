@@ -92,6 +92,11 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
       return kFailed;
     }
   }
+  if (QxgSurface* cached = face.GetSurface()) {
+    if (face.GetLoops().GetCount() > 0) ShiftXtSeamToFirstVertex(&face);
+    if (body.faceOnBlend && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
+    FitXtPeriodicWindow(&face);
+  }
   NoteXtFaceStyle(node);
   (void)face.Update();
   return kConverted;
