@@ -100,11 +100,34 @@ TEST(TransmitRequests, BlendRollsAtItsRadiusAndItsBoundariesTouchTheSupports) {
   ASSERT_EQ(blend->GetNormal(0.5, 0.8, 0, na), 0);
   EXPECT_LT((before - after).Length(), 1e-12);
   EXPECT_LT((nb + na).Length(), 1e-6);
-  QxgSurface* bound = nullptr;
-  ASSERT_EQ(b->GetBoundarySurface(1, bound), 0);
-  QxSmartPtr<QxgSurface> boundHeld(bound);
-  EXPECT_EQ(bound->GetClassId(), QxClassId::kBlendBoundarySurface);
-  EXPECT_LT(DistanceTo(*bound, {2, 0, 3}), 1e-10);
+  // A boundary surface cuts its support along the blend's edge, reversed blend or not: boundary
+  // 0 on the second support (the drum), boundary 1 on the first (the floor). Their intersection,
+  // from a chart a little off, runs on the blend.
+  for (int boundary : {0, 1}) {
+    QxgSurface* bound = nullptr;
+    ASSERT_EQ(b->GetBoundarySurface(boundary, bound), 0);
+    QxSmartPtr<QxgSurface> boundHeld(bound);
+    EXPECT_EQ(bound->GetClassId(), QxClassId::kBlendBoundarySurface);
+    QxgSurface* support = boundary == 0 ? drum : floor;
+    const double radius = boundary == 0 ? 2.0 : 1.5, height = boundary == 0 ? 0.5 : 0.0;
+    std::vector<QxgVector3d> chart;
+    for (int i = 0; i <= 6; ++i) {
+      const double a = 0.1 + 1.35 * i / 6;  // inside the blend's quarter turn
+      chart.push_back({1.02 * radius * std::cos(a), 0.99 * radius * std::sin(a), height + 0.01});
+    }
+    QxgCurve* c = nullptr;
+    ASSERT_EQ(QxgCurve::CreateIntersection(bound, support, 0, 0, chart, 0.0, 1.0, nullptr, nullptr, nullptr,
+                                           nullptr, 1.0, 1e-6, c),
+              0);
+    QxSmartPtr<QxgCurve> edge(c);
+    for (int k = 0; k <= 12; ++k) {
+      QxgVector3d p;
+      ASSERT_EQ(edge->EvaluatePoint(0.5 * k, 0, p), 0);
+      EXPECT_NEAR(std::hypot(p.x, p.y), radius, 1e-9);
+      EXPECT_NEAR(p.z, height, 1e-9);
+      EXPECT_LT(DistanceTo(*blend, p), 1e-9);
+    }
+  }
   EXPECT_NE(QxgBlendXt::Create(floor, drum, nullptr, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
 }
 

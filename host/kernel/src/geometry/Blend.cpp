@@ -21,6 +21,8 @@ constexpr double kFollowWindow = 0.1;
 // The largest distance, relative to the point's size, of a followed intersection point from
 // either surface.
 constexpr double kFollowedGap = 1e-9;
+// How far a blend boundary surface reaches beyond the blend's ends, as a share of its interval.
+constexpr double kBoundaryMargin = 0.05;
 
 // Foot of p on a surface, or on a curve standing in for it.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q) {
@@ -195,37 +197,66 @@ QxgCurve* QxgBlendXt::GetBoundaryCurve(int side) const {
   return out;
 }
 
+bool QxgBlendXt::ContactOn(double u, int support, QxgVector3d& contact, QxgVector3d& centre) const {
+  Contact c;
+  if (!Contacts(u, c) || (support != 0 && support != 1)) return false;
+  contact = c.q[support];
+  centre = c.centre;
+  return true;
+}
+
 int QxgBlendXt::GetBoundarySurface(int boundary, QxgSurface*& out) const {
-  QxgSurface* support = boundary == 0 ? support1_.Get() : support2_.Get();
-  if (support == nullptr) return kUnsupported;
-  auto* s = new QxgBlendBoundarySurface(QxSmartPtr<QxgSurface>(support), boundary);
+  if (boundary != 0 && boundary != 1) return kBadInput;
+  QxSmartPtr<QxgSurface> self(Copy());
+  if (!self) return kNoMemory;
+  auto* s = new QxgBlendBoundarySurface(std::move(self), boundary);
   if (s == nullptr) return kNoMemory;
   out = s;
   return kOk;
 }
 
-QxgBlendBoundarySurface::QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> support, int boundary)
-    : support_(std::move(support)), boundary_(boundary) {
-  support_->GetParameterBox(box_);
-  for (int d = 0; d < 2; ++d) {
-    periodic_[d] = support_->IsPeriodic(d);
-    period_[d] = support_->GetPeriod(d);
-  }
+QxgBlendBoundarySurface::QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> blend, int boundary)
+    : blend_(std::move(blend)), boundary_(boundary) {
+  double box[4];
+  blend_->GetParameterBox(box);
+  periodic_[1] = blend_->IsPeriodic(1);
+  period_[1] = blend_->GetPeriod(1);
+  // A little beyond the blend's ends, so that feet of points at its ends are not held at the
+  // box's edge, where they would not be orthogonal.
+  const double margin = periodic_[1] ? 0.0 : kBoundaryMargin * (box[2] - box[0]);
+  box_[0] = box[0] - margin;
+  box_[2] = box[2] + margin;
+  box_[1] = -1.0;
+  box_[3] = 1.0;
 }
 
 QxgSurface* QxgBlendBoundarySurface::Copy() const {
   return new QxgBlendBoundarySurface(*this);
 }
 
+void QxgBlendBoundarySurface::Point(double u, double v, QxgVector3d& p) const {
+  const auto* blend = static_cast<const QxgBlendXt*>(blend_.Get());
+  QxgVector3d contact, centre;
+  // Boundary 0 lies on the second support, boundary 1 on the first, however the blend is turned.
+  if (!blend->ContactOn(u, 1 - boundary_, contact, centre)) {
+    p = {NAN, NAN, NAN};
+    return;
+  }
+  p = X(V(contact) + v * (V(centre) - V(contact)));
+}
+
 void QxgBlendBoundarySurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
-  support_->Evaluate(u, v, order, s);
+  double box[4];
+  blend_->GetParameterBox(box);
+  const double hu = kStep * std::max(1.0, box[2] - box[0]);
+  Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
 }
 
 void QxgBlendBoundarySurface::ApplyTransform(const QxMatrix& map) {
-  QxgSurface* s = support_->Copy();
+  QxgSurface* s = blend_->Copy();
   if (s == nullptr) return;
   (void)s->Transform(map);
-  support_ = s;
+  blend_ = s;
 }
 
 // ---- intersection curve ----

@@ -33,8 +33,11 @@ class QxgBlendXt : public QxgSurface {
   // A new curve on the blend along side 0 (v = 0) or 1 (v = 1), of class 14310 with a linear law.
   QxgCurve* GetBoundaryCurve(int side) const;
   QxgCurve* GetBlendBoundary(int side) const override { return GetBoundaryCurve(side); }
-  // The surface the blend meets on side `boundary` (class 15071).
+  // The surface that cuts the blend's boundary out of its support (class 15071): boundary 0 lies
+  // on the second support, boundary 1 on the first, whether or not the blend is reversed.
   int GetBoundarySurface(int boundary, QxgSurface*& out) const;
+  // The contact point on support 0 (the first) or 1 and the spine point, at spine parameter u.
+  bool ContactOn(double u, int support, QxgVector3d& contact, QxgVector3d& centre) const;
   // The chart points a boundary curve was fitted to; kept for the caller's checks.
   void SetData(const std::vector<QxgVector3d>& points) { chart_ = points; }
   const std::vector<QxgVector3d>& GetData() const { return chart_; }
@@ -73,12 +76,15 @@ class QxgBlendXt : public QxgSurface {
   std::vector<QxgVector3d> chart_;
 };
 
-// Where a blend meets one of its supports: the support's geometry, named for the blend.
+// Where a blend meets one of its supports: the surface swept by the ball's radius from the
+// contact point towards the spine, so that it cuts the support across along the blend's
+// boundary. u is the blend's; v runs from the contact (0) to the spine point (1), -1 to 1.
 class QxgBlendBoundarySurface : public QxgSurface {
   QX_CLASS(QxgBlendBoundarySurface, QxClassId::kBlendBoundarySurface, QxgSurface)
 
  public:
-  QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> support, int boundary);
+  // `blend` must be a QxgBlendXt.
+  QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> blend, int boundary);
   QxgSurface* Copy() const override;
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   int GetBoundary() const { return boundary_; }
@@ -87,7 +93,8 @@ class QxgBlendBoundarySurface : public QxgSurface {
   void ApplyTransform(const QxMatrix& map) override;
 
  private:
-  QxSmartPtr<QxgSurface> support_;
+  void Point(double u, double v, QxgVector3d& p) const;
+  QxSmartPtr<QxgSurface> blend_;
   int boundary_;
 };
 
