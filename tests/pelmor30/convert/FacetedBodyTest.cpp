@@ -251,6 +251,13 @@ TEST_F(FacetedBody, BoundaryPolylinesBecomeClosedRunsOfAtMost32767Points) {
   }
 }
 
+template <class T>
+T& Node(std::uint64_t index) {
+  T* node = const_cast<T*>(XtGet<T>(index));
+  EXPECT_NE(node, nullptr);
+  return *node;
+}
+
 TEST_F(FacetedBody, MixedBodyGivesEachHalfOnce) {
   for (bool oneBodyPerFace : {false, true}) {
     SCOPED_TRACE(oneBodyPerFace);
@@ -267,11 +274,13 @@ TEST_F(FacetedBody, MixedBodyGivesEachHalfOnce) {
   }
 }
 
-template <class T>
-T& Node(std::uint64_t index) {
-  T* node = const_cast<T*>(XtGet<T>(index));
-  EXPECT_NE(node, nullptr);
-  return *node;
+TEST_F(FacetedBody, MeshDataWithoutMeshFacesTakesTheExactRoute) {
+  auto item = Convert({.exactFace = true}, false, [] { Node<XtFace>(4).surface = 41; });
+  Halves halves;
+  Collect(item.Get(), halves);
+  EXPECT_TRUE(halves.faceted.empty());
+  ASSERT_EQ(halves.exact.size(), 1u);
+  EXPECT_EQ(convtest::CheckBrep(*halves.exact[0], 1e-5).faces, 2);
 }
 
 TEST_F(FacetedBody, DamagedMeshesLoseTheirTrianglesOnly) {
