@@ -1,6 +1,6 @@
 // Surfaces and solids of revolution written to design files and read through the reader's
-// entry: faces, closure, volumes and end faces against closed forms, under a turned and a
-// mirrored placement; spheres and the revolutions that only look like them.
+// entry: faces, closure, volumes and end faces against closed forms, under turned, mirrored and
+// far-off placements; spheres and the revolutions that only look like them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +66,14 @@ const Placement kPlacements[] = {
      {1, 0, 0, 0},
      {0, 0, std::sqrt(0.5), std::sqrt(0.5)},
      true},
+    // Far from the origin, as real drawings are.
+    {"far",
+     [](const P& p) {
+       return P{p.x + 562687.79, p.y - 234310.66, p.z + 1000};
+     },
+     {1, 0, 0, 0},
+     {std::sqrt(0.5), -std::sqrt(0.5), 0, 0},
+     false},
 };
 
 std::vector<double> Stored(const std::vector<P>& points) {
@@ -203,11 +211,14 @@ Measured MeasureOf(const Read& read, std::uint64_t id) {
   return out;
 }
 
-// Whether one planar face has every corner in the plane through the origin with normal n.
-bool HasFaceIn(const Measured& m, const P& n) {
+// Whether one planar face has every corner in the placed plane through the origin with the
+// normal n before placement.
+bool HasFaceIn(const Measured& m, const Placement& place, const P& n) {
+  const P o = place.map({0, 0, 0}), end = place.map(n);
+  const QxgVector3d origin(o.x, o.y, o.z), normal = QxgVector3d(end.x, end.y, end.z) - origin;
   return std::any_of(m.planes.begin(), m.planes.end(), [&](const std::vector<QxgVector3d>& corners) {
     return !corners.empty() && std::all_of(corners.begin(), corners.end(), [&](const QxgVector3d& p) {
-      return std::fabs(p.x * n.x + p.y * n.y + p.z * n.z) < 1e-9;
+      return std::fabs((p - origin).Dot(normal)) < 1e-8;
     });
   });
 }
@@ -253,9 +264,8 @@ TEST(RevolutionRead, ClosedProfileTurnedPartlyGetsEndFaces) {
       EXPECT_NEAR(m.measure.volume, c.volume, 1e-6);
       if (c.faces == 6) {
         // The profile's own plane y = 0 and the plane it is turned into, x = 0.
-        const P y = place.map({0, 1, 0}), x = place.map({1, 0, 0});
-        EXPECT_TRUE(HasFaceIn(m, y));
-        EXPECT_TRUE(HasFaceIn(m, x));
+        EXPECT_TRUE(HasFaceIn(m, place, {0, 1, 0}));
+        EXPECT_TRUE(HasFaceIn(m, place, {1, 0, 0}));
       }
     }
   }
@@ -277,7 +287,7 @@ TEST(RevolutionRead, SweepsOfSeveralDistrictsAddUp) {
     const Measured m = MeasureOf(read, 1);
     EXPECT_EQ(m.faces, 6);
     EXPECT_NEAR(m.measure.volume, 1.25 * kPi, 1e-6);
-    EXPECT_TRUE(HasFaceIn(m, place.map({1, 0, 0})));
+    EXPECT_TRUE(HasFaceIn(m, place, {1, 0, 0}));
   }
 }
 
