@@ -48,8 +48,8 @@ template <class Tooth>
 bool CombTeeth(std::span<const XtPtr> names, std::uint32_t shift, std::uint64_t count, std::uint32_t width,
                std::vector<const Tooth*>& teeth) {
   teeth.clear();
-  if (count == 0) return true;
   if (shift >= kShiftLimit) return false;
+  if (count == 0) return true;
   const std::uint64_t perTooth = std::uint64_t{1} << shift;
   const std::uint64_t needed = (count - 1) / perTooth + 1;
   if (needed > names.size()) return false;
