@@ -222,6 +222,28 @@ TEST(SharedCells, ALongChainIsBuiltOncePerDefinition) {
   }
 }
 
+TEST(SharedCells, AChainDeeperThanTheLimitEndsWithoutPrototype) {
+  Creator c;
+  DgnElementList globals;
+  constexpr int kDefinitions = 2000;  // far deeper than the nesting the creator follows
+  for (int k = 0; k < kDefinitions; ++k) {
+    auto definition = Definition("D" + std::to_string(k));
+    definition->AddChild(Instance("D" + std::to_string(k + 1)));
+    globals.push_back(definition);
+  }
+  (void)c.reader.Read(globals);
+  ASSERT_TRUE(c.creator.Create(c.parent.Get(), {Instance("D0")}).IsOk());
+  int depth = 0;
+  const QxProductOccurrence* instance = c.parent->GetChildren()[0].Get();
+  while (instance->GetPrototype()) {
+    ++depth;
+    ASSERT_EQ(instance->GetPrototype()->GetChildren().GetCount(), 1u) << depth;
+    instance = instance->GetPrototype()->GetChildren()[0].Get();
+  }
+  EXPECT_EQ(depth, DgnModelStructureCreator::kMaxSharedCellNesting);
+  EXPECT_TRUE(instance->GetFlags().Has(QxOccurrenceFlags::kMissingPrototype));
+}
+
 TEST(SharedCells, AMissingDefinitionGivesFlagsFive) {
   Creator c;
   ASSERT_TRUE(c.creator.Create(c.parent.Get(), {Instance("NONE")}).IsOk());
