@@ -5,7 +5,6 @@
 // An attribute whose `fields` or values are fewer than its meaning needs counts as absent, and
 // every walk ends at a node it has already met.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -105,7 +104,8 @@ const T* GetTyped(XtPtr index, const xt_node** out) {
 
 // The text of a span that the store ends with a NUL (cut at an earlier NUL).
 std::string_view TextOf(std::span<char> text) {
-  return {text.data(), strnlen(text.data(), text.size())};
+  const auto end = std::find(text.begin(), text.end(), '\0');
+  return {text.data(), static_cast<std::size_t>(end - text.begin())};
 }
 
 // Calls `visit` for each ATTRIBUTE of the chain from `head` until it answers false.
