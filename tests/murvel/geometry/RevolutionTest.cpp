@@ -457,4 +457,30 @@ TEST(RevolutionCreator, MissingChildren) {
   EXPECT_NEAR(measure::MeasureBrepModel(*model, QxMatrix()).volume, 1.25 * kPi, 1e-6);
 }
 
+TEST(RevolutionCreator, SideOnATiltedAxisFarAwayMakesNoFace) {
+  // A triangle with one side on the axis of a rule arc as a drawing stores them: tilted, far from
+  // the origin, the points rounded. A quarter turn makes the cone's base and lateral face and
+  // the two end triangles; the side on the axis makes no face.
+  QxScopedContext context;
+  using murvel::model::geometry::body::DgnRevolutionCreator;
+  constexpr double kRadius = 37484.438445747925, kHeight = 1.3 * kRadius;
+  auto triangle = std::make_shared<DGNElemMultiPoint>(true, true);
+  triangle->elementHeader.type = 6;
+  const DGNPoint apex(562687.7910436318, -234310.65780717277, 0.0);
+  triangle->points = {apex, DGNPoint(600080.7955132943, -231694.10619782846, 0.022491138755051474),
+                      DGNPoint(565928.2041088771, -280619.10687119636, -14819.505750989061), apex};
+  auto arc = RuleArcElement(kRadius, 90);
+  arc->quaternion = {-0.5895062340613879, 0.8070085341603733, 0.028200298219730517, 0.020600217848455626};
+  arc->origin = apex;
+  QxSmartPtr<QxRepresentationItem> item;
+  ASSERT_TRUE(DgnRevolutionCreator(nullptr, true).Create({triangle, arc}, 1, item).IsOk());
+  const auto* model = QxDynamicCast<const QxBrepModel>(item.Get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetBrepData()->GetFaceCount(), 4);
+  const measure::BrepMeasure m = measure::MeasureBrepModel(*model, QxMatrix());
+  EXPECT_TRUE(m.closed);
+  const double volume = kPi * kRadius * kRadius * kHeight / 12;
+  EXPECT_NEAR(m.volume, volume, 1e-9 * volume);
+}
+
 }  // namespace

@@ -45,6 +45,13 @@ QxgVector3d Rotated(const QxMatrix& rotation, const QxgVector3d& v) {
   return {out[0], out[1], out[2]};
 }
 
+// Infinite for an axis without direction.
+double DistanceFromAxis(const QxgVector3d& p, const DgnRevolutionAxis& axis) {
+  QxgVector3d direction = axis.direction;
+  if (!direction.Normalize()) return HUGE_VAL;
+  return (p - axis.point).Cross(direction).Length();
+}
+
 bool AreEqual(const DGNPoint& a, const DGNPoint& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -289,7 +296,13 @@ DgnError DgnRevolutionCreator::IsCurveOnAxis(const QxgCurve& curve, const DgnRev
   if (!QxDynamicCast<const QxgLine>(&curve)) return kSuccess;
   QxgVector3d a, b;
   if (curve.GetEndPoints(&a, &b) != 0) return kDgnFailedToBuildGeometry;
-  onAxis = topology::DgnToleranceChecker::AreSegmentsCollinear(axis.point, axis.point + axis.direction, a, b);
+  // The exact test misses lines on an axis far from the origin, whose points carry rounding
+  // errors; a line whose ends both lie within the face tolerance of the axis would turn into a
+  // face without area.
+  onAxis =
+      topology::DgnToleranceChecker::AreSegmentsCollinear(axis.point, axis.point + axis.direction, a, b) ||
+      (DistanceFromAxis(a, axis) <= kRevolvedFaceTolerance &&
+       DistanceFromAxis(b, axis) <= kRevolvedFaceTolerance);
   return kSuccess;
 }
 
