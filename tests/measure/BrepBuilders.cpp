@@ -201,6 +201,23 @@ QxSmartPtr<QxBrepData> MakeTorus(double major, double minor) {
   return Wrap({MakeFace(torus, {}, true)});
 }
 
+QxSmartPtr<QxBrepData> MakeTorusWithPatch(double major, double minor) {
+  QxgSurface* torus = nullptr;
+  (void)QxgSurface::CreateTorus(Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), major, minor, torus);
+  // The patch's corners in (u, v), counter-clockwise; the rest runs round them the other way.
+  const double corner[4][2] = {{0.5, -0.7}, {1.5, -0.7}, {1.5, 0.9}, {0.5, 0.9}};
+  std::vector<QxSmartPtr<QxCoEdge>> patch, rest;
+  for (int k = 0; k < 4; ++k) {
+    const double* a = corner[k];
+    const double* b = corner[(k + 1) % 4];
+    QxSmartPtr<QxEdge> edge(new QxEdge(nullptr, nullptr, nullptr));
+    QxSmartPtr<QxgCurve> uv(UVSegment(a[0], a[1], b[0], b[1]));
+    patch.push_back(Co(edge.Get(), true, uv.Get(), true));
+    rest.insert(rest.begin(), Co(edge.Get(), false, uv.Get(), false));
+  }
+  return Wrap({MakeFace(torus, {patch}, true), MakeFace(torus, {rest}, true)});
+}
+
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho) {
   ShellBuilder s;
   for (double z : {0.0, c}) {

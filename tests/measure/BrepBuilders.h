@@ -37,5 +37,8 @@ QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves);
 QxSmartPtr<QxBrepData> MakeCone(double r, double h);
 QxSmartPtr<QxBrepData> MakeSphere(double r, int form);  // 0 loopless, 1 seam with p-curves, 2 two caps
 QxSmartPtr<QxBrepData> MakeTorus(double major, double minor);
+// The torus as a patch bounded in parameter space and the face round it, whose only loop is
+// the patch's hole.
+QxSmartPtr<QxBrepData> MakeTorusWithPatch(double major, double minor);
 // A block [0,a]x[0,b]x[0,c] with its edge along z at (a, b) rounded with radius rho.
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho);

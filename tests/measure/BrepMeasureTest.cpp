@@ -33,6 +33,8 @@ std::vector<Solid> Solids() {
       {"sphere with seam", [=] { return MakeSphere(R, 1); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
       {"sphere of two caps", [=] { return MakeSphere(R, 2); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
       {"torus", [=] { return MakeTorus(R, t); }, 4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
+      {"torus of a patch and a face with a hole", [=] { return MakeTorusWithPatch(R, t); },
+       4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
       {"filleted block", [=] { return MakeFilletedBlock(a, b, c, rho); },
        2 * (a * b - (1 - kPi / 4) * rho * rho) + (a + b + (b - rho) + (a - rho)) * c + kPi * rho / 2 * c,
        (a * b - (1 - kPi / 4) * rho * rho) * c},

@@ -320,6 +320,22 @@ bool Bounded(const double box[4]) {
   return true;
 }
 
+// Whether the parameter box covers the whole surface without a boundary: each direction is
+// closed, or both of its ends shrink to a point (a sphere's poles).
+bool ClosedAllRound(const Context& c) {
+  if (!Bounded(c.box)) return false;
+  const bool closedU = c.surface.IsClosed(1), closedV = c.surface.IsClosed(0);
+  auto poles = [&](bool alongU) {
+    const std::array<double, 2> a0{c.box[0], c.box[1]}, a1{c.box[2], c.box[1]};  // v = vmin
+    const std::array<double, 2> b0{c.box[0], c.box[3]}, b1{c.box[2], c.box[3]};  // v = vmax
+    const std::array<double, 2> l0{c.box[0], c.box[1]}, l1{c.box[0], c.box[3]};  // u = umin
+    const std::array<double, 2> r0{c.box[2], c.box[1]}, r1{c.box[2], c.box[3]};  // u = umax
+    return alongU ? Collapses(c, a0, a1) && Collapses(c, b0, b1)
+                  : Collapses(c, l0, l1) && Collapses(c, r0, r1);
+  };
+  return (closedU || poles(false)) && (closedV || poles(true));
+}
+
 int WholeBox(const Context& c, QxFaceIntegrals& out) {
   if (!Bounded(c.box)) return 1;
   const double hu = (c.box[2] - c.box[0]) / kLoopless, hv = (c.box[3] - c.box[1]) / kLoopless;
@@ -417,6 +433,15 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   out.area = std::abs(area);
   out.volume = c.sign * regionSign * volume;
   out.loopSign = area < 0 ? -1 : 1;
+  // Loops that wind round nothing and run clockwise as seen from outside are holes: on a surface
+  // closed all round (a torus, a sphere) the face is the rest of it.
+  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
+  if (!windsU && !windsV && (area > 0) != outsideIsNatural && ClosedAllRound(c)) {
+    QxFaceIntegrals whole;
+    if (WholeBox(c, whole) != 0) return 1;
+    out.area = whole.area - out.area;
+    out.volume = whole.volume - out.volume;
+  }
   return 0;
 }
 
