@@ -100,6 +100,13 @@ TEST(TransmitRequests, BlendRollsAtItsRadiusAndItsBoundariesTouchTheSupports) {
   ASSERT_EQ(blend->GetNormal(0.5, 0.8, 0, na), 0);
   EXPECT_LT((before - after).Length(), 1e-12);
   EXPECT_LT((nb + na).Length(), 1e-6);
+  // Sides name supports, so a reversed blend's side 0 still lies on the floor.
+  QxSmartPtr<QxgCurve> reversedSide0(b->GetBoundaryCurve(0));
+  for (double t : {0.2, 0.9, 1.5}) {
+    QxgVector3d p;
+    ASSERT_EQ(reversedSide0->EvaluatePoint(t, 0, p), 0);
+    EXPECT_NEAR(p.z, 0.0, 1e-10);
+  }
   // A boundary surface cuts its support along the blend's edge, reversed blend or not: boundary
   // 0 on the second support (the drum), boundary 1 on the first (the floor). Their intersection,
   // from a chart a little off, runs on the blend.

@@ -187,8 +187,9 @@ void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
 }
 
 QxgCurve* QxgBlendXt::GetBoundaryCurve(int side) const {
-  // A straight parameter-space line along u at v = side, run by the linear law u = t.
-  const double v = side == 0 ? 0.0 : 1.0;
+  // A straight parameter-space line along u at the side's v, run by the linear law u = t. Sides
+  // name supports, so reversing the blend, which moves v = 0 to the second support, keeps them.
+  const double v = (side == 0) != swapped_ ? 0.0 : 1.0;
   QxgCurve* uv = new QxgLine({0, v, 0}, {1, 0, 0}, {box_[0], box_[2]}, true, 2);
   if (uv == nullptr) return nullptr;
   QxgSurface* self = Copy();

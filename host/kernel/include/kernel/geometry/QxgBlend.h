@@ -30,7 +30,8 @@ class QxgBlendXt : public QxgSurface {
 
   const QxgCurve* GetBlendSpine() const override { return spine_.Get(); }
   double GetBlendRadius(int side = 0) const override { return side == 0 ? r1_ : r2_; }
-  // A new curve on the blend along side 0 (v = 0) or 1 (v = 1), of class 14310 with a linear law.
+  // A new curve on the blend along its side on support 0 (the first; v = 0 unless the blend is
+  // reversed) or 1, of class 14310 with a linear law.
   QxgCurve* GetBoundaryCurve(int side) const;
   QxgCurve* GetBlendBoundary(int side) const override { return GetBoundaryCurve(side); }
   // The surface that cuts the blend's boundary out of its support (class 15071): boundary 0 lies
