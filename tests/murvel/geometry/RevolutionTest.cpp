@@ -291,27 +291,46 @@ TEST(RevolutionRead, SweepsOfSeveralDistrictsAddUp) {
   }
 }
 
+// A B-spline curve of order 2 through two poles: its header and its pole row.
+std::vector<V8Record> StraightBSpline(std::uint64_t id, const P& start, const P& end) {
+  V8Record header(27), poles(21);
+  header.Id(id).U32(1).U32(0).U32(2).U32(0);  // one pole row; order 2 stored as 0; no knots
+  poles.Id(id + 1).U32(2).U32(0).Doubles(Stored({start, end}));
+  return {header, poles};
+}
+
 TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
   // The straight line from (2, 0, 0) to (3, 0, 1) turned by 90 degrees: a quarter of a cone's
-  // lateral face, of slant sqrt 2 between radii 2 and 3. As a line string, and as a curve element
-  // through points on it (the first two and last two only steer its ends).
-  std::vector<P> steered;
-  for (int i = 0; i < 7; ++i) {
-    const double t = (i - 2) / 2.0;
-    steered.push_back({2 + t, 0, t});
-  }
+  // lateral face, of slant sqrt 2 between radii 2 and 3. As a line string, as a B-spline curve,
+  // and as a curve element through points on it (the first two and last two only steer its ends;
+  // it has one piece between each two of its inner points).
+  struct Case {
+    const char* kind;
+    int faces;
+  };
+  const Case cases[] = {{"line string", 1}, {"B-spline curve", 1}, {"curve element", 2}};
   for (const Placement& place : kPlacements) {
-    for (const std::vector<P>& line : {std::vector<P>{{2, 0, 0}, {3, 0, 1}}, steered}) {
-      SCOPED_TRACE(::testing::Message() << place.name << " points " << line.size());
-      std::vector<P> placed;
-      for (const P& p : line)
-        placed.push_back(place.map(p));
-      const std::uint16_t type = line.size() == 2 ? 4 : 11;
-      const Read read(Revolution(1, 1, {MultiPoint(type, 2, placed), RuleArc(place, 3, 2, 0, 0, 90)}));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << place.name << " " << c.kind);
+      const P start = place.map({2, 0, 0}), end = place.map({3, 0, 1});
+      std::vector<V8Record> children;
+      if (c.faces == 2) {
+        std::vector<P> steered;
+        for (int i = 0; i < 7; ++i) {
+          const double t = (i - 2) / 2.0;
+          steered.push_back(place.map({2 + t, 0, t}));
+        }
+        children.push_back(MultiPoint(11, 2, steered));
+      } else if (std::string(c.kind) == "line string") {
+        children.push_back(MultiPoint(4, 2, {start, end}));
+      } else {
+        children = StraightBSpline(2, start, end);
+      }
+      children.push_back(RuleArc(place, 4, 2, 0, 0, 90));
+      const Read read(Revolution(1, 1, std::move(children)));
       ASSERT_EQ(read.Result(), 0);
       const Measured m = MeasureOf(read, 1);
-      // One face per piece: the curve element has one between each two of its inner points.
-      EXPECT_EQ(m.faces, type == 4 ? 1 : 2);
+      EXPECT_EQ(m.faces, c.faces);
       EXPECT_EQ(m.kind, 1000028);
       EXPECT_NEAR(m.measure.area, 0.25 * kPi * (2 + 3) * std::sqrt(2.0), 1e-6);
     }
