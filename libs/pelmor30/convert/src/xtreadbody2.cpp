@@ -31,7 +31,7 @@ std::vector<const XtRegion*> XtOwnedRegions(const XtBody& body) {
 }
 
 void ClearXtTopologyMap() {
-  Body().topology.clear();
+  ClearXtMap(Body().topology);
 }
 
 namespace {
