@@ -304,27 +304,28 @@ TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
   // lateral face, of slant sqrt 2 between radii 2 and 3. As a line string, as a B-spline curve,
   // and as a curve element through points on it (the first two and last two only steer its ends;
   // it has one piece between each two of its inner points).
+  enum class Kind { kLineString, kBSpline, kCurveElement };
   struct Case {
-    const char* kind;
+    Kind kind;
     int faces;
   };
-  const Case cases[] = {{"line string", 1}, {"B-spline curve", 1}, {"curve element", 2}};
+  const Case cases[] = {{Kind::kLineString, 1}, {Kind::kBSpline, 1}, {Kind::kCurveElement, 2}};
   for (const Placement& place : kPlacements) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << place.name << " " << c.kind);
+      SCOPED_TRACE(::testing::Message() << place.name << " kind " << static_cast<int>(c.kind));
       const P start = place.map({2, 0, 0}), end = place.map({3, 0, 1});
       std::vector<V8Record> children;
-      if (c.faces == 2) {
+      if (c.kind == Kind::kLineString) {
+        children.push_back(MultiPoint(4, 2, {start, end}));
+      } else if (c.kind == Kind::kBSpline) {
+        children = StraightBSpline(2, start, end);
+      } else {
         std::vector<P> steered;
         for (int i = 0; i < 7; ++i) {
           const double t = (i - 2) / 2.0;
           steered.push_back(place.map({2 + t, 0, t}));
         }
         children.push_back(MultiPoint(11, 2, steered));
-      } else if (std::string(c.kind) == "line string") {
-        children.push_back(MultiPoint(4, 2, {start, end}));
-      } else {
-        children = StraightBSpline(2, start, end);
       }
       children.push_back(RuleArc(place, 4, 2, 0, 0, 90));
       const Read read(Revolution(1, 1, std::move(children)));
