@@ -13,6 +13,7 @@
 #include "AttributeFixtures.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxReading.h"
 #include "kernel/topology/QxBrep.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
@@ -35,9 +36,9 @@ int CaptureMessage(const char16_t* id, const char16_t*, ...) {
 // The body's model as converted, with the messages sent meanwhile.
 class Converted {
  public:
-  explicit Converted(const std::string& bytes) {
+  explicit Converted(const std::string& bytes, const QxReadParameters* parameters = nullptr) {
     MessageIds().clear();
-    BeginXtSession(nullptr);
+    BeginXtSession(parameters);
     static std::int32_t stop = 0;
     S_io_and_progress io{};
     io.error = CaptureMessage;
@@ -166,6 +167,19 @@ TEST(ConvertAttributes, FaceColourAndTranslucencyStyleASheet) {
       EXPECT_EQ(*colour, QxRgbColor(0.25f, 0.5f, 0.75f));
     }
   }
+}
+
+TEST(ConvertAttributes, WithOneBodyPerFaceEachModelTakesItsFacesStyle) {
+  QxScopedContext context;
+  QxReadParameters parameters;
+  parameters.mode = QxReadParameters::kOneBodyPerFace;
+  AttributeNodes a;
+  const int head = a.Chain(4, {{a.Definition("SDL/TYSA_COLOUR"), {a.Reals({0.25, 0.5, 0.75})}}});
+  const Converted converted(OneFaceBody(true, {0, head}, a), &parameters);
+  ASSERT_NE(converted.Item(), nullptr);
+  EXPECT_EQ(converted.Item()->GetKind(), 1000058);
+  EXPECT_EQ(converted.Item()->FindGraphics()->id, 4);  // the FACE
+  EXPECT_EQ(StyleColour(converted.Style()), QxRgbColor(0.25f, 0.5f, 0.75f));
 }
 
 TEST(ConvertAttributes, SecondColourOfTheBody) {
