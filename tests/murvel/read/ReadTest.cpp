@@ -2,6 +2,7 @@
 // references and their cycles, missing models, structure-only mode, stops and repeated reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -304,9 +305,15 @@ TEST(Read, AThousandReadsHoldNoMoreThanTen) {
                                Reference(3, "a.dgn", "", 3), Reference(4, "b.dgn", "NoSuchModel", 3)}));
   const Bytes v8 = Drawing("Plan", {Line(1, 0, 0, 1, 1), Line(2, 1, 1, 2, 0)});
   const std::string cut = Write(folder, "cut.dgn", Bytes(v8.begin(), v8.begin() + v8.size() / 2));
+  // The last compressed stream damaged past its zlib header: the fast check accepts the file,
+  // the read then fails.
   Bytes scrambled = v8;
-  for (std::size_t i = 600; i < scrambled.size(); i += 7)
-    scrambled[i] = static_cast<std::uint8_t>(scrambled[i] * 31 + 17);
+  std::size_t stream = 0;
+  for (std::size_t i = 0; i + 1 < scrambled.size(); ++i) {
+    if (scrambled[i] == 0x78 && scrambled[i + 1] == 0x5E) stream = i;
+  }
+  for (std::size_t i = stream + 10; i < std::min(stream + 60, scrambled.size()); ++i)
+    scrambled[i] ^= 0x5A;
   const std::string damaged = Write(folder, "damaged.dgn", scrambled);
   const std::string v7 =
       Write(folder, "v7.dgn",
@@ -331,11 +338,9 @@ TEST(Read, AThousandReadsHoldNoMoreThanTen) {
         return Read(damaged).result;
     }
   };
-  EXPECT_EQ(readOne(0), 0);
-  EXPECT_EQ(readOne(1), -1011);
-  EXPECT_EQ(readOne(4), -1003);
-  for (int k = 3; k < 10; ++k)
-    (void)readOne(k);
+  constexpr int kExpected[7] = {0, -1011, 0, 0, -1003, -1003, -1011};
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(readOne(k), kExpected[k % 7]) << k;
   const Held ten = HeldNow();
   for (int k = 10; k < 1000; ++k)
     (void)readOne(k);
