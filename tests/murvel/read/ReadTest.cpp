@@ -64,6 +64,15 @@ Bytes Drawing(const std::string& model, const std::vector<V8Record>& elements) {
 struct ReadResult {
   int result = 0;
   std::vector<std::string> names;  // the tree, depth-first, indented by two per level
+  // The model file's entries in order: each root's name, whether it has "References", and
+  // whether it stands as a prototype (flag 2).
+  struct Entry {
+    std::string name;
+    bool references;
+    bool prototype;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
   QxLoadReport report;
   std::vector<murveltest::Sent> messages;
 };
@@ -90,6 +99,15 @@ ReadResult Read(const std::string& path, int mode = 1, bool stop = false) {
   out.result = murvel::ReadAllProducts(load, model);
   CurrentIoAndProgress().stopRequest = savedFlag;
   if (model.GetRoot()) Names(*model.GetRoot(), 0, out.names);
+  for (const auto& entry : model.GetEntries()) {
+    for (const auto& root : entry->GetProducts()) {
+      bool references = false;
+      for (const auto& child : root->GetChildren())
+        references = references || TString(child->GetName().Text()) == TString("References");
+      out.entries.push_back({TString(root->GetName().Text()).CStr(), references,
+                             root->GetFlags().Has(QxOccurrenceFlags::kPrototype)});
+    }
+  }
   out.messages = captured.Messages();
   return out;
 }
@@ -184,6 +202,10 @@ TEST(Read, ReferencesThatCycleEnd) {
                                           "      Elements",
                                           "  Elements"};
   EXPECT_EQ(read.names, expected);
+  // A at depth 1 (its references cut), B, then the main A: only the main root is no prototype.
+  const std::vector<ReadResult::Entry> entries{
+      {"ModelA", false, true}, {"ModelB", true, true}, {"ModelA", true, false}};
+  EXPECT_EQ(read.entries, entries);
   for (const auto& m : read.messages) {
     EXPECT_TRUE(m.id != u"DGN:R:135" && m.id != u"DGN:R:145") << TString(m.format.c_str()).CStr();
   }
