@@ -12,8 +12,8 @@ struct QxBrepSettings {
 
 class QxBrepModel;
 
-class QxBrepData : public QxMemoryManageableObject {
-  QX_CLASS(QxBrepData, 1000011, QxMemoryManageableObject)
+class QxBrepData : public QxEntity {
+  QX_CLASS(QxBrepData, 1000011, QxEntity)
 
  public:
   // B-rep data kinds: 11 from design files, 14 from transmit files.

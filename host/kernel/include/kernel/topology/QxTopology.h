@@ -4,11 +4,13 @@
 // ComputeOrientation), and with its parameter-space curve when its curve orientation is set
 // (GetOrientation). A loop runs with the face on its left seen from outside the body; a face's
 // sense tells whether outside is the side its surface's normal points to. Partner and owner
-// links are not counted; a coedge leaves its partner ring when it is destroyed.
+// links are not counted; a coedge leaves its partner ring when it is destroyed. Every topology
+// object is an entity: it may carry a graphics record, a name and modeller attributes.
 #pragma once
 
 #include <cstddef>
 
+#include "kernel/QxEntity.h"
 #include "kernel/QxObject.h"
 #include "kernel/QxTArray.h"
 #include "kernel/QxValues.h"
@@ -19,8 +21,8 @@ class QxLoop;
 class QxFace;
 class QxShell;
 
-class QxVertex : public QxMemoryManageableObject {
-  QX_CLASS(QxVertex, QxClassId::kVertex, QxMemoryManageableObject)
+class QxVertex : public QxEntity {
+  QX_CLASS(QxVertex, QxClassId::kVertex, QxEntity)
 
  public:
   explicit QxVertex(const QxgVector3d& point, double tolerance = 0.0)
@@ -43,8 +45,8 @@ class QxVertex : public QxMemoryManageableObject {
 
 // A curve between two vertices. No curve and one vertex: a degenerate edge; no vertices: a
 // ring edge. An empty interval means the curve's own.
-class QxEdge : public QxMemoryManageableObject {
-  QX_CLASS(QxEdge, 1000005, QxMemoryManageableObject)
+class QxEdge : public QxEntity {
+  QX_CLASS(QxEdge, 1000005, QxEntity)
 
  public:
   QxEdge() = default;
@@ -71,8 +73,8 @@ class QxEdge : public QxMemoryManageableObject {
   double tolerance_ = 0.0;
 };
 
-class QxCoEdge : public QxMemoryManageableObject {
-  QX_CLASS(QxCoEdge, 1000006, QxMemoryManageableObject)
+class QxCoEdge : public QxEntity {
+  QX_CLASS(QxCoEdge, 1000006, QxEntity)
 
  public:
   QxCoEdge() = default;
@@ -117,8 +119,8 @@ class QxCoEdge : public QxMemoryManageableObject {
   QxLoop* loop_ = nullptr;    // uncounted
 };
 
-class QxLoop : public QxMemoryManageableObject {
-  QX_CLASS(QxLoop, 1000007, QxMemoryManageableObject)
+class QxLoop : public QxEntity {
+  QX_CLASS(QxLoop, 1000007, QxEntity)
 
  public:
   // Orientation 1: as given; 0: reversed when added to a face; 2: the kernel decides.
@@ -142,8 +144,8 @@ class QxLoop : public QxMemoryManageableObject {
   QxFace* face_ = nullptr;  // uncounted
 };
 
-class QxFace : public QxMemoryManageableObject {
-  QX_CLASS(QxFace, 1000008, QxMemoryManageableObject)
+class QxFace : public QxEntity {
+  QX_CLASS(QxFace, 1000008, QxEntity)
 
  public:
   QxFace() = default;
@@ -179,8 +181,8 @@ class QxFace : public QxMemoryManageableObject {
   QxShell* shell_ = nullptr;  // uncounted
 };
 
-class QxShell : public QxMemoryManageableObject {
-  QX_CLASS(QxShell, 1000009, QxMemoryManageableObject)
+class QxShell : public QxEntity {
+  QX_CLASS(QxShell, 1000009, QxEntity)
 
  public:
   explicit QxShell(bool closed = false) : closed_(closed) {}
@@ -208,8 +210,8 @@ class QxShell : public QxMemoryManageableObject {
   std::size_t comparisons_ = 0;
 };
 
-class QxConnex : public QxMemoryManageableObject {
-  QX_CLASS(QxConnex, 1000010, QxMemoryManageableObject)
+class QxConnex : public QxEntity {
+  QX_CLASS(QxConnex, 1000010, QxEntity)
 
  public:
   int AddShell(QxShell* shell);
