@@ -136,19 +136,25 @@ bool CellOf(const QxgVector3d& p, Cell& out) {
 
 // Pairs the uses left unmatched: each, in order, with the first later one that meets it. A use
 // meets only one whose first point lies near its own first or last point, so the candidates
-// come from a grid of first points and the work is linear in the number of uses.
+// come from a grid of first points and the work is linear in the number of uses. The grid is
+// one sorted array: the three cells of a column are adjacent in it, and uses that follow each
+// other along a boundary look near the same place, so the look-ups stay in the cache.
 size_t MatchFreeBoundaries(std::vector<Use>& uses, std::vector<Link>& links) {
   size_t comparisons = 0;
-  std::unordered_map<Cell, std::vector<size_t>, CellHash> grid;
+  std::vector<std::pair<Cell, size_t>> grid;
   std::vector<size_t> offGrid;
   for (size_t i = 0; i < uses.size(); ++i) {
     Cell c;
     if (uses[i].matched) continue;
     if (CellOf(uses[i].samples.front(), c))
-      grid[c].push_back(i);
+      grid.emplace_back(c, i);
     else
       offGrid.push_back(i);
   }
+  std::sort(grid.begin(), grid.end());
+  const auto byCell = [](const std::pair<Cell, size_t>& entry, const Cell& cell) {
+    return entry.first < cell;
+  };
   std::vector<size_t> candidates;
   for (size_t i = 0; i < uses.size(); ++i) {
     if (uses[i].matched) continue;
@@ -161,11 +167,13 @@ size_t MatchFreeBoundaries(std::vector<Use>& uses, std::vector<Link>& links) {
         break;
       }
       for (std::int64_t dx = -1; dx <= 1; ++dx)
-        for (std::int64_t dy = -1; dy <= 1; ++dy)
-          for (std::int64_t dz = -1; dz <= 1; ++dz) {
-            const auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
-            if (it != grid.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-          }
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+          const Cell last{c[0] + dx, c[1] + dy, c[2] + 1};
+          for (auto it =
+                   std::lower_bound(grid.begin(), grid.end(), Cell{c[0] + dx, c[1] + dy, c[2] - 1}, byCell);
+               it != grid.end() && !(last < it->first); ++it)
+            candidates.push_back(it->second);
+        }
     }
     std::sort(candidates.begin(), candidates.end());
     for (size_t j : candidates) {

@@ -21,13 +21,15 @@ bool TriangleNormal(const QxPoolOfPoints& pool, std::uint32_t a, std::uint32_t b
   return Unit(n, out);
 }
 
+// An array that holds what it has room for stays; otherwise its elements move to one of that size.
 template <class T>
 void Trim(QxTArray<T>& a) {
-  QxTArray<T> copy;
-  copy.Reserve(a.GetCount());
-  for (const T& x : a)
-    copy.Add(x);
-  a = std::move(copy);
+  if (a.GetCapacity() == a.GetCount()) return;
+  QxTArray<T> moved;
+  moved.Reserve(a.GetCount());
+  for (T& x : a)
+    moved.Add(std::move(x));
+  a = std::move(moved);
 }
 }  // namespace
 
