@@ -56,6 +56,14 @@ class Converted {
     const QxWideString name = item_ ? item_->GetName() : QxWideString();
     return name.Text() ? name.Text() : u"";
   }
+  // The one face of the model.
+  const QxFace* Face() const {
+    const auto* model = QxDynamicCast<const QxBrepModel>(item_.Get());
+    if (model == nullptr || model->GetBrepData() == nullptr) return nullptr;
+    QxTArray<QxFace*> faces;
+    model->GetBrepData()->GetFaces(faces);
+    return faces.GetCount() == 1 ? faces[0] : nullptr;
+  }
   // The style of the model's record (0xFFFF when none).
   int Style() const {
     const QxGraphics* g = item_ ? item_->FindGraphics() : nullptr;
@@ -153,6 +161,12 @@ TEST(ConvertAttributes, FaceColourAndTranslucencyStyleASheet) {
     const int head = a.Chain(4, chain);
     const Converted converted(OneFaceBody(false, {0, head}, a));
     ASSERT_NE(converted.Item(), nullptr);
+    // The face itself carries the style, with the FACE's node id.
+    const QxFace* face = converted.Face();
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->FindGraphics(), nullptr);
+    EXPECT_EQ(face->FindGraphics()->id, 4);
+    EXPECT_EQ(face->FindGraphics()->style, c.styled ? converted.Style() : 0xFFFF);
     if (!c.styled) {
       EXPECT_EQ(converted.Style(), 0xFFFF);
       continue;

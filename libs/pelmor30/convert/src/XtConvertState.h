@@ -248,8 +248,9 @@ void MarkXtSource(QxEntity* entity);
 // The default graphics record: layer and style 0xFFFF, flags 1, no physical property, no name,
 // `id` and a second id of -1.
 void SetXtDefaultGraphics(QxEntity& entity, std::uint32_t id);
-// A converted face's style: folded into the body's common face style (reset for each body).
-void NoteXtFaceStyle(const XtFace& face);
+// A converted face's graphics record (its style, the FACE's node id), name and bridge
+// attributes; its style is folded into the body's common face style (reset for each body).
+void DecorateXtFace(QxFace& face, const XtFace& node);
 void ResetXtCommonFaceStyle();
 // The style of the face of a one-face model (one body per face) as the model's record.
 void DecorateXtFaceModel(QxRepresentationItem& model, const XtFace& face);

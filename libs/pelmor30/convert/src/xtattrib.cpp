@@ -400,16 +400,38 @@ void SetXtDefaultGraphics(QxEntity& entity, std::uint32_t id) {
   entity.SetGraphics(graphics);
 }
 
-void NoteXtFaceStyle(const XtFace& face) {
+namespace {
+
+// Folds one face's style into the body's common face style.
+void NoteXtFaceStyle(int style) {
   XtBodyState& body = Body();
   if (!body.commonFaceStyleOn) return;
-  const int style = MakeXtNodeStyle(face.index);
   if (body.commonFaceStyle == kNoStyleYet) {
     body.commonFaceStyle = style;
   } else if (body.commonFaceStyle != style) {
     body.commonFaceStyleOn = false;
     body.commonFaceStyle = kNoStyleYet;
   }
+}
+
+}  // namespace
+
+void DecorateXtFace(QxFace& face, const XtFace& node) {
+  const std::uint16_t style = MakeXtNodeStyle(node.index);
+  if (style == kNoStyle) {
+    SetXtDefaultGraphics(face, node.index);
+  } else {
+    QxGraphics graphics;
+    graphics.layer = *GetXtSessionLayer();
+    graphics.style = style;
+    graphics.id = static_cast<std::int32_t>(node.index);
+    graphics.secondId = -1;
+    face.SetGraphics(graphics);
+  }
+  if (face.GetName().Text() == nullptr) ApplyXtNames(node.index, &face, false);
+  face.GetGraphics()->id = node.node_id;
+  NoteXtFaceStyle(style);
+  ApplyXtBridgeAttributes(node.index, &face);
 }
 
 namespace {

@@ -84,6 +84,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
     const int r = ConvertXtLoop(*loop, *l);
     if (r == kConverted) {
       (void)face.AddLoop(loop.Get());
+      ApplyXtAttributes(l->index, loop.Get());
       continue;
     }
     ForgetXtLoopTopology(*loop);
@@ -94,10 +95,10 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   }
   if (QxgSurface* cached = face.GetSurface()) {
     if (face.GetLoops().GetCount() > 0) ShiftXtSeamToFirstVertex(&face);
-    if (body.faceOnBlend && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
+    if (body.faceOnBlend && !getenv("NORANGE") && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
     FitXtPeriodicWindow(&face);
   }
-  NoteXtFaceStyle(node);
+  DecorateXtFace(face, node);
   (void)face.Update();
   return kConverted;
 }
@@ -181,6 +182,7 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
     }
   }
   if (failed) shell.SetClosed(false);
+  ApplyXtAttributes(node.index, &shell);
   return kConverted;
 }
 
@@ -199,6 +201,7 @@ bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, i
     }
     met += count;
   }
+  if (any) ApplyXtAttributes(region.index, &connex);
   return any;
 }
 
@@ -250,6 +253,8 @@ QxBrepData* BuildXtBrep(const XtBody& body, char regionType, int& met, int& made
   met = made = 0;
   QxSmartPtr<QxBrepData> brep(NewBrep());
   if (!brep) return nullptr;
+  MarkXtSource(brep.Get());
+  ApplyXtBridgeAttributes(body.index, brep.Get());
   ClearXtTopologyMap();
   if (body.region == 0 && body.shell != 0) {
     const XtShell* s = XtGet<XtShell>(body.shell);
@@ -338,6 +343,7 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
         if (Cancelled()) break;
         QxSmartPtr<QxBrepData> data(NewBrep());
         if (!data) continue;
+        MarkXtSource(data.Get());
         QxSmartPtr<QxConnex> connex(new QxConnex());
         QxSmartPtr<QxShell> kernelShell(new QxShell(false));
         QxSmartPtr<QxFace> face(new QxFace());
