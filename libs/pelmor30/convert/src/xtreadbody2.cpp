@@ -95,7 +95,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   }
   if (QxgSurface* cached = face.GetSurface()) {
     if (face.GetLoops().GetCount() > 0) ShiftXtSeamToFirstVertex(&face);
-    if (body.faceOnBlend && !getenv("NORANGE") && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
+    if (body.faceOnBlend && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
     FitXtPeriodicWindow(&face);
   }
   DecorateXtFace(face, node);
