@@ -251,6 +251,9 @@ void SetXtDefaultGraphics(QxEntity& entity, std::uint32_t id);
 // A converted face's graphics record (its style, the FACE's node id), name and bridge
 // attributes; its style is folded into the body's common face style (reset for each body).
 void DecorateXtFace(QxFace& face, const XtFace& node);
+// A made edge's record (the EDGE's node id), names and bridge attributes, and the edge colour on
+// the coedge of its first fin.
+void DecorateXtEdge(QxCoEdge& coedge, QxEdge& edge, const XtEdge& node);
 void ResetXtCommonFaceStyle();
 // The style of the face of a one-face model (one body per face) as the model's record.
 void DecorateXtFaceModel(QxRepresentationItem& model, const XtFace& face);

@@ -434,6 +434,22 @@ void DecorateXtFace(QxFace& face, const XtFace& node) {
   ApplyXtBridgeAttributes(node.index, &face);
 }
 
+void DecorateXtEdge(QxCoEdge& coedge, QxEdge& edge, const XtEdge& node) {
+  // The edge's colour goes to the coedge of its first fin.
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  if (GetXtColour(node.index, red, green, blue, alpha)) {
+    QxGraphics graphics;
+    graphics.layer = *GetXtSessionLayer();
+    graphics.style = MakeXtStyle(red, green, blue, true, 0xFF, 0);
+    graphics.id = static_cast<std::int32_t>(node.index);
+    graphics.secondId = -1;
+    coedge.SetGraphics(graphics);
+  }
+  if (!edge.HasGraphics()) SetXtDefaultGraphics(edge, node.index);
+  edge.GetGraphics()->id = node.node_id;
+  ApplyXtAttributes(node.index, &edge);
+}
+
 namespace {
 
 constexpr int kSolidKind = 1000026, kSheetKind = 1000028, kOneFaceKind = 1000058;
