@@ -81,6 +81,10 @@ struct XtBodyState {
   int lostFaces = 0;
   // Answers of the geometry comparison per index pair (first index in the high half).
   std::unordered_map<std::uint64_t, bool> equalities;
+  // The surface nodes of the faces on both sides of the edge whose curve is being made.
+  std::uint32_t edgeSideSurfaces[2] = {0, 0};
+  // While set, intersection curves take neither the blend-boundary route nor the cache.
+  bool skipBlendBoundRoute = false;
   // The style shared by every face made so far (0xFFFE before the first face);
   // `commonFaceStyleOn` drops when two faces differ.
   bool commonFaceStyleOn = true;
@@ -156,6 +160,9 @@ class XtNestingGuard {
 // node's sense.
 QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed);
 QxgSurface* ConvertXtSurfaceCopy(const xt_node* record, int* reversed);
+// The boundary curve on `side` (0: v = 0, 1: v = 1) of the blend a surface node converts to, as a
+// new curve owned by the caller; null when the node converts to no blend.
+QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side);
 // Normalises N and completes a reference direction X; -1 when N is too short or X cannot be had.
 int CompleteXtAxisPair(QxgVector3d& axis, QxgVector3d& reference);
 // The range over which a B-spline of these distinct knots and multiplicities is defined.
@@ -205,6 +212,8 @@ T* FindXtTopology(std::uint32_t index) {
   auto it = map.find(index);
   return it == map.end() ? nullptr : QxDynamicCast<T>(it->second);
 }
+// Notes the surfaces of the faces on both sides of a fin's edge for its intersection curves.
+void SetXtEdgeSideSurfaces(const XtFin& fin);
 // Removes a discarded loop's or face's objects (coedges, edges, vertices) from the map.
 void ForgetXtLoopTopology(const QxLoop& loop);
 void ForgetXtFaceTopology(const QxFace& face);

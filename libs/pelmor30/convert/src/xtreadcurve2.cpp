@@ -1,6 +1,7 @@
 // Curve nodes to kernel curves, shared per node through the body's curve cache: lines, conics,
 // trimmed curves, B-spline curves, curves on surfaces, the old patch-based family and
 // intersection curves. Lengths are multiplied by the length scale where the node holds lengths.
+#include <algorithm>
 #include <cmath>
 
 #include "XtConvertState.h"
@@ -353,9 +354,91 @@ QxgCurve* CurveThroughChart(const XtIntersection& n) {
   return c;
 }
 
+// ---- intersections with a blend's boundary surface ----
+
+constexpr double kOnBlendBoundary = 1e-5;  // the largest distance of an accepted chart point
+
+// A blend named by a BLEND_BOUND that equals the surface on one side of the edge is replaced by
+// that surface, turning the boundary when the two blends meet their supports crosswise. The
+// change is written into the node store.
+void RedirectBlend(XtBlendBound& bb) {
+  const XtBodyState& body = Body();
+  if (body.faceSurface == nullptr || !body.faceSurface->IsKindOf(QxClassId::kRollingBallBlend)) return;
+  const std::uint32_t a = body.edgeSideSurfaces[0], b = body.edgeSideSurfaces[1];
+  if (bb.blend == a || bb.blend == b) return;
+  bool crossed = false;
+  XtPtr replacement = 0;
+  if (a != 0 && AreXtNodesGeometricallyEqual(bb.blend, a, &crossed)) replacement = a;
+  if (replacement == 0) {
+    crossed = false;  // a failed comparison with the first side may have set it
+    if (b != 0 && AreXtNodesGeometricallyEqual(bb.blend, b, &crossed)) replacement = b;
+  }
+  if (replacement == 0) return;
+  bb.blend = replacement;
+  if (crossed) bb.boundary = static_cast<std::int16_t>(1 - bb.boundary);
+}
+
+// Whether the chart runs against K: the tangent of K at the chart pair nearest its middle.
+bool RunsAgainst(const QxgCurve& k, const std::vector<QxgVector3d>& points) {
+  std::vector<std::size_t> order(points.size() > 1 ? points.size() - 1 : 0);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  const QxgInterval range = k.GetInterval();
+  QxgVector3d middle;
+  if (k.EvaluatePoint(0.5 * (range.start + range.end), kPointTolerance, middle) == 0) {
+    auto gap = [&](std::size_t i) { return ((points[i] + points[i + 1]) * 0.5 - middle).Length(); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return gap(x) < gap(y); });
+  }
+  for (std::size_t i : order) {
+    std::vector<QxgCurveSolution> feet;
+    if (k.ProjectPoint(nullptr, points[i], kPointTolerance, feet) != 0 || feet.empty() ||
+        feet.front().distance > kOnBlendBoundary)
+      continue;
+    if (i == 0 && feet.size() > 1 && points.size() > 2) continue;
+    QxgVector3d d[2];
+    if (k.EvaluateDerivatives(feet.front().parameter, 1, d) != 0) continue;
+    return (points[i + 1] - points[i]).Dot(d[1]) < 0;
+  }
+  return false;
+}
+
+QxgCurve* BlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound& boundNode, bool& flip) {
+  flip = false;
+  auto& bb = const_cast<XtBlendBound&>(boundNode);  // the redirection is kept in the store
+  RedirectBlend(bb);
+  if (bb.boundary != 0 && bb.boundary != 1) return nullptr;
+  const xt_node* blendNode = xt_get_node(bb.blend);
+  if (blendNode == nullptr) return nullptr;
+  QxSmartPtr<QxgCurve> k(GetXtBlendBoundaryCurve(blendNode, 1 - bb.boundary));
+  if (!k || !k->IsKindOf(QxClassId::kCurveOnSurface)) return nullptr;
+  auto* blend = dynamic_cast<QxgBlendXt*>(static_cast<QxgCurveOnSurface*>(k.Get())->GetSurface());
+  if (blend == nullptr) {
+    QxgReportError(200, u"xtreadcurve2", 555, 0);
+    return nullptr;
+  }
+  const XtLimit* start = GetXtLimit(n.start, nullptr);
+  const XtLimit* end = GetXtLimit(n.end, nullptr);
+  const XtChart* chart = GetXtChart(n.chart, nullptr);
+  if (start == nullptr || end == nullptr || chart == nullptr) return nullptr;
+  const std::vector<QxgVector3d> points = LimitPoints(chart, *start, *end);
+  blend->SetData(points);
+  flip = RunsAgainst(*k, points);
+  (void)blend->Update();
+  return k.HandOver();
+}
+
 QxgCurve* MakeIntersection(const XtIntersection& n, int& reversed) {
   reversed = Minus(n.sense);
-  QxgCurve* c = IntersectionWithKernel(n);
+  QxgCurve* c = nullptr;
+  if (!Body().skipBlendBoundRoute) {
+    bool flip = false;
+    for (int i = 0; i < 2 && c == nullptr; ++i)
+      if (const XtBlendBound* bb = XtGet<XtBlendBound>(n.surface[static_cast<std::size_t>(i)]))
+        c = BlendBoundaryIntersection(n, *bb, flip);
+    if (c != nullptr && flip) reversed = !reversed;
+  }
+  if (c == nullptr && !Body().skipBlendBoundRoute) c = IntersectionWithKernel(n);
   if (c == nullptr) c = CurveThroughChart(n);
   if (QxgIsAborted()) {
     QxSmartPtr<QxgCurve> drop(c);
@@ -410,7 +493,8 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
   if (record == nullptr || record->data == nullptr) return nullptr;
   const std::uint32_t index = record->data->index;
   XtBodyState& body = Body();
-  const bool cached = useCache && !bounded;
+  // An intersection asked for while the blend-boundary route is off is made anew and not kept.
+  const bool cached = useCache && !bounded && !(body.skipBlendBoundRoute && XtAs<XtIntersection>(record));
   if (cached) {
     if (auto it = body.curves.find(index); it != body.curves.end()) {
       if (reversed && it->second.object) *reversed = it->second.reversed ? 1 : 0;

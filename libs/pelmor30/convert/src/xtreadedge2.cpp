@@ -450,6 +450,22 @@ int ConvertFinCurve(QxCoEdge& coedge, const XtFin& fin) {
   return 0;
 }
 
+// The surface of the face a fin's loop bounds; 0 when the chain of nodes breaks.
+std::uint32_t FaceSurfaceOf(const XtFin* fin) {
+  const XtLoop* loop = fin ? XtGet<XtLoop>(fin->loop) : nullptr;
+  const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
+  return face ? static_cast<std::uint32_t>(face->surface) : 0u;
+}
+
+}  // namespace
+
+void SetXtEdgeSideSurfaces(const XtFin& fin) {
+  Body().edgeSideSurfaces[0] = FaceSurfaceOf(&fin);
+  Body().edgeSideSurfaces[1] = FaceSurfaceOf(XtGet<XtFin>(fin.other));
+}
+
+namespace {
+
 int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   XtFin* fin = const_cast<XtFin*>(XtGet<XtFin>(finIndex));  // repairs are written into the store
   if (fin == nullptr) return kFailed;
@@ -459,6 +475,7 @@ int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   bool segment = false;
   if (RepairMissingCurve(*fin, *edge, segment) != kConverted) return kFailed;
   if (fin->sense == 0) fin->sense = edge->fin == finIndex ? '+' : '-';
+  SetXtEdgeSideSurfaces(*fin);
   if (QxCoEdge* found = FindXtTopology<QxCoEdge>(static_cast<std::uint32_t>(fin->other))) {
     MapXtTopology(finIndex, &coedge);
     coedge.AddPartner(found);

@@ -417,6 +417,11 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   return made.Get();
 }
 
+QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side) {
+  const auto* blend = dynamic_cast<const QxgBlendXt*>(ConvertXtSurface(record, nullptr));
+  return blend != nullptr ? blend->GetBoundaryCurve(side) : nullptr;
+}
+
 QxgSurface* ConvertXtSurfaceCopy(const xt_node* record, int* reversed) {
   QxgSurface* s = ConvertXtSurface(record, reversed);
   return s ? s->Copy() : nullptr;
