@@ -196,4 +196,35 @@ TEST(DgnElements, V7Layouts) {
   EXPECT_EQ(set->definitions[1].text, "v");
 }
 
+// Writers may end a matrix data record with its values, without the closing word, also as the
+// last record of the stream; the values and the matrices after them are still read.
+TEST(DgnElements, MatrixDataWithoutClosingWord) {
+  V8Record mesh(105);
+  mesh.U32(4).U32(1);  // two matrix headers, each with one data record
+  V8Record indexHeader(101, 0, false);
+  indexHeader.U32(1).Raw(Bytes(72, 0)).U32(0).U32(3).U32(1).U32(0).U32(0);
+  V8Record indices(102, 0, false);
+  indices.Raw(Bytes(72, 0)).U32(3).Raw(Bytes(12, 0)).U32(1).U32(2).U32(0xFFFFFFFD);
+  V8Record pointHeader(101, 0, false);
+  pointHeader.U32(1).Raw(Bytes(72, 0)).U32(0).U32(3).U32(2).U32(0).U32(0);
+  V8Record coordinates(103, 0, false);
+  coordinates.Raw(Bytes(72, 0)).U32(3).Raw(Bytes(12, 0)).Doubles({1.5, 2.5, -3.5});
+
+  const auto file = MakeV8({mesh, indexHeader, indices, pointHeader, coordinates});
+  const auto model = file->Active();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->elements.size(), 1u);
+  const auto* parsedMesh = At<DGNElemMeshHeader>(model->elements, 0);
+  ASSERT_NE(parsedMesh, nullptr);
+  ASSERT_EQ(parsedMesh->children.size(), 2u);
+  const auto* first = At<DGNElemMatrixHeader>(parsedMesh->children, 0);
+  const auto* second = At<DGNElemMatrixHeader>(parsedMesh->children, 1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->tag, 2u);
+  ASSERT_EQ(first->children.size(), 1u);
+  ASSERT_EQ(second->children.size(), 1u);
+  EXPECT_EQ(At<DGNElemMatrixIntData>(first->children, 0)->values, (std::vector<std::int32_t>{1, 2, -3}));
+  EXPECT_EQ(At<DGNElemMatrixDoubleData>(second->children, 0)->values, (std::vector<double>{1.5, 2.5, -3.5}));
+}
+
 }  // namespace

@@ -24,6 +24,14 @@ DgnError NotReadInV7(DgnFileStorage& storage, DGNElemHeader* header, DGNElemCore
   return DgnLogged(storage.GetLogger(), method, kNotImplemented);
 }
 
+// The word after a matrix's values carries nothing. Some writers leave it out, and a record
+// that ends with its values may be the last of its block, so it is read only when the record
+// holds it.
+DgnError DropClosingWord(DgnReader& in, const DGNElemCore& element) {
+  constexpr std::uint64_t kWord = 4;
+  return in.RecordLeft(element) >= kWord ? in.Drop(1) : DgnError(kSuccess);
+}
+
 }  // namespace
 
 TString DGNElemGeometryHeader::GetTypeName() const {
@@ -88,7 +96,7 @@ DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Room(4ull * count, *this));
   values.resize(count);
   DGN_TRY(in.Check(in.archive->ReadU32Array(count, reinterpret_cast<std::uint32_t*>(values.data()))));
-  DGN_TRY(in.Drop(1));
+  DGN_TRY(DropClosingWord(in, *this));
   return in.Finish(*this);
 }
 
@@ -104,7 +112,7 @@ DgnError DGNElemMatrixDoubleData::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Room(8ull * count, *this));
   values.resize(count);
   DGN_TRY(in.Doubles(values.data(), count));
-  DGN_TRY(in.Drop(1));
+  DGN_TRY(DropClosingWord(in, *this));
   return in.Finish(*this);
 }
 
