@@ -283,6 +283,13 @@ TEST_F(FacetedBody, MeshDataWithoutMeshFacesTakesTheExactRoute) {
   EXPECT_EQ(convtest::CheckBrep(*halves.exact[0], 1e-5).faces, 2);
 }
 
+TEST_F(FacetedBody, MeshFacesWithoutMeshDataStillTakeTheFacetedRoute) {
+  auto item = Convert({}, false, [] { Node<XtBody>(1).m1 = 0; });
+  const auto* model = dynamic_cast<const QxPolyBrepModel*>(item.Get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_NEAR(SignedVolume(*model), 36.0, 1e-4);
+}
+
 TEST_F(FacetedBody, DamagedMeshesLoseTheirTrianglesOnly) {
   struct Damage {
     const char* what;
