@@ -111,7 +111,7 @@ bool From3D(const Qx3DTessData& t, const QxMatrix& placement, Mesh& out) {
       std::array<std::uint32_t, 3> tri;
       bool good = true;
       for (std::uint32_t v = 0; v < 3; ++v) {
-        const std::uint64_t entry = perVertex ? at + 2 * v + 1 : at + 1 + v;
+        const std::uint64_t entry = perVertex ? at + 2 * std::uint64_t{v} + 1 : at + 1 + v;
         good = good && PointOf(idx[static_cast<std::uint32_t>(entry)], floats, tri[v]);
       }
       if (good)

@@ -131,7 +131,10 @@ class QxMatrix {
   double& operator[](int index) { return values_[index]; }
   const double* GetValues() const { return values_; }
   // Column c of L (c < 3), or the translation (c == 3).
-  QxgVector3d GetColumn(int c) const { return {values_[4 * c], values_[4 * c + 1], values_[4 * c + 2]}; }
+  QxgVector3d GetColumn(int c) const {
+    const double* column = values_ + 4 * static_cast<std::ptrdiff_t>(c);
+    return {column[0], column[1], column[2]};
+  }
   void SetColumn(int c, const QxgVector3d& v);
 
   QxgVector3d GetTranslation() const { return GetColumn(3); }

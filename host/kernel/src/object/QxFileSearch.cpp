@@ -90,7 +90,7 @@ fs::path Canonical(const fs::path& p) {
 
 // The folder a search path names: itself when it is a folder, else the folder of the file.
 fs::path FolderOf(const fs::path& searchPath) {
-  const fs::path resolved = ResolveCase(searchPath);
+  fs::path resolved = ResolveCase(searchPath);
   if (!resolved.empty() && IsFolder(resolved)) return resolved;
   return searchPath.parent_path();
 }

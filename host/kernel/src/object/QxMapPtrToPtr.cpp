@@ -1,6 +1,8 @@
 // The pointer map: a bucket table over associations taken from blocks of `block size`.
 #include "kernel/QxMapPtrToPtr.h"
 
+#include <cassert>
+
 namespace {
 void* const kBeforeFirst = reinterpret_cast<void*>(~std::uintptr_t{0});
 }  // namespace
@@ -64,6 +66,7 @@ QxMapPtrToPtr::Association* QxMapPtrToPtr::NewAssociation() {
     }
   }
   Association* a = free_;
+  assert(a != nullptr);  // a block holds at least one association
   free_ = a->next;
   ++count_;
   a->key = nullptr;

@@ -139,7 +139,7 @@ QxMatrix QxMatrix::FromRows(const double rows[16]) {
 }
 
 void QxMatrix::SetColumn(int c, const QxgVector3d& v) {
-  values_[4 * c] = v.x;
+  values_[4 * static_cast<std::ptrdiff_t>(c)] = v.x;
   values_[4 * c + 1] = v.y;
   values_[4 * c + 2] = v.z;
 }

@@ -104,6 +104,7 @@ int QxCreatePlanarFace(const std::vector<QxEdge*>& edges, const QxgVector3d& nor
 int QxCreatePlanarFace(const std::vector<QxSmartPtr<QxEdge>>& edges, const QxgVector3d& normal,
                        QxSmartPtr<QxFace>& out) {
   std::vector<QxEdge*> raw;
+  raw.reserve(edges.size());
   for (const auto& e : edges)
     raw.push_back(e.Get());
   return QxCreatePlanarFace(raw, normal, out);

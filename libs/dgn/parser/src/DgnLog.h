@@ -30,8 +30,8 @@ void DgnLogNull(TLogger* logger, const char* method, DgnWhere where = DgnWhere::
 void DgnLogText(TLogger* logger, int level, const char* text);
 
 // The error, logged with its own text (or `text`) when it is a failure.
-inline DgnError DgnLogged(TLogger* logger, const char* method, DgnError error, const char* text = nullptr,
-                          DgnWhere where = DgnWhere::Current()) {
+inline DgnError DgnLogged(TLogger* logger, const char* method, const DgnError& error,
+                          const char* text = nullptr, DgnWhere where = DgnWhere::Current()) {
   if (logger && !error.IsOk()) DgnLogLine(logger, method, text ? text : error.GetMessage(), where);
   return error;
 }

@@ -94,7 +94,7 @@ class DgnReader {
     return kSuccess;
   }
 
-  DgnError Check(DgnError error, Where where = Where::Current(), const char* text = nullptr) const {
+  DgnError Check(const DgnError& error, Where where = Where::Current(), const char* text = nullptr) const {
     if (!error.IsOk() && logger) DgnLogLine(logger, method, text ? text : error.GetMessage(), where);
     return error;
   }

@@ -13,7 +13,7 @@ inline std::string DgnRad50Text(const DgnFileStorage& storage, std::uint64_t off
   std::string text;
   for (std::uint32_t i = 0; i < words; ++i) {
     char part[4];
-    storage.Rad50ToAscii(storage.GetUInt16(offset + 2 * i), part);
+    storage.Rad50ToAscii(storage.GetUInt16(offset + 2 * std::uint64_t{i}), part);
     text += part;
     if (std::char_traits<char>::length(part) < 3) break;
   }

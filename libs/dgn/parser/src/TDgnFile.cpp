@@ -1,5 +1,6 @@
 #include "dgn/TDgnFile.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "DgnLog.h"
@@ -96,6 +97,7 @@ DgnError TDgnFile::ParseModelKey(const TString& path, std::uint64_t& id) {
   if (hash == TStr::kNotFound || path.Length() - hash - 1 < kKeyDigits) return kInvalidValue;
   const std::string digits(path.View().substr(hash + 1, kKeyDigits));
   unsigned value = 0;
-  if (std::sscanf(digits.c_str(), "%x", &value) == 1) id = value;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (failure == std::errc() && end != digits.data()) id = value;
   return kSuccess;
 }

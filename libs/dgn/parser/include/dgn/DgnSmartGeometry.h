@@ -61,5 +61,5 @@ class DGNElemSmartGeometry : public DGNElemCore, public DGNSmartGeometryInterfac
   DgnError ParseV8(DgnFileStorage& storage);
   DgnError ParseV7(DgnFileStorage& storage);
   // A broken chain: the owner keeps nothing and the chain closes.
-  DgnError BreakChain(DgnFileStorage& storage, DgnError error);
+  DgnError BreakChain(DgnFileStorage& storage, const DgnError& error);
 };

@@ -61,7 +61,7 @@ void DGNElemSmartGeometry::AdvanceChain(DgnFileStorage& storage) {
   }
 }
 
-DgnError DGNElemSmartGeometry::BreakChain(DgnFileStorage& storage, DgnError error) {
+DgnError DGNElemSmartGeometry::BreakChain(DgnFileStorage& storage, const DgnError& error) {
   DGNInfo& info = storage.Info();
   if (info.smartGeometryOwner) {
     info.smartGeometryOwner->ReleaseBuffer();

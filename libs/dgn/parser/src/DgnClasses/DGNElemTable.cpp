@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::uint32_t kV8 = 8;
-constexpr std::uint64_t kSkippedEntryValues = 17 * 8;  // entry versions above 2
+constexpr std::uint64_t kSkippedEntryValues = std::uint64_t{17} * 8;  // entry versions above 2
 
 enum TagType : std::uint32_t { kTagText = 1, kTagWord = 3, kTagReal = 4, kTagWord5 = 5 };
 

@@ -63,7 +63,8 @@ DgnError DgnGeometryCreator::CreateRepresentationItem(DGNElemCore* element,
   const auto type = static_cast<std::int32_t>(element->Type());
   if (result.IsOk()) {
     CountElementStatistic(type, kConverted);
-  } else if (result == kNotSupported || result == kDgnNotImplementedGeometry) {
+  } else if (const std::uint32_t code = result.GetCode();
+             code == kNotSupported || code == kDgnNotImplementedGeometry) {
     CountElementStatistic(type, kNotImplemented);
   } else if (result == kDgnMalformedData) {
     CountElementStatistic(type, kConverted);

@@ -18,7 +18,7 @@ int DgnBRepModelCreator::CreateFromFace(const QxSmartPtr<QxFace>& face,
   return CreateFromFaces({face}, model);
 }
 
-int DgnBRepModelCreator::CreateFromFaces(std::vector<QxSmartPtr<QxFace>> faces,
+int DgnBRepModelCreator::CreateFromFaces(const std::vector<QxSmartPtr<QxFace>>& faces,
                                          QxSmartPtr<QxRepresentationItem>& model) const {
   QxSmartPtr<QxShell> shell(new QxShell());
   for (const QxSmartPtr<QxFace>& face : faces)

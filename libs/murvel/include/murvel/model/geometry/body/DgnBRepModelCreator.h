@@ -22,7 +22,8 @@ class DgnBRepModelCreator : public utils::DgnPerFileLoggerHolder {
 
   // 0 on success (the model assigned), -1 for a null input, else the kernel's failure.
   int CreateFromFace(const QxSmartPtr<QxFace>& face, QxSmartPtr<QxRepresentationItem>& model) const;
-  int CreateFromFaces(std::vector<QxSmartPtr<QxFace>> faces, QxSmartPtr<QxRepresentationItem>& model) const;
+  int CreateFromFaces(const std::vector<QxSmartPtr<QxFace>>& faces,
+                      QxSmartPtr<QxRepresentationItem>& model) const;
   int CreateFromShell(const QxSmartPtr<QxShell>& shell, QxSmartPtr<QxRepresentationItem>& model) const;
 };
 
