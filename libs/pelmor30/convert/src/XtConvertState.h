@@ -212,6 +212,8 @@ T* FindXtTopology(std::uint32_t index) {
   auto it = map.find(index);
   return it == map.end() ? nullptr : QxDynamicCast<T>(it->second);
 }
+// The straight segment of an edge from its second vertex (its fin's other's) to its first.
+QxgCurve* MakeXtEdgeSegment(const XtEdge& edge);
 // Notes the surfaces of the faces on both sides of a fin's edge for its intersection curves.
 void SetXtEdgeSideSurfaces(const XtFin& fin);
 // Removes a discarded loop's or face's objects (coedges, edges, vertices) from the map.

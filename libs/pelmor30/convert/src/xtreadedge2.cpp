@@ -164,6 +164,61 @@ void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector
   search(p2, t2, e2);
 }
 
+// Ends found by projection with tolerances d T for d = 1, 2, 4, ... while d T1 <= 1e-4.
+void MatchWithin(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
+                 EndSearch& e1, EndSearch& e2) {
+  constexpr double kWidest = 1e-4;
+  Feet f1, f2;
+  for (double d = 1.0; (!e1.found || !e2.found) && d * t1 <= kWidest; d *= 2.0) {
+    if (!e1.found) {
+      const auto& feet = f1.Of(k, p1, t1);
+      if (!feet.empty() && feet.front().distance < d * t1) e1 = {true, feet.front().parameter, feet};
+    }
+    if (!e2.found) {
+      const auto& feet = f2.Of(k, p2, t2);
+      if (!feet.empty() && feet.front().distance < d * t2) e2 = {true, feet.front().parameter, feet};
+    }
+  }
+}
+
+// The blend beside the edge: the face being made when it is on one, else the first face on
+// either side of the edge whose surface is a BLENDED_EDGE.
+QxgSurface* BlendBeside(const XtEdge& edge) {
+  if (Body().faceOnBlend) {
+    (void)ConvertXtSurface(xt_get_node(Body().faceSurfaceIndex), nullptr);
+    return Body().faceSurface;
+  }
+  const XtFin* fin = XtGet<XtFin>(edge.fin);
+  for (const XtFin* f : {fin, fin ? XtGet<XtFin>(fin->other) : nullptr}) {
+    const XtLoop* loop = f ? XtGet<XtLoop>(f->loop) : nullptr;
+    const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
+    const xt_node* surface = face ? xt_get_node(face->surface) : nullptr;
+    if (surface != nullptr && xt_is_blended_edge(surface)) return ConvertXtSurface(surface, nullptr);
+  }
+  return nullptr;
+}
+
+// A curve on a surface whose ends were not found gives way to the boundary of the blend beside
+// the edge, on the side the first vertex lies on.
+void RescueOnBlend(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVector3d& p1, const QxgVector3d& p2,
+                   double t1, double t2, EndSearch& e1, EndSearch& e2) {
+  QxgSurface* b = BlendBeside(edge);
+  const auto* on = dynamic_cast<const QxgCurveOnSurface*>(k.Get());
+  if (b == nullptr || !b->IsKindOf(QxClassId::kRollingBallBlend) || (on && on->GetSurface() == b)) return;
+  std::vector<QxgSurfaceSolution> feet;
+  if (b->ProjectPoint(p1, 1e-8, feet) != 0 || feet.empty()) return;
+  const int side = (feet.front().v >= 0.5) != b->IsReversed(0) ? 1 : 0;
+  QxSmartPtr<QxgCurve> boundary(b->GetBlendBoundary(side));
+  if (!boundary) return;
+  k = boundary;
+  const QxgInterval r = k->GetInterval();
+  e2 = {true, r.start, {}};
+  e1 = {true, r.end, {}};
+  std::vector<QxgCurveSolution> f;
+  if (k->ProjectPoint(nullptr, p1, t1, f) == 0 && !f.empty()) e1 = {true, f.front().parameter, f};
+  if (k->ProjectPoint(nullptr, p2, t2, f) == 0 && !f.empty()) e2 = {true, f.front().parameter, f};
+}
+
 // Of several feet of one end, the one nearest the other end's parameter.
 void ChooseNearOther(EndSearch& many, const EndSearch& other) {
   if (!many.found || !other.found || many.solutions.size() < 2) return;
@@ -194,7 +249,8 @@ void SpanStart(QxSmartPtr<QxgCurve>& k, double a, double b) {
   if (splitA && splitB) {
     (void)k->SetInterval({a, r.end});
     (void)k2->SetInterval({r.start, b});
-    (void)k->ConcatenateWith(*k2);
+    if (k->ConcatenateWith(*k2) != 0 && AreXtDebugStatisticsOn())
+      ReportXtStatistic("READER_XT_CONCATENATEWITH_FAILURE");
   } else if (splitA) {
     (void)k->SetInterval({a, r.end});
   } else {
@@ -202,9 +258,25 @@ void SpanStart(QxSmartPtr<QxgCurve>& k, double a, double b) {
   }
 }
 
+// Clears the blend-boundary switch however the edge curve ends.
+struct SkipRouteReset {
+  SkipRouteReset() { Body().skipBlendBoundRoute = false; }
+  ~SkipRouteReset() { Body().skipBlendBoundRoute = false; }
+  SkipRouteReset(const SkipRouteReset&) = delete;
+  SkipRouteReset& operator=(const SkipRouteReset&) = delete;
+};
+
 }  // namespace
 
+QxgCurve* MakeXtEdgeSegment(const XtEdge& edge) {
+  const XtVertex *v1 = nullptr, *v2 = nullptr;
+  QxgVector3d p1, p2;
+  if (GetXtEdgeVertices(edge, v1, v2, false) || !PointOf(*v1, p1) || !PointOf(*v2, p2)) return nullptr;
+  return Segment(p2, p1);  // an edge runs from its second vertex to its first
+}
+
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
+  const SkipRouteReset reset;
   int reversed = reversedIo ? *reversedIo : 0;
   const xt_node* curveNode = xt_get_node(edge.curve);
   if (curveNode == nullptr) return nullptr;
@@ -254,12 +326,21 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
     MatchByProjection(*k, p1, p2, t1, t2, e1, e2);
   else
     MatchByEnds(*k, p1, p2, t1, t2, e1, e2);
+  if (!e1.found && !e2.found && k->IsKindOf(QxClassId::kCurveOnSurface)) {
+    // A blend boundary that misses both vertices: the curve is made again without that route.
+    Body().skipBlendBoundRoute = true;
+    k = ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0);
+    Body().skipBlendBoundRoute = false;
+    if (reversedIo) *reversedIo = reversed;
+    if (!k) return nullptr;
+    if (AreXtDebugStatisticsOn()) ReportXtStatistic("READER_XT_BAD_BBOUNDARY_APPROX");
+    MatchWithin(*k, p1, p2, t1, t2, e1, e2);
+  }
   ChooseNearOther(e1, e2);
   ChooseNearOther(e2, e1);
-  if (!e1.found || !e2.found) {
-    // Last resort: the chord between the vertices, in the direction the caller expects.
-    return reversed ? Segment(p1, p2) : Segment(p2, p1);
-  }
+  if ((!e1.found || !e2.found) && k->IsKindOf(QxClassId::kCurveOnSurface))
+    RescueOnBlend(edge, k, p1, p2, t1, t2, e1, e2);
+  if (!e1.found || !e2.found) return nullptr;  // the vertices cannot be placed on the curve
   double u1 = e1.t, u2 = e2.t;
   if (reversed) std::swap(u1, u2);
   const double a = u2, b = u1;
@@ -273,7 +354,8 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
     const QxgInterval r = k->GetInterval();
     QxgVector3d s, e;
     const bool closed = k->EvaluatePoint(r.start, kPointTolerance, s) == 0 &&
-                        k->EvaluatePoint(r.end, kPointTolerance, e) == 0 && (s - e).Length() < 1e-6;
+                        k->EvaluatePoint(r.end, kPointTolerance, e) == 0 &&
+                        (s - e).Length() < GetXtModelTolerance();
     if (closed) {
       SpanStart(k, a, b);
     } else {
@@ -383,8 +465,7 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
   int reversed = 0;
   QxgCurve* curve = nullptr;
   if (segment) {
-    if (made->GetStartVertex() && made->GetEndVertex())
-      curve = Segment(made->GetStartVertex()->GetPoint(), made->GetEndVertex()->GetPoint());
+    curve = MakeXtEdgeSegment(edge);
   } else {
     curve = ConvertXtEdgeCurve(edge, &reversed, false);
   }
