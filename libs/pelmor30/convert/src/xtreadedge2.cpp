@@ -383,6 +383,7 @@ QxVertex* VertexFor(const XtVertex& v) {
   if (!IsNullReal(v.tolerance) && v.tolerance >= kEdgeToleranceFloor)
     vertex->SetTolerance(Session().lengthScale * v.tolerance);
   MapXtTopology(v.index, vertex);
+  ApplyXtAttributes(v.index, vertex);
   return vertex;
 }
 
@@ -419,6 +420,7 @@ int ConvertVertexLoop(QxCoEdge& coedge, const XtFin& fin) {
   edge->SetStartVertex(vertex);
   edge->SetEndVertex(vertex);
   MapXtTopology(v->index, vertex);
+  ApplyXtAttributes(v->index, vertex);
   return kConverted;
 }
 
@@ -451,6 +453,7 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
   if (!IsNullReal(edge.tolerance) && edge.tolerance > kEdgeToleranceFloor)
     made->SetTolerance(Session().lengthScale * edge.tolerance);
   if (coedge.SetEdge(made.Get()) != 0) return kFailed;
+  DecorateXtEdge(coedge, *made, edge);
   const XtVertex *v1 = nullptr, *v2 = nullptr;
   if (GetXtEdgeVertices(edge, v1, v2, false)) {
     if (fin.forward != fin.index) return kFailed;  // only a closed edge may lack vertices
@@ -569,6 +572,7 @@ int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   if (!Body().topologyOnly && fin->curve != 0 && coedge.GetEdge() != nullptr &&
       coedge.GetEdge()->GetCurve() == nullptr && ConvertFinCurve(coedge, *fin) != 0)
     return kFailed;
+  ApplyXtAttributes(finIndex, &coedge);
   return kConverted;
 }
 
