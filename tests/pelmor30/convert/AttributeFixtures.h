@@ -90,6 +90,8 @@ class AttributeNodes {
 
 struct Heads {
   int body = 0, face = 0;
+  int edge = -1;  // a sheet only: -1 a loopless face, else a disc bounded by a ring EDGE with
+                  // these attributes (LOOP base+5, FIN base+6, EDGE base+7, CIRCLE base+8)
 };
 
 // Schema 28101 without a base: BODY `base`, REGION base+1, SHELL base+2, one loopless FACE
@@ -107,15 +109,11 @@ inline void WriteOneFaceBody(xtenc::Encoder& e, int base, bool solid, Heads head
   e.Type(13).Pointer(shell).Int(shell).Pointer(0).Pointer(body).Pointer(0).Pointer(face).Pointer(0).Pointer(
       0);
   e.Pointer(region).Pointer(0);
-  e.Type(14)
-      .Pointer(face)
-      .Int(face)
-      .Pointer(heads.face)
-      .Null()
-      .Pointer(0)
-      .Pointer(0)
-      .Pointer(0)
-      .Pointer(shell);
+  const bool disc = !solid && heads.edge >= 0;
+  const int loop = base + 5, fin = base + 6, edge = base + 7, circle = base + 8;
+  // FACE: id, attributes, tolerance, next, previous, loop, shell
+  e.Type(14).Pointer(face).Int(face).Pointer(heads.face).Null().Pointer(0).Pointer(0);
+  e.Pointer(disc ? loop : 0).Pointer(shell);
   e.Pointer(surface).Char('+').Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
   e.Type(solid ? 53 : 50).Pointer(surface).Int(surface).Pointer(0).Pointer(face).Pointer(0).Pointer(0);
   e.Pointer(0).Char('+');
@@ -126,6 +124,25 @@ inline void WriteOneFaceBody(xtenc::Encoder& e, int base, bool solid, Heads head
     for (double v : {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0})
       e.Real(v);
   }
+  if (!disc) return;
+  e.Type(15).Pointer(loop).Int(loop).Pointer(0).Pointer(fin).Pointer(face).Pointer(0);
+  // attributes, loop, forward, backward, vertex, other, edge, curve, next at vertex, sense
+  e.Type(17).Pointer(fin).Pointer(0).Pointer(loop).Pointer(fin).Pointer(fin).Pointer(0).Pointer(0).Pointer(
+      edge);
+  e.Pointer(0).Pointer(0).Char('+');
+  e.Type(16)
+      .Pointer(edge)
+      .Int(edge)
+      .Pointer(heads.edge)
+      .Null()
+      .Pointer(fin)
+      .Pointer(0)
+      .Pointer(0)
+      .Pointer(circle);
+  e.Pointer(0).Pointer(0).Pointer(shell);
+  e.Type(31).Pointer(circle).Int(circle).Pointer(0).Pointer(edge).Pointer(0).Pointer(0).Pointer(0).Char('+');
+  for (double v : {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 0.001})
+    e.Real(v);
 }
 
 // A file of one such body as node 1 and its attribute nodes.

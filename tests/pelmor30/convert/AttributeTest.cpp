@@ -196,6 +196,25 @@ TEST(ConvertAttributes, WithOneBodyPerFaceEachModelTakesItsFacesStyle) {
   EXPECT_EQ(StyleColour(converted.Style()), QxRgbColor(0.25f, 0.5f, 0.75f));
 }
 
+TEST(ConvertAttributes, AnEdgeColourGoesToItsFirstCoedge) {
+  QxScopedContext context;
+  AttributeNodes a;
+  const int head = a.Chain(17, {{a.Definition("SDL/TYSA_COLOUR"), {a.Reals({1, 0.5, 0})}},
+                                {a.Definition("SDL/TYSA_NAME"), {a.Chars("Rim__R")}}});
+  const Converted converted(OneFaceBody(false, {.edge = head}, a));
+  const QxFace* face = converted.Face();
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->GetLoops().GetCount(), 1u);
+  const QxCoEdge* coedge = face->GetLoops()[0]->GetCoEdges()[0].Get();
+  ASSERT_NE(coedge->FindGraphics(), nullptr);
+  EXPECT_EQ(StyleColour(coedge->FindGraphics()->style), QxRgbColor(1.0f, 0.5f, 0.0f));
+  const QxEdge* edge = coedge->GetEdge();
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->FindGraphics()->id, 8);  // the EDGE's node id
+  EXPECT_EQ(edge->FindGraphics()->style, 0xFFFF);
+  EXPECT_EQ(std::u16string(edge->GetName().Text()), u"Rim");  // topology takes the part before "__"
+}
+
 TEST(ConvertAttributes, SecondColourOfTheBody) {
   QxScopedContext context;
   AttributeNodes a;
