@@ -1,0 +1,92 @@
+// Intersections with a blend's boundary surface become the blend's boundary curve, which lies on
+// the support that the boundary surface names; with the route switched off, or a boundary number
+// other than 0 and 1, another route makes the curve, which is then neither cached nor taken
+// from the cache.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "support/TestSupport.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+class ConvertIntersection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto folder = testsupport::CorpusFolder();
+    if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
+    SetXtUnitsForTest(1000.0, 1.0);
+    xt_init_store();
+    const auto file = *folder / "solids" / "benklinger-one-hand-ps4-controller" / "Cone.x_t";
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(xt_read(stream, 1, 1), 0);
+    xtconv::ClearBodyCaches();
+    for (int r = 0; r < xt_get_record_count(); ++r) {
+      const xt_node* record = xt_get_record(r);
+      const XtIntersection* n = XtAs<XtIntersection>(record);
+      if (n == nullptr) continue;
+      for (XtPtr s : n->surface)
+        if (const XtBlendBound* bb = XtGet<XtBlendBound>(s))
+          found.push_back({record, const_cast<XtBlendBound*>(bb)});
+    }
+    ASSERT_FALSE(found.empty()) << "no intersection with a blend boundary";
+  }
+  void TearDown() override {
+    xtconv::Body().skipBlendBoundRoute = false;
+    xtconv::ClearBodyCaches();
+    xt_free_store();
+  }
+  struct Found {
+    const xt_node* record;
+    XtBlendBound* bound;
+  };
+  std::vector<Found> found;
+};
+
+TEST_F(ConvertIntersection, BlendBoundariesLieOnTheSupportTheyBound) {
+  int checked = 0;
+  for (const Found& f : found) {
+    QxgCurve* c = xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->IsKindOf(QxClassId::kCurveOnSurface));
+    QxgSurface* support = xtconv::ConvertXtSurface(xt_get_node(f.bound->index), nullptr);
+    ASSERT_NE(support, nullptr);
+    const QxgInterval r = c->GetInterval();
+    for (int i = 0; i <= 8; ++i) {
+      QxgVector3d p;
+      ASSERT_EQ(c->EvaluatePoint(r.start + (r.end - r.start) * i / 8, 0, p), 0);
+      std::vector<QxgSurfaceSolution> feet;
+      ASSERT_EQ(support->ProjectPoint(p, 1e-12, feet), 0);
+      EXPECT_LT(feet.front().distance, 1e-8) << "sample " << i;
+    }
+    // Cached: asked again, the same curve.
+    EXPECT_EQ(xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0), c);
+    if (++checked == 3) break;  // each blend evaluation inverts onto both supports
+  }
+}
+
+TEST_F(ConvertIntersection, WithoutTheRouteOrWithABadBoundaryAnotherRouteMakesTheCurve) {
+  const Found& f = found.front();
+  xtconv::Body().skipBlendBoundRoute = true;
+  QxSmartPtr<QxgCurve> first(xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0));
+  QxSmartPtr<QxgCurve> second(xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0));
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(first->IsKindOf(QxClassId::kCurveOnSurface));
+  EXPECT_NE(first.Get(), second.Get());  // made anew each time
+  EXPECT_EQ(xtconv::Body().curves.count(f.record->data->index), 0u);
+  xtconv::Body().skipBlendBoundRoute = false;
+
+  for (XtPtr s : XtGet<XtIntersection>(f.record->data->index)->surface)
+    if (auto* bb = const_cast<XtBlendBound*>(XtGet<XtBlendBound>(s))) bb->boundary = 2;
+  xtconv::ClearBodyCaches();
+  const QxgCurve* c = xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->IsKindOf(QxClassId::kCurveOnSurface));
+}
+
+}  // namespace
