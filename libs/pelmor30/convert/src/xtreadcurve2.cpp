@@ -144,7 +144,7 @@ QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, d
   return hold.HandOver();
 }
 
-QxgCurve* MakeSpCurve(const XtSpCurve& sp, int& reversed, bool bounded, double t0, double t1) {
+QxgCurve* ConvertXtSpCurve(const XtSpCurve& sp, int& reversed, bool bounded, double t0, double t1) {
   int surfaceReversed = 0;
   QxSmartPtr<QxgSurface> s(ConvertXtSurface(xt_get_node(sp.surface), &surfaceReversed));
   if (!s) return nullptr;
@@ -162,7 +162,7 @@ QxgCurve* MakeSpCurve(const XtSpCurve& sp, int& reversed, bool bounded, double t
   return c;
 }
 
-QxgCurve* MakePeCurve(const XtPeCurve& pe, int& reversed) {
+QxgCurve* ConvertXtPeCurve(const XtPeCurve& pe, int& reversed) {
   reversed = Minus(pe.sense);
   if (pe.type != 'I') return nullptr;
   const XtIntPeData* data = XtGet<XtIntPeData>(pe.data);
@@ -197,7 +197,7 @@ void DistinctKnots(std::span<const double> values, std::vector<double>& knots, s
   }
 }
 
-QxgCurve* MakeBezierSegments(const XtBezierCurve& bz, std::uint32_t index, int depth) {
+QxgCurve* BuildXtBezierSegments(const XtBezierCurve& bz, std::uint32_t index, int depth) {
   if (depth > kMaxNesting) return nullptr;
   const xt_node* node = xt_get_node(index);
   if (const XtBasicSegment* seg = XtAs<XtBasicSegment>(node)) {
@@ -214,13 +214,13 @@ QxgCurve* MakeBezierSegments(const XtBezierCurve& bz, std::uint32_t index, int d
   }
   const XtSuperSegment* sup = XtAs<XtSuperSegment>(node);
   if (sup == nullptr || sup->last != sup->first + 1) return nullptr;
-  QxSmartPtr<QxgCurve> first(MakeBezierSegments(bz, static_cast<std::uint32_t>(sup->first), depth + 1));
-  QxSmartPtr<QxgCurve> last(MakeBezierSegments(bz, static_cast<std::uint32_t>(sup->last), depth + 1));
+  QxSmartPtr<QxgCurve> first(BuildXtBezierSegments(bz, static_cast<std::uint32_t>(sup->first), depth + 1));
+  QxSmartPtr<QxgCurve> last(BuildXtBezierSegments(bz, static_cast<std::uint32_t>(sup->last), depth + 1));
   if (!first || !last || first->ConcatenateWith(*last) != 0) return nullptr;
   return first.HandOver();
 }
 
-QxgCurve* MakeBsplineCurveNode(const XtBsplineCurve& b) {
+QxgCurve* ConvertXtBSplineCurveNode(const XtBsplineCurve& b) {
   const XtKnotVector* kv = XtGet<XtKnotVector>(b.knot_vector);
   const XtBsplineVertices* v = XtGet<XtBsplineVertices>(b.bspline_vertices);
   const int d = b.vertex_dimension;
@@ -289,7 +289,7 @@ double OrDefault(const XtChart* chart, double XtChart::*field, double fallback, 
   return v;
 }
 
-QxgCurve* IntersectionWithKernel(const XtIntersection& n) {
+QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   int r1 = 0, r2 = 0;
   QxSmartPtr<QxgSurface> k1(ConvertXtSurface(xt_get_node(n.surface[0]), &r1));
   QxSmartPtr<QxgSurface> k2(ConvertXtSurface(xt_get_node(n.surface[1]), &r2));
@@ -334,7 +334,7 @@ QxgCurve* IntersectionWithKernel(const XtIntersection& n) {
   return hold.HandOver();
 }
 
-QxgCurve* CurveThroughChart(const XtIntersection& n) {
+QxgCurve* MakeXtCurveThroughChart(const XtIntersection& n) {
   const XtChart* chart = XtGet<XtChart>(n.chart);
   const XtLimit* start = XtGet<XtLimit>(n.start);
   const XtLimit* end = XtGet<XtLimit>(n.end);
@@ -403,7 +403,8 @@ bool RunsAgainst(const QxgCurve& k, const std::vector<QxgVector3d>& points) {
   return false;
 }
 
-QxgCurve* BlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound& boundNode, bool& flip) {
+QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound& boundNode,
+                                             bool& flip) {
   flip = false;
   auto& bb = const_cast<XtBlendBound&>(boundNode);  // the redirection is kept in the store
   RedirectBlend(bb);
@@ -428,18 +429,18 @@ QxgCurve* BlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound&
   return k.HandOver();
 }
 
-QxgCurve* MakeIntersection(const XtIntersection& n, int& reversed) {
+QxgCurve* ConvertXtIntersectionCurve(const XtIntersection& n, int& reversed) {
   reversed = Minus(n.sense);
   QxgCurve* c = nullptr;
   if (!Body().skipBlendBoundRoute) {
     bool flip = false;
     for (int i = 0; i < 2 && c == nullptr; ++i)
       if (const XtBlendBound* bb = XtGet<XtBlendBound>(n.surface[static_cast<std::size_t>(i)]))
-        c = BlendBoundaryIntersection(n, *bb, flip);
+        c = ConvertXtBlendBoundaryIntersection(n, *bb, flip);
     if (c != nullptr && flip) reversed = !reversed;
   }
-  if (c == nullptr && !Body().skipBlendBoundRoute) c = IntersectionWithKernel(n);
-  if (c == nullptr) c = CurveThroughChart(n);
+  if (c == nullptr && !Body().skipBlendBoundRoute) c = ConvertXtIntersectionWithKernel(n);
+  if (c == nullptr) c = MakeXtCurveThroughChart(n);
   if (QxgIsAborted()) {
     QxSmartPtr<QxgCurve> drop(c);
     return nullptr;
@@ -452,10 +453,10 @@ QxgCurve* Dispatch(const xt_node* record, int& reversed, bool bounded, double t0
   if (auto* n = XtAs<XtLine>(record)) return MakeLine(*n, reversed, bounded, t0, t1);
   if (auto* n = XtAs<XtCircle>(record)) return MakeCircle(*n, reversed);
   if (auto* n = XtAs<XtEllipse>(record)) return MakeEllipse(*n, reversed);
-  if (auto* n = XtAs<XtIntersection>(record)) return MakeIntersection(*n, reversed);
+  if (auto* n = XtAs<XtIntersection>(record)) return ConvertXtIntersectionCurve(*n, reversed);
   if (auto* n = XtAs<XtTrimmedCurve>(record)) return MakeTrimmed(*n, reversed);
-  if (auto* n = XtAs<XtPeCurve>(record)) return MakePeCurve(*n, reversed);
-  if (auto* n = XtAs<XtSpCurve>(record)) return MakeSpCurve(*n, reversed, bounded, t0, t1);
+  if (auto* n = XtAs<XtPeCurve>(record)) return ConvertXtPeCurve(*n, reversed);
+  if (auto* n = XtAs<XtSpCurve>(record)) return ConvertXtSpCurve(*n, reversed, bounded, t0, t1);
   if (auto* n = XtAs<XtCpc>(record)) {
     // Reversed exactly when the CPC's sense is '-'; its patch-based curves have no sense.
     reversed = Minus(n->sense);
@@ -470,9 +471,9 @@ QxgCurve* Dispatch(const xt_node* record, int& reversed, bool bounded, double t0
   }
   if (auto* n = XtAs<XtBezierCurve>(record)) {
     if (n->segments.size() != 1) return nullptr;
-    return MakeBezierSegments(*n, static_cast<std::uint32_t>(n->segments[0]), 0);
+    return BuildXtBezierSegments(*n, static_cast<std::uint32_t>(n->segments[0]), 0);
   }
-  if (auto* n = XtAs<XtBsplineCurve>(record)) return MakeBsplineCurveNode(*n);
+  if (auto* n = XtAs<XtBsplineCurve>(record)) return ConvertXtBSplineCurveNode(*n);
   return nullptr;
 }
 

@@ -73,7 +73,7 @@ void ForgetXtFaceTopology(const QxFace& face) {
 
 namespace {
 
-double VertexTolerance(const XtVertex& v) {
+double GetXtVertexTolerance(const XtVertex& v) {
   const double floor = Body().brep ? Body().brep->GetTolerance() : kPointTolerance;
   if (!GivesTolerance(v.tolerance)) return floor;
   return std::max(floor, v.tolerance);
@@ -288,7 +288,7 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
   if (GetXtEdgeVertices(edge, v1, v2, swap)) return k.HandOver();  // a ring edge: the whole curve
   QxgVector3d p1, p2;
   if (!PointOf(*v1, p1) || !PointOf(*v2, p2)) return k.HandOver();
-  const double t1 = VertexTolerance(*v1), t2 = VertexTolerance(*v2);
+  const double t1 = GetXtVertexTolerance(*v1), t2 = GetXtVertexTolerance(*v2);
   bool onSeam = false;
   const QxgVector3d mid = (p1 + p2) * 0.5;
   if (k->IsOnSeam(mid, onSeam) == 0 && onSeam) (void)k->MoveSeam(mid);
@@ -481,7 +481,7 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
 // The fin's trace in its surface's parameters: a TRIMMED_CURVE over an SP_CURVE over a 2-D
 // B_CURVE, trimmed to the trim parameters. Used where the edge has no 3-D curve of its own: the
 // edge then runs along the trace on the SP_CURVE's surface, and the coedge keeps the trace.
-int ConvertFinCurve(QxCoEdge& coedge, const XtFin& fin) {
+int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
   auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin.curve));
   const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
   const xt_node* bcNode = sp ? xt_get_node(sp->b_curve) : nullptr;
@@ -550,7 +550,7 @@ void SetXtEdgeSideSurfaces(const XtFin& fin) {
 
 namespace {
 
-int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
+int ConvertXtFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   XtFin* fin = const_cast<XtFin*>(XtGet<XtFin>(finIndex));  // repairs are written into the store
   if (fin == nullptr) return kFailed;
   if (fin->edge == 0) return ConvertVertexLoop(coedge, *fin);
@@ -570,7 +570,7 @@ int ConvertFin(QxCoEdge& coedge, std::uint32_t finIndex) {
   coedge.SetOrientation(fin->sense != '-');
   // Edges without a 3-D curve of their own take their fin's trace.
   if (!Body().topologyOnly && fin->curve != 0 && coedge.GetEdge() != nullptr &&
-      coedge.GetEdge()->GetCurve() == nullptr && ConvertFinCurve(coedge, *fin) != 0)
+      coedge.GetEdge()->GetCurve() == nullptr && ConvertXtFinCurve(coedge, *fin) != 0)
     return kFailed;
   ApplyXtAttributes(finIndex, &coedge);
   return kConverted;
@@ -614,7 +614,7 @@ int ConvertXtLoop(QxLoop& loop, const XtLoop& node) {
   for (const XtFin* fin : fins) {
     QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
     if (loop.AddCoEdge(coedge.Get()) != 0) return kFailed;
-    last = ConvertFin(*coedge, fin->index);
+    last = ConvertXtFin(*coedge, fin->index);
     if (last == kFailed) {
       ForgetXtCoedgeTopology(coedge.Get());
       return kFailed;
