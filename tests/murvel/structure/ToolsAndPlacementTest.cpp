@@ -56,7 +56,7 @@ TEST(MurvelTools, QuaternionsAndMatrices) {
   const double seven[7] = {1, 2, 3, h, 0, 0, h};
   std::unique_ptr<QxTransformation> t(murvel::model::geometry::CreateTransformationFromValues(seven, 2.0));
   ASSERT_TRUE(t);
-  ExpectPoint(t->Apply({1, 0, 0}), 2, 3, 6, 1e-12);
+  ExpectPoint(t->Apply({1, 0, 0}), 2, 5, 6, 1e-12);  // a transformation turns by its own quaternion
   const double twelve[12] = {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3};
   t.reset(murvel::model::geometry::CreateTransformationFromValues(twelve, 2.0));
   ASSERT_TRUE(t);

@@ -39,7 +39,9 @@ QxTransformation* CreateTransformationFromValues(std::span<const double> values,
     return new QxMatrixTransformation(matrix);
   }
   if (values.size() == 7) {
-    const double q[4] = {values[3], values[4], values[5], values[6]};
+    // A transformation's quaternion (w, x, y, z) is the rotation itself, where an element's is
+    // its inverse, which MatrixFromQuaternion applies: it gets the conjugate.
+    const double q[4] = {values[3], -values[4], -values[5], -values[6]};
     utils::MurvelTools::MatrixFromQuaternion(matrix, q, origin);
     return new QxMatrixTransformation(matrix);
   }
