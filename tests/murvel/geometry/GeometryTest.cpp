@@ -22,19 +22,22 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
+#include "DesignRecords.h"
+
 namespace {
 
+using geometrytest::GeometryHeader;
+using geometrytest::kDegree;
+using geometrytest::kPi;
+using geometrytest::kStored;
+using geometrytest::Line;
+using geometrytest::MultiPoint;
+using geometrytest::P;
+using geometrytest::Stored;
 using testsupport::dgn::Bytes;
 using testsupport::dgn::V8Record;
 
-constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = kPi / 180.0;  // the V8 arc stores radians
 constexpr std::uint16_t kEllipse = 15;
-
-struct P {
-  double x, y, z;
-};
 
 // A rotation about (1, 1, 1) by 120 degrees: x -> y -> z -> x.
 P Turn(const P& p) {
@@ -42,20 +45,6 @@ P Turn(const P& p) {
 }
 P Mirror(const P& p) {
   return {-p.x, p.y, p.z};
-}
-
-std::vector<double> Stored(const std::vector<P>& points) {
-  std::vector<double> values;
-  for (const P& p : points) {
-    values.insert(values.end(), {p.x * kStored, p.y * kStored, p.z * kStored});
-  }
-  return values;
-}
-
-V8Record MultiPoint(std::uint16_t type, std::uint64_t id, const std::vector<P>& points) {
-  V8Record record(type);
-  record.Id(id).U32(static_cast<std::uint32_t>(points.size())).U32(0).Doubles(Stored(points));
-  return record;
 }
 
 V8Record Arc(std::uint64_t id, P centre, double a, double b, std::array<double, 4> q, double start,
@@ -72,14 +61,6 @@ V8Record Arc(std::uint64_t id, P centre, double a, double b, std::array<double, 
 V8Record Header(std::uint16_t type, std::uint64_t id, std::uint32_t children) {
   V8Record record(type);
   record.Id(id).U32(children).U32(0);
-  return record;
-}
-
-// A 3-D surface (18) or solid (19) header: surface type and elements per boundary.
-V8Record GeometryHeader(std::uint16_t type, std::uint64_t id, std::uint32_t children,
-                        std::uint16_t surfaceType, std::uint32_t perBoundary) {
-  V8Record record(type);
-  record.Id(id).U32(children).U32(perBoundary - 1).U16(surfaceType).U16(0).U16(0).U16(0);
   return record;
 }
 
@@ -214,13 +195,31 @@ TEST(GeometryRead, ComplexShapeOfAnArcAndALineStringIsOneFace) {
   EXPECT_NEAR(m.measure.area, 4.0 + kPi / 2, 1e-6);
 }
 
-TEST(GeometryRead, ComplexChainIsASetOfItsComponents) {
-  const Read read({Header(12, 5, 2), MultiPoint(3, 6, {{0, 0, 0}, {1, 0, 0}}),
-                   Arc(7, {1, 1, 0}, 1, 1, kIdentity, -90, 90)});
+TEST(GeometryRead, ComplexChainIsASetOfItsComponentsInOrder) {
+  // A unit line along X, then a quarter of the unit circle about (1, 1, 0) turning up to (2, 1, 0).
+  const Read read(
+      {Header(12, 5, 2), Line(6, {0, 0, 0}, {1, 0, 0}), Arc(7, {1, 1, 0}, 1, 1, kIdentity, -90, 90)});
   ASSERT_EQ(read.Result(), 0);
   const auto* set = QxDynamicCast<const QxRepresentationItemSet>(read.Item(5));
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetItems().GetCount(), 2u);
+  ASSERT_EQ(set->GetItems().GetCount(), 2u);
+  struct Expected {
+    P start, end;
+    double length;
+  };
+  const Expected expected[] = {{{0, 0, 0}, {1, 0, 0}, 1.0}, {{1, 0, 0}, {2, 1, 0}, kPi / 2}};
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QxgCurve* curve = CurveOf(set->GetItems()[i].Get());
+    ASSERT_NE(curve, nullptr);
+    QxgVector3d start, end;
+    ASSERT_EQ(curve->GetEndPoints(&start, &end), 0);
+    ExpectNear(start, expected[i].start);
+    ExpectNear(end, expected[i].end);
+    double length = 0.0;
+    ASSERT_EQ(curve->ComputeLength(curve->GetInterval(), 1e-9, length), 0);
+    EXPECT_NEAR(length, expected[i].length, 1e-6);
+  }
 }
 
 TEST(GeometryRead, CurveElementRunsThroughItsInnerPoints) {

@@ -22,20 +22,24 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
+#include "DesignRecords.h"
+
 namespace {
 
+using geometrytest::GeometryHeader;
+using geometrytest::kDegree;
+using geometrytest::kPi;
+using geometrytest::kStored;
+using geometrytest::Line;
+using geometrytest::MultiPoint;
+using geometrytest::P;
+using geometrytest::Stored;
 using testsupport::dgn::V8Record;
 
-constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = kPi / 180.0;  // the V8 arc stores radians
 constexpr std::uint16_t kRuleClass = 4;
 constexpr std::uint16_t kSolid = 19;
 constexpr std::uint16_t kRevolution = 8;
 
-struct P {
-  double x, y, z;
-};
 using Quaternion = std::array<double, 4>;  // w, x, y, z as stored
 
 // Where the drawing is put: a map of points, the stored rotation of arcs that lie in the XY
@@ -76,39 +80,12 @@ const Placement kPlacements[] = {
      false},
 };
 
-std::vector<double> Stored(const std::vector<P>& points) {
-  std::vector<double> values;
-  for (const P& p : points)
-    values.insert(values.end(), {p.x * kStored, p.y * kStored, p.z * kStored});
-  return values;
-}
-
-V8Record MultiPoint(std::uint16_t type, std::uint64_t id, const std::vector<P>& points) {
-  V8Record record(type);
-  record.Id(id).U32(static_cast<std::uint32_t>(points.size())).U32(0).Doubles(Stored(points));
-  return record;
-}
-
-// A line stores its two points and no count.
-V8Record Line(std::uint64_t id, const P& start, const P& end) {
-  V8Record record(3);
-  record.Id(id).Doubles(Stored({start, end}));
-  return record;
-}
-
 V8Record Arc(std::uint64_t id, P centre, double radius, const Quaternion& q, double start, double sweep,
              std::uint16_t elementClass = 0) {
   V8Record record(16);
   record.Id(id).Properties(V8Record::kThreeD | elementClass);
   record.F64(start * kDegree).F64(sweep * kDegree).F64(radius * kStored).F64(radius * kStored);
   record.Doubles({q[0], q[1], q[2], q[3]}).Doubles(Stored({centre}));
-  return record;
-}
-
-V8Record GeometryHeader(std::uint16_t type, std::uint64_t id, std::uint32_t children,
-                        std::uint16_t surfaceType, std::uint32_t perBoundary) {
-  V8Record record(type);
-  record.Id(id).U32(children).U32(perBoundary - 1).U16(surfaceType).U16(0).U16(0).U16(0);
   return record;
 }
 
