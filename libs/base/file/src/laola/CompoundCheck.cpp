@@ -33,7 +33,7 @@ bool IsNegative(std::uint32_t id) {
   return static_cast<std::int32_t>(id) < 0;
 }
 
-struct Header {
+struct cfb_header {
   std::uint16_t major_version;
   std::uint16_t sector_shift;
   std::uint16_t mini_sector_shift;
@@ -57,7 +57,7 @@ std::uint64_t ReadSectors(cfb_context& cfb, std::int64_t first, std::uint64_t co
   return std::fread(out, 1, count * cfb.sector_size, cfb.file);
 }
 
-bool ReadHeader(cfb_context& cfb, Header& header) {
+bool ReadHeader(cfb_context& cfb, cfb_header& header) {
   cfb.sector_size = kHeaderSize;
   cfb.sector_buffer = static_cast<std::uint8_t*>(cfb.allocate(cfb.sector_size));
   if (!cfb.sector_buffer) return false;
@@ -105,7 +105,7 @@ bool ReadFatSectors(cfb_context& cfb, const std::uint32_t* ids, std::uint32_t ta
   return true;
 }
 
-bool ReadFat(cfb_context& cfb, const Header& header) {
+bool ReadFat(cfb_context& cfb, const cfb_header& header) {
   const std::uint32_t count = header.fat_sector_count;
   if (cfb.sector_size == 0 || count > 0xFFFFFFFFu / cfb.sector_size) return false;
   // A count beyond the sectors the file holds would size a huge table from a tiny file.
@@ -191,7 +191,7 @@ bool ReadChain(cfb_context& cfb, std::uint32_t start, Chain& chain) {
   return true;
 }
 
-bool ReadMiniFat(cfb_context& cfb, const Header& header) {
+bool ReadMiniFat(cfb_context& cfb, const cfb_header& header) {
   Chain chain;
   if (!ReadChain(cfb, header.first_mini_fat_sector, chain)) {
     cfb.release(chain.data);
@@ -232,7 +232,7 @@ bool ValidLink(std::uint32_t id, std::uint64_t n) {
 }
 
 // Keeps the allocated entries and renumbers the links over them with one running count.
-bool ReadDirectory(cfb_context& cfb, const Header& header) {
+bool ReadDirectory(cfb_context& cfb, const cfb_header& header) {
   Chain chain;
   if (!ReadChain(cfb, header.first_directory_sector, chain)) {
     cfb.release(chain.data);
@@ -298,7 +298,7 @@ cfb_context* cfb_open_with_allocators(std::FILE* stream, cfb_allocate_fn allocat
   cfb->reallocate = reallocate;
   cfb->release = release;
 
-  auto* header = static_cast<Header*>(allocate(sizeof(Header)));
+  auto* header = static_cast<cfb_header*>(allocate(sizeof(cfb_header)));
   const bool ok = header && ReadHeader(*cfb, *header) && ReadFat(*cfb, *header) &&
                   ReadMiniFat(*cfb, *header) && ReadDirectory(*cfb, *header);
   if (header) release(header);

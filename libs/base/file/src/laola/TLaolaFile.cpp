@@ -598,6 +598,7 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
 
   // Each id delivers min(remainder, unit) bytes; ids whose bytes follow each other in the
   // file are read with one call.
+  std::uint8_t* const start = out;
   std::int64_t remainder = size;
   std::int64_t run_offset = 0;
   std::uint64_t run_bytes = 0;
@@ -625,6 +626,10 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
     remainder -= unit;
   }
   if (run_bytes > 0) LAOLA_TRY(op, ReadInto(run_offset, run_bytes, out));
+  if (laola::Passes(logger_, laola::kVerbose)) {
+    laola::Log(logger_, laola::kVerbose, "Final content of stream\n");
+    laola::LogHex(logger_, laola::kVerbose, start, static_cast<std::size_t>(out - start) + run_bytes);
+  }
   return kSuccess;
 }
 
