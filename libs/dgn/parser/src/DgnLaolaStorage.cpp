@@ -64,8 +64,9 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }  // namespace
 
 DgnError DgnInflate(const std::uint8_t* data, std::uint64_t size, std::vector<std::uint8_t>& out,
-                    std::uint64_t limit) {
+                    std::uint64_t limit, int* zlibStatus) {
   out.clear();
+  if (zlibStatus) *zlibStatus = Z_OK;
   if (size == 0) return kSuccess;
   if (size > kZlibLimit) return kAllocationError;
   const bool limited = limit != kDgnNoInflateLimit;
@@ -78,6 +79,7 @@ DgnError DgnInflate(const std::uint8_t* data, std::uint64_t size, std::vector<st
     uLongf produced = static_cast<uLongf>(capacity);
     uLong consumed = static_cast<uLong>(size);
     const int status = uncompress2(buffer.get(), &produced, data, &consumed);
+    if (zlibStatus) *zlibStatus = status;
     if (status == Z_OK) {
       if (limited && produced > limit) return kInvalidValue;
       out.assign(buffer.get(), buffer.get() + produced);
@@ -253,16 +255,20 @@ DgnError DgnLaolaStorage::UncompressData(const std::uint8_t* data, std::uint64_t
                                          std::uint32_t tag) {
   if (size == 0) return kSuccess;
   std::vector<std::uint8_t> inflated;
-  const DgnError status = DgnInflate(data, size, inflated);
+  int zlibStatus = Z_OK;
+  const DgnError status = DgnInflate(data, size, inflated, kDgnNoInflateLimit, &zlibStatus);
   if (!status.IsOk() && inflated.empty()) {
     if (GetLogger()) {
-      TString line;
-      (void)line.Format(
+      const char* text =
           status.GetCode() == kAllocationError
               ? "Error in DgnLaolaStorage::UncompressData at line %d: allocation fails\n"
-              : "Error in DgnLaolaStorage::UncompressData at line %d: uncompression fails due to "
-                "input data invalid or incomplete\n",
-          __LINE__);
+          : zlibStatus == Z_DATA_ERROR
+              ? "Error in DgnLaolaStorage::UncompressData at line %d: uncompression fails due to input data "
+                "invalid or incomplete\n"
+              : "Error in DgnLaolaStorage::UncompressData at line %d: uncompression returns unexpected "
+                "value\n";
+      TString line;
+      (void)line.Format(text, __LINE__);
       DgnLogText(GetLogger(), 0, line.CStr());
     }
     return status;

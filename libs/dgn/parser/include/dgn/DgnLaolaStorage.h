@@ -35,9 +35,10 @@ class DgnV8Block {
 
 // zlib inflation of one stream: the inflated bytes; 8 past 4 GiB, 11 past `limit`, for
 // invalid data, or for 8 and more bytes after the stream (the bytes are kept then).
+// `zlibStatus`, when given, receives zlib's last answer (Z_OK when zlib was not asked).
 inline constexpr std::uint64_t kDgnNoInflateLimit = ~std::uint64_t{0};
 DgnError DgnInflate(const std::uint8_t* data, std::uint64_t size, std::vector<std::uint8_t>& out,
-                    std::uint64_t limit = kDgnNoInflateLimit);
+                    std::uint64_t limit = kDgnNoInflateLimit, int* zlibStatus = nullptr);
 
 class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
  public:
