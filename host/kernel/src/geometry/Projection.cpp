@@ -8,6 +8,7 @@ namespace kgeom {
 namespace {
 constexpr int kNewtonIterations = 80;
 constexpr int kMaxSolutions = 8;
+constexpr double kRoundOff = 1e-15;  // relative size of a step below rounding
 
 double Clamp(const ParamRange& r, double t) {
   if (r.periodic) return t;  // wrapped at the end, so a seam does not stop the iteration
@@ -143,6 +144,9 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
         lambda = std::max(lambda * 10, 1e-6);
         continue;
       }
+      // A step that would move the point less than rounding can resolve is not taken: converged.
+      const double predicted = (su * step.x() + sv * step.y()).norm();
+      if (predicted < std::max(tolerance * 1e-3, kRoundOff * (1 + st.s[0].norm()))) return st;
       SurfaceState next{Clamp(setup.u, st.u + step.x()), Clamp(setup.v, st.v + step.y()), {}, 0};
       Eval(eval, p, next);
       if (next.dist2 <= st.dist2) {
