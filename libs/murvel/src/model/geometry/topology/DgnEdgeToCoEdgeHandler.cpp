@@ -32,13 +32,22 @@ DgnError DgnLoopCreator::CreateLoop(const std::vector<QxSmartPtr<QxEdge>>& edges
     AddMessage(DgnPerFileLogger::kError, 30, "attempt(s) to create a loop with no edges");
     return kDgnMalformedData;
   }
+  // The kernel's allocator answers null when it runs out of memory.
   loop = new QxLoop(1);
+  if (!loop) {
+    AddMessage(DgnPerFileLogger::kError, 31, "failure(s) to create a new loop");
+    return kNullPointer;
+  }
   for (const QxSmartPtr<QxEdge>& edge : edges) {
     if (!edge) {
       AddMessage(DgnPerFileLogger::kError, 32, "unexpected nullptr edge(s) when trying to create a loop");
       return kNullPointer;
     }
     QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
+    if (!coedge) {
+      AddMessage(DgnPerFileLogger::kError, 33, "failure(s) to create a new coedge");
+      return kNullPointer;
+    }
     if (coedge->SetEdge(edge.Get()) != 0) {
       AddMessage(DgnPerFileLogger::kError, 34, "failure(s) to set the corresponding edge of a coedge");
       return kDgnFailedToBuildGeometry;
