@@ -13,7 +13,7 @@ constexpr std::size_t kLeastFacePoints = 3;
 
 }  // namespace
 
-DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellation& tessellation) const {
+DgnError DgnMeshCreator::CheckCoordinates(const std::vector<double>& coordinates) const {
   if (coordinates.empty()) {
     AddMessage(DgnPerFileLogger::kError, 12, "mesh(es) with no coordinates provided");
     return kDgnMalformedData;
@@ -29,11 +29,20 @@ DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellat
     AddMessage(DgnPerFileLogger::kError, 238, "mesh(es) with non-finite coordinate(s)");
     return kDgnMalformedData;
   }
-  tessellation = new QxStoredArrayOfSolidFaceTessDataPolyFace();
-  QxTArray<float>& floats = tessellation->GetCoordinates();
+  return kSuccess;
+}
+
+void DgnMeshCreator::FillCoordinates(const std::vector<double>& coordinates, QxTArray<float>& floats) {
   floats.Reserve(static_cast<std::uint32_t>(coordinates.size()));
   for (double value : coordinates)
     floats.Add(static_cast<float>(value));
+}
+
+DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellation& tessellation) const {
+  DGN_TRY(CheckCoordinates(coordinates));
+  tessellation = new QxStoredArrayOfSolidFaceTessDataPolyFace();
+  if (!tessellation) return kAllocationError;
+  FillCoordinates(coordinates, tessellation->GetCoordinates());
   return kSuccess;
 }
 

@@ -33,6 +33,10 @@ class DgnMeshCreator : public utils::DgnPerFileLoggerHolder {
                        std::uint32_t style) const;
 
  private:
+  // No coordinates, a count that is not a multiple of 3, or a value that is not finite.
+  DgnError CheckCoordinates(const std::vector<double>& coordinates) const;
+  static void FillCoordinates(const std::vector<double>& coordinates, QxTArray<float>& floats);
+  // The checks, then a new tessellation holding the coordinates in single precision.
   DgnError Start(const std::vector<double>& coordinates, Tessellation& tessellation) const;
   // The float offsets of the face's points, or false (counted) when an index is out of range.
   bool ToCoordinateOffsets(std::span<const std::uint32_t> face, std::uint32_t points,
