@@ -137,7 +137,7 @@ QxSmartPtr<QxBrepData> MakeBox(double a, double b, double c) {
   return s.Finish();
 }
 
-QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves) {
+QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves, bool seamWindowAhead) {
   const QxgAxis2Placement bottom = Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
   const QxgAxis2Placement top = Frame({0, 0, h}, {1, 0, 0}, {0, 0, 1});
   QxgSurface* side = nullptr;
@@ -153,7 +153,8 @@ QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves) {
         side,
         {{Co(low, true, UVSegment(0, 0, 2 * kPi, 0)), Co(seam, true, UVSegment(2 * kPi, 0, 2 * kPi, h)),
           Co(high, false, UVSegment(0, h, 2 * kPi, h), false),
-          Co(seam, false, UVSegment(0, 0, 0, h), false)}},
+          Co(seam, false, seamWindowAhead ? UVSegment(2 * kPi, 0, 2 * kPi, h) : UVSegment(0, 0, 0, h),
+             false)}},
         true);
   } else {
     low = CircleEdge(bottom, r);

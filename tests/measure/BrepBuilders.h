@@ -33,7 +33,9 @@ QxEdge* CircleEdge(const QxgAxis2Placement& frame, double radius, QxVertex* v = 
 QxgCurve* UVSegment(double u0, double v0, double u1, double v1);
 
 QxSmartPtr<QxBrepData> MakeBox(double a, double b, double c);
-QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves);
+// With p-curves, the returning seam's may be given a period ahead, where the loop's first use of
+// the seam lies.
+QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves, bool seamWindowAhead = false);
 QxSmartPtr<QxBrepData> MakeCone(double r, double h);
 QxSmartPtr<QxBrepData> MakeSphere(double r, int form);  // 0 loopless, 1 seam with p-curves, 2 two caps
 QxSmartPtr<QxBrepData> MakeTorus(double major, double minor);

@@ -26,6 +26,8 @@ std::vector<Solid> Solids() {
       {"box", [=] { return MakeBox(a, b, c); }, 2 * (a * b + b * c + a * c), a * b * c},
       {"cylinder with seam", [=] { return MakeCylinder(r, h, true); }, 2 * kPi * r * (r + h),
        kPi * r * r * h},
+      {"cylinder with a seam p-curve a period ahead", [=] { return MakeCylinder(r, h, true, true); },
+       2 * kPi * r * (r + h), kPi * r * r * h},
       {"cylinder of rings", [=] { return MakeCylinder(r, h, false); }, 2 * kPi * r * (r + h),
        kPi * r * r * h},
       {"cone", [=] { return MakeCone(r, h); }, kPi * r * (r + std::hypot(r, h)), kPi * r * r * h / 3},

@@ -229,6 +229,20 @@ bool Collapses(const Context& c, const std::array<double, 2>& a, const std::arra
   return true;
 }
 
+// Moves a piece by whole periods to start next to `last`: parameter-space curves of one loop
+// may be given in different windows of a periodic surface.
+void LiftNextTo(const Context& c, const std::array<double, 2>& last, Piece& piece) {
+  for (int d = 0; d < 2; ++d) {
+    if (!(c.period[d] > 0)) continue;
+    const double shift = c.period[d] * std::round((last[d] - piece.start[d]) / c.period[d]);
+    if (shift == 0) continue;
+    piece.start[d] += shift;
+    piece.end[d] += shift;
+    for (Node& n : piece.nodes)
+      (d == 0 ? n.u : n.v) += shift;
+  }
+}
+
 struct LoopNodes {
   std::vector<Node> nodes;
   std::vector<std::array<double, 2>> points;
@@ -250,6 +264,8 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
       continue;  // a degenerate edge: the gap it leaves is closed below
     }
     if (!piece.valid) return false;
+    // A gap a period wide that runs along a pole is the boundary's own path there.
+    if (started && !Collapses(c, last, piece.start)) LiftNextTo(c, last, piece);
     if (!started) {
       first = piece.start;
       started = true;
