@@ -338,6 +338,7 @@ DgnError DgnGeometryCreator::CreateComplexChain(const DgnElementList& children,
                                                 QxSmartPtr<QxRepresentationItem>& item,
                                                 bool countStatistics) {
   QxSmartPtr<QxRepresentationItemSet> set(new QxRepresentationItemSet());
+  if (!set) return kAllocationError;
   for (const DgnElementPtr& child : children) {
     if (!child) return kNullPointer;
     QxSmartPtr<QxRepresentationItem> component;
