@@ -221,4 +221,20 @@ TEST(BoundaryAndWeight, MissingBoundaryElementsAreNullPointers) {
   EXPECT_TRUE(edges.empty());
 }
 
+TEST(BoundaryAndWeight, CurveWithoutEndsGivesNoEdge) {
+  // A line over a range too long to have end points: no edge, rather than a null one later used.
+  using namespace murvel::model::geometry;
+  QxgCurve* made = nullptr;
+  ASSERT_EQ(QxgCurve::CreateLineThroughPoints({0, 0, 0}, {1, 0, 0}, 3, made), 0);
+  QxSmartPtr<QxgCurve> line(made);
+  ASSERT_EQ(line->SetInterval(QxgInterval(0.0, 1e100)), 0);
+  wireframe::DgnEdgesFromCurvesCreator creator;
+  QxSmartPtr<QxEdge> edge;
+  EXPECT_EQ(creator.CreateEdge(line, edge).GetCode(), kDgnFailedToBuildGeometry);
+  EXPECT_FALSE(edge);
+  wireframe::EdgeList edges;
+  EXPECT_EQ(creator.CreateEdges({line}, edges).GetCode(), kDgnFailedToBuildGeometry);
+  EXPECT_TRUE(edges.empty());
+}
+
 }  // namespace
