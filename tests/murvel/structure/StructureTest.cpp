@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Capture.h"
 #include "dgn/DgnElements.h"
@@ -53,6 +54,36 @@ TEST(Graphics, ManyElementsShareOneStyle) {
   const QxRgbColor* colour = context.Get().GetColorTable().Get(static_cast<int>(style->GetColorIndex()));
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(*colour, QxRgbColor(1.0f, 0.0f, 0.0f));
+}
+
+TEST(Graphics, EachSymbologyHasItsOwnStyle) {
+  QxScopedContext context;
+  DgnGraphicsManager graphics(nullptr);
+  auto base = LineElement(3, 4, 6);
+  auto colour = LineElement(5, 4, 6), weight = LineElement(3, 2, 6), style = LineElement(3, 4, 2);
+  auto transparent = LineElement(3, 4, 6);
+  transparent->Linkages().transparency = 0.5;
+  auto bare = LineElement(3, 4, 6);
+  bare->hasDisplayHeader = false;
+  bare->Linkages().transparency = 0.5;
+  const std::vector<std::shared_ptr<DGNElemLine>> elements{base, colour, weight, style, transparent, bare};
+  auto styleOf = [&](const DGNElemCore& element) {
+    QxSmartPtr<QxRepresentationItemSet> entity(new QxRepresentationItemSet());
+    EXPECT_TRUE(graphics.SetEntityGraphics(*entity, element).IsOk());
+    return entity->GetGraphics()->style;
+  };
+  std::vector<std::uint16_t> styles;
+  for (const auto& element : elements)
+    styles.push_back(styleOf(*element));
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    EXPECT_EQ(styleOf(*elements[i]), styles[i]) << i;
+  EXPECT_EQ(context.Get().GetStyleTable().GetCount(), static_cast<int>(elements.size()));
+  const QxGraphicsStyle* made = context.Get().GetStyleTable().Get(styles[4]);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetTransparency(), 127);
+  const QxGraphicsStyle* plain = context.Get().GetStyleTable().Get(styles[5]);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetLinePattern().GetCount(), 0u);  // no display header: the empty pattern
 }
 
 TEST(Graphics, DefaultsInvisibilityAndOddValues) {

@@ -75,10 +75,22 @@ DgnGraphicsManager::DgnGraphicsManager(utils::DgnPerFileLogger* logger)
 void DgnGraphicsManager::SetColorTable(std::shared_ptr<const DGNElemColorTable> table) {
   colourTable_ = std::move(table);
   colourIndices_.fill(kUnknown);
+  styles_.clear();
 }
 
 void DgnGraphicsManager::SetExtendedColors(std::shared_ptr<const DGNExtendedColors> colours) {
   extendedColours_ = std::move(colours);
+  styles_.clear();
+}
+
+std::size_t DgnGraphicsManager::StyleKeyHash::operator()(const StyleKey& key) const noexcept {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over the fields
+  for (const std::uint64_t part :
+       {std::uint64_t{key.header}, std::uint64_t{key.colour}, std::uint64_t{key.style},
+        std::uint64_t{key.weight}, std::uint64_t{key.transparency}}) {
+    h = (h ^ part) * 0x100000001b3ull;
+  }
+  return static_cast<std::size_t>(h);
 }
 
 bool DgnGraphicsManager::IsDefaultSymbology(const DGNElemCore& element) {
@@ -103,15 +115,23 @@ DgnError DgnGraphicsManager::SetEntityGraphics(QxEntity& entity, const DGNElemCo
     graphics->flags =
         static_cast<std::uint16_t>((graphics->flags & ~QxGraphics::kShown) | QxGraphics::kHidden);
   }
-  int colour = -1;
-  QxTArray<float> pattern;
-  float width = 1.0f;
-  GetSymbology(element, colour, pattern, width);
   unsigned char transparency = 255;
   const bool hasTransparency = GetTransparency(element, transparency);
-  const QxGraphicsStyle style(static_cast<std::uint32_t>(colour), 0, pattern, width, transparency,
-                              hasTransparency ? 1 : 0);
-  graphics->style = static_cast<std::uint16_t>(QxCurrentContext->GetStyleTable().FindOrAdd(style));
+  const DGNSymbology& s = element.displayHeader.symbology;
+  const std::uint16_t t = hasTransparency ? transparency : kNoTransparency;
+  const StyleKey key =
+      element.hasDisplayHeader ? StyleKey{true, s.colour, s.style, s.weight, t} : StyleKey{false, 0, 0, 0, t};
+  const auto [at, added] = styles_.try_emplace(key, std::uint16_t{0});
+  if (added) {
+    int colour = -1;
+    QxTArray<float> pattern;
+    float width = 1.0f;
+    GetSymbology(element, colour, pattern, width);
+    const QxGraphicsStyle style(static_cast<std::uint32_t>(colour), 0, pattern, width, transparency,
+                                hasTransparency ? 1 : 0);
+    at->second = static_cast<std::uint16_t>(QxCurrentContext->GetStyleTable().FindOrAdd(style));
+  }
+  graphics->style = at->second;
   return kSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "dgn/DgnElements.h"
 #include "dgn/DgnGlobalProperty.h"
@@ -43,6 +44,23 @@ class DgnGraphicsManager : public utils::DgnPerFileLoggerHolder {
   std::shared_ptr<const DGNExtendedColors> extendedColours_;
   // Kernel indices of the 256 colours, looked up once per file.
   std::array<int, 256> colourIndices_;
+
+  // What decides an element's display style: its symbology (when it has a display header) and
+  // its transparency byte (kNoTransparency for none).
+  struct StyleKey {
+    bool header;
+    std::uint32_t colour, style, weight;
+    std::uint16_t transparency;
+    bool operator==(const StyleKey&) const = default;
+  };
+  struct StyleKeyHash {
+    std::size_t operator()(const StyleKey& key) const noexcept;
+  };
+  static constexpr std::uint16_t kNoTransparency = 0x100;
+  // Style indices by symbology, so that elements of equal symbology build and look up their
+  // style once. Like the colour indices they belong to the kernel context of the one read that
+  // the manager serves.
+  std::unordered_map<StyleKey, std::uint16_t, StyleKeyHash> styles_;
 };
 
 }  // namespace murvel::display::graphics
