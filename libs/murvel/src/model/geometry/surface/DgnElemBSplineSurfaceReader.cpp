@@ -149,15 +149,15 @@ DgnError DgnElemBSplineSurfaceReader::CheckSurfaceData(const BSplineSurfaceCount
   }
   const auto& weights = components.weightRows;
   if (weights.empty()) return kSuccess;
-  // One weight row per pole row, or the weight array would be short (or a pole without weight).
-  if (weights.size() != rows.size()) {
-    AddMessage(DgnPerFileLogger::kError, 64, "B-spline surface(s) with inconsistent number of weights");
-    return kInvalidValue;
-  }
-  if (weights.front()->size() != length) {
+  if (!rows.empty() && weights.front()->size() != length) {
     AddMessage(DgnPerFileLogger::kError, 63,
                "B-spline surface(s) with inconsistent number of weights compared to number of poles in V "
                "direction");
+    return kInvalidValue;
+  }
+  // One weight row per pole row, or the weight array would be short (or a pole without weight).
+  if (weights.size() != rows.size()) {
+    AddMessage(DgnPerFileLogger::kError, 64, "B-spline surface(s) with inconsistent number of weights");
     return kInvalidValue;
   }
   const std::size_t weightLength = weights.front()->size();
