@@ -62,6 +62,7 @@ class ConvertEdge : public ::testing::Test {
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(xt_read(stream, 1, 1), 0);
     xtconv::ClearBodyCaches();
+    xtconv::Body().brep = nullptr;  // no body is being made: vertex tolerances have no floor of a B-rep
     ASSERT_TRUE(arc.Find()) << "no circular edge with two vertices";
   }
   void TearDown() override {

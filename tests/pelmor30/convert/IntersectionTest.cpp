@@ -26,6 +26,7 @@ class ConvertIntersection : public ::testing::Test {
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(xt_read(stream, 1, 1), 0);
     xtconv::ClearBodyCaches();
+    xtconv::Body().brep = nullptr;  // no body is being made: vertex tolerances have no floor of a B-rep
     for (int r = 0; r < xt_get_record_count(); ++r) {
       const xt_node* record = xt_get_record(r);
       const XtIntersection* n = XtAs<XtIntersection>(record);
