@@ -5,6 +5,7 @@
 // An attribute whose `fields` or values are fewer than its meaning needs counts as absent, and
 // every walk ends at a node it has already met.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <unordered_set>
