@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Helpers.h"
+#include "base/file/OpenFileRegistry.h"
+#include "base/file/TFileUtils.h"
+#include "platform/Platform.h"
+#include "support/TestSupport.h"
 #include "support/xt/XtEncoder.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
@@ -73,6 +79,32 @@ TEST_F(TransmitRead, TheTerminatorRegistersTheLastNode) {
   EXPECT_EQ(xt_get_status(), kXtIndexOutOfRange);
   EXPECT_EQ(xt_get_node_type_name(4), nullptr);
   EXPECT_STREQ(xt_get_node_type_name(70), "LIST");
+}
+
+// A stream opened with auto-close is taken out of the host's registry when the read closes it,
+// so that the host never closes a dead stream.
+TEST_F(TransmitRead, TheInputLeavesTheRegistryOfOpenFiles) {
+  namespace fu = VEXO::TFileUtils;
+  Encoder e(Layout::Text);
+  e.Preamble(kNoBlocks);
+  Point(e, 5);
+  testsupport::ScratchFolder scratch;
+  const std::string path = (scratch.Path() / "registered.xmt_txt").string();
+  std::ofstream(path, std::ios::binary) << e.Terminator().Bytes();
+
+  OpenFileRegistry registry;
+  registry.sections.resize(1);
+  char address[64];
+  std::snprintf(address, sizeof address, "%p", static_cast<void*>(&registry));
+  ASSERT_TRUE(platform::SetEnvironment(fu::AutoCloseSection::kVariable, address));
+  std::FILE* stream = fu::OpenFile(TString(path.c_str()), TString("rb"), true);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(registry.sections[0].count(stream), 1u);
+  EXPECT_EQ(xt_read(stream, 0, 0), 0);
+  EXPECT_TRUE(registry.sections[0].empty());
+  for (OpenFileRegistry** client : registry.clients)
+    *client = nullptr;
+  ASSERT_TRUE(platform::UnsetEnvironment(fu::AutoCloseSection::kVariable));
 }
 
 TEST_F(TransmitRead, ASecondReadAppendsWithShiftedIndexes) {

@@ -90,26 +90,34 @@ int PutNumber(T value) {
   return PutText(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
-// The text of a real: "%.16g" in the "C" format, then shortened ("0.5" as ".5", a final
-// "...01" of 17 or more characters dropped).
+// Shortens the "%.16g" text of a real that begins with "0" or "-0": zero (of either sign) as
+// "0", no 0 before the point (".5", "-.25"), and a final "...01" of 17 or more characters
+// dropped with the zeros before it. Returns the new length.
+std::size_t osd_CompactReal(char* text, std::size_t length, double value) {
+  if (value == 0.0) {
+    text[0] = '0';
+    return 1;
+  }
+  std::size_t zero = text[0] == '-' ? 1 : 0;
+  if (zero + 1 < length && text[zero + 1] == '.') {
+    std::memmove(text + zero, text + zero + 1, length - zero - 1);
+    --length;
+  }
+  if (length >= 17 && text[length - 1] == '1' && text[length - 2] == '0') {
+    --length;
+    while (length > 0 && text[length - 1] == '0')
+      --length;
+  }
+  return length;
+}
+
+// The text of a real: "%.16g" in the "C" format, shortened when it begins with a zero.
 std::string_view RealText(double value, char* text) {
   if (std::abs(value - 1000.0) <= 1e-12) return "1e3 ";
   auto result = std::to_chars(text, text + 40, value, std::chars_format::general, 16);
   std::size_t length = static_cast<std::size_t>(result.ptr - text);
   std::string_view digits(text, length);
-  if (digits.starts_with("0") || digits.starts_with("-0")) {
-    if (value == 0.0) return "0 ";
-    std::size_t zero = digits[0] == '-' ? 1 : 0;
-    if (zero + 1 < length && text[zero + 1] == '.') {
-      std::memmove(text + zero, text + zero + 1, length - zero - 1);
-      --length;
-    }
-    if (length >= 17 && text[length - 1] == '1' && text[length - 2] == '0') {
-      --length;
-      while (length > 0 && text[length - 1] == '0')
-        --length;
-    }
-  }
+  if (digits.starts_with("0") || digits.starts_with("-0")) length = osd_CompactReal(text, length, value);
   text[length++] = ' ';
   return std::string_view(text, length);
 }
@@ -122,6 +130,10 @@ using xt::Output;
 
 void osd_SetWriteFunction(XtWriteFunction function) {
   Lib().out.write = function;
+}
+
+void osd_SetSelection(int selective) {
+  Lib().out.selective = selective != 0;
 }
 
 int osd_PutLine(const char* text) {

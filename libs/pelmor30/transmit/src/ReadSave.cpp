@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 4096;
 
-// Closes a stream the library was given or opened; false when the close failed.
+// Closes a stream the library was given or opened; false when the close failed. Through the
+// host's registry of open files, so that a stream opened with auto-close leaves no dead entry.
 bool CloseStream(std::FILE* stream) {
-  return std::fclose(stream) == 0;
+  return VEXO::TFileUtils::CloseFile(stream) == 0;
 }
 
 void ReadNodes(Library& lib) {
@@ -109,7 +110,7 @@ int xt_save(int format, const char* path, int to_write_function) {
   auto finish = [&](int status) {
     lib.out.write = installed;
     lib.out.stream = nullptr;
-    lib.out.selective = false;
+    osd_SetSelection(0);
     if (file && !CloseStream(file) && status >= 0) status = kXtWriteFailed;
     lib.status = status;
     return status;
@@ -129,7 +130,7 @@ int xt_save(int format, const char* path, int to_write_function) {
   lib.in.status = 0;
   xt_transfer_preamble();
   if (lib.status < 0) return finish(lib.status);
-  lib.out.selective = lib.has_selection;
+  osd_SetSelection(lib.has_selection ? 1 : 0);
   auto write_record = [&](std::uint32_t number) {
     xt_node* record = xt_get_record(static_cast<int>(number));
     lib.current_record = record;

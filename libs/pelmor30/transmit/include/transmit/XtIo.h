@@ -35,6 +35,9 @@ void osd_GetVector(double out[3]);
 int xt_get_interval(double out[2]);
 
 void osd_SetWriteFunction(XtWriteFunction function);
+// Non-zero: the pointer writer writes 0 for every node outside the current selection (the
+// marking of xt_mark_reachable_nodes); 0: every pointer as it is.
+void osd_SetSelection(int selective);
 int osd_PutByte(int value);
 int osd_PutShort(int value);
 int osd_PutInt(std::int32_t value);
