@@ -138,6 +138,31 @@ TEST(TransmitRequests, BlendRollsAtItsRadiusAndItsBoundariesTouchTheSupports) {
   EXPECT_NE(QxgBlendXt::Create(floor, drum, nullptr, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
 }
 
+TEST(TransmitRequests, BlendDerivativesHoldAtTheEndsOfABoundedSpine) {
+  // A ball of radius 0.5 in the corner of the floor z = 0 and the wall x = 0, along a segment
+  // that cannot be evaluated beyond its ends: there the differences are one-sided.
+  QxgSurface *floor = nullptr, *wall = nullptr, *blend = nullptr;
+  QxgAxis2Placement ground, side;
+  (void)side.Set({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, false);
+  ASSERT_EQ(QxgSurface::CreatePlane(ground, floor), 0);
+  ASSERT_EQ(QxgSurface::CreatePlane(side, wall), 0);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  ASSERT_EQ(QxgBlendXt::Create(floor, wall, spine, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
+  QxSmartPtr<QxgSurface> held(blend);
+  const QxgInterval range = spine->GetInterval();
+  QxgVector3d beyond;
+  ASSERT_NE(spine->EvaluatePoint(range.end + 1e-3 * range.Length(), 0, beyond), 0);
+  for (double u : {range.start, range.end}) {
+    QxgVector3d end[6], inside[6];
+    const double in = u == range.start ? u + 1e-3 * range.Length() : u - 1e-3 * range.Length();
+    ASSERT_EQ(blend->EvaluateDerivatives(u, 0.3, 2, end), 0);
+    ASSERT_EQ(blend->EvaluateDerivatives(in, 0.3, 2, inside), 0);
+    for (int k = 1; k < 6; ++k)
+      EXPECT_LT((end[k] - inside[k]).Length(), 1e-3 * (1 + inside[k].Length())) << k;
+  }
+}
+
 TEST(TransmitRequests, InterpolationPassesThroughEveryPoint) {
   const std::vector<QxgVector3d> points{{0, 0, 0}, {1, 2, 0}, {3, 1, 1}, {4, 4, 2}, {6, 3, 1}};
   QxgCurve* c = nullptr;

@@ -41,33 +41,56 @@ bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVe
   return false;
 }
 
-// Point, first and second derivatives of a point function by central differences: the second
-// ones over a wider step, since the points carry the refinement's rounding.
+// One derivative of a point function along (du, dv), a step of length h in its parameter:
+// central where the function is defined on both sides, else one-sided of the same order (a
+// blend's spine may not reach beyond its interval).
+template <class F>
+QxgVector3d Derivative(F point, double u, double v, double du, double dv, double h, const QxgVector3d& at) {
+  QxgVector3d p, m, far;
+  point(u + du, v + dv, p);
+  point(u - du, v - dv, m);
+  if (Finite(p) && Finite(m)) return (p - m) / (2 * h);
+  if (Finite(m)) {
+    point(u - 2 * du, v - 2 * dv, far);
+    return (at * 3 - m * 4 + far) / (2 * h);
+  }
+  point(u + 2 * du, v + 2 * dv, far);
+  return (p * 4 - at * 3 - far) / (2 * h);
+}
+
+// Point, first and second derivatives of a point function by differences: the second ones over
+// a wider step, since the points carry the refinement's rounding, about a centre moved inside
+// by that step where the function's domain ends.
 template <class F>
 void Differentiate2(F point, double u, double v, double hu, double hv, int order, QxgVector3d* s) {
   point(u, v, s[0]);
   if (order < 1) return;
-  QxgVector3d pu, mu, pv, mv;
-  point(u + hu, v, pu);
-  point(u - hu, v, mu);
-  point(u, v + hv, pv);
-  point(u, v - hv, mv);
-  s[1] = (pu - mu) / (2 * hu);
-  s[2] = (pv - mv) / (2 * hv);
+  s[1] = Derivative(point, u, v, hu, 0, hu, s[0]);
+  s[2] = Derivative(point, u, v, 0, hv, hv, s[0]);
   if (order < 2) return;
   const double Hu = kWide * hu, Hv = kWide * hv;
-  QxgVector3d PU, MU, PV, MV, pp, pm, mp, mm;
+  QxgVector3d PU, MU, PV, MV, pp, pm, mp, mm, centre = s[0];
   point(u + Hu, v, PU);
   point(u - Hu, v, MU);
   point(u, v + Hv, PV);
   point(u, v - Hv, MV);
-  point(u + Hu, v + Hv, pp);
-  point(u + Hu, v - Hv, pm);
-  point(u - Hu, v + Hv, mp);
-  point(u - Hu, v - Hv, mm);
-  s[3] = (PU - s[0] * 2 + MU) / (Hu * Hu);
+  double cu = u, cv = v;
+  if (!Finite(PU) || !Finite(MU)) cu = Finite(PU) ? u + Hu : u - Hu;
+  if (!Finite(PV) || !Finite(MV)) cv = Finite(PV) ? v + Hv : v - Hv;
+  if (cu != u || cv != v) {
+    point(cu, cv, centre);
+    point(cu + Hu, cv, PU);
+    point(cu - Hu, cv, MU);
+    point(cu, cv + Hv, PV);
+    point(cu, cv - Hv, MV);
+  }
+  point(cu + Hu, cv + Hv, pp);
+  point(cu + Hu, cv - Hv, pm);
+  point(cu - Hu, cv + Hv, mp);
+  point(cu - Hu, cv - Hv, mm);
+  s[3] = (PU - centre * 2 + MU) / (Hu * Hu);
   s[4] = (pp - pm - mp + mm) / (4 * Hu * Hv);
-  s[5] = (PV - s[0] * 2 + MV) / (Hv * Hv);
+  s[5] = (PV - centre * 2 + MV) / (Hv * Hv);
 }
 }  // namespace
 
