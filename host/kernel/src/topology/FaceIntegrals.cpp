@@ -197,9 +197,20 @@ Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool
       const double a = s[1].Dot(s[1]), b = s[1].Dot(s[2]), d = s[2].Dot(s[2]);
       const double r1 = s[1].Dot(tangent[k]), r2 = s[2].Dot(tangent[k]);
       const double det = a * d - b * b;
-      if (!(std::abs(det) > 0)) return piece;
+      double du, dv;
+      if (std::abs(det) > 0) {
+        du = (d * r1 - b * r2) / det;
+        dv = (a * r2 - b * r1) / det;
+      } else if (a > 0 || d > 0) {
+        // A line the surface shrinks to a point along (a blend running out): the tangent moves
+        // only along the other parameter, and the area element vanishes there.
+        du = a >= d ? r1 / a : 0.0;
+        dv = a >= d ? 0.0 : r2 / d;
+      } else {
+        return piece;
+      }
       const double w = 0.5 * h * kGaussW[forward ? i : 7 - i];
-      piece.nodes.push_back({uv[k][0], uv[k][1], w * (d * r1 - b * r2) / det, w * (a * r2 - b * r1) / det});
+      piece.nodes.push_back({uv[k][0], uv[k][1], w * du, w * dv});
     }
   piece.valid = true;
   return piece;
