@@ -451,4 +451,20 @@ TEST(TransmitNullVectors, BinaryVectorsAlwaysHoldThreeReals) {
   }
 }
 
+// The dropped intervals of an early SURFACE_DATA are plain pairs of reals: a null first real
+// does not stand for the pair, so the node after it still reads exactly.
+TEST(TransmitNullVectors, EarlySurfaceDataIntervalsArePlainPairs) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_1400000_5022");
+  e.Type(125).Pointer(kIndex).Null().Real(1.5).Real(2).Real(3).Short(4);
+  for (int k = 0; k < 6; ++k)
+    e.Real(k);
+  e.Type(29).Pointer(kSentinel).Int(77).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+  e.Real(12.75).Real(-3.5).Real(1e-300).Terminator();
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(e.Bytes()), 0);
+  ExpectSentinel();
+  xt_free_store();
+}
+
 }  // namespace

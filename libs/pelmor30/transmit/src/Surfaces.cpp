@@ -245,9 +245,9 @@ void Transfer(Io& io, XtSurfaceData& n) {
   } else if (v >= 5025) {
     io.Byte(n.self_int);
   } else if (v >= 5022) {
-    XtInterval dropped{};
-    io.Interval(dropped);
-    io.Interval(dropped);
+    XtInterval dropped{};  // plain pairs of reals: the null rule holds from 6020 only
+    io.PlainInterval(dropped);
+    io.PlainInterval(dropped);
     io.SkipShort();
     io.SkipBox();
   } else {
