@@ -1,5 +1,7 @@
 #include "murvel/model/geometry/point/DgnElemMatrixReader.h"
 
+#include <algorithm>
+
 namespace murvel::model::geometry::point {
 namespace {
 
@@ -44,32 +46,36 @@ DgnError DgnElemMatrixReader::ReadIndices(const DGNElemMatrixHeader& header, Mes
       continue;
     }
     MeshFaces split = SplitIntoFaces(data->values, static_cast<std::int32_t>(header.valuesPerRow));
-    faces.insert(faces.end(), std::make_move_iterator(split.begin()), std::make_move_iterator(split.end()));
+    if (faces.empty()) {
+      faces = std::move(split);
+    } else {
+      faces.insert(faces.end(), std::make_move_iterator(split.begin()), std::make_move_iterator(split.end()));
+    }
   }
   return result;
 }
 
 MeshFaces DgnElemMatrixReader::SplitIntoFaces(std::span<const std::int32_t> values, std::int32_t count) {
+  // Each face is made once at its size: a mesh has as many faces as facets.
   MeshFaces faces;
   if (values.empty()) return faces;
+  const auto last = values.end();
   if (count <= 1) {
-    MeshFace face;
-    for (std::int32_t value : values) {
-      if (value == 0) {
-        faces.push_back(std::move(face));
-        face.clear();
-      } else {
-        face.push_back(static_cast<std::uint32_t>(value));
-      }
+    faces.reserve(static_cast<std::size_t>(std::count(values.begin(), last, 0)));
+    // Values after the last 0 end no face.
+    for (auto begin = values.begin(), end = std::find(begin, last, 0); end != last;
+         begin = end + 1, end = std::find(begin, last, 0)) {
+      faces.emplace_back(begin, end);
     }
     return faces;
   }
   const std::size_t size = static_cast<std::size_t>(count);
+  faces.reserve(values.size() / size + 1);
   for (std::size_t start = 0; start < values.size(); start += size) {
-    MeshFace face;
-    for (std::size_t i = start; i < values.size() && i < start + size && values[i] != 0; ++i)
-      face.push_back(static_cast<std::uint32_t>(values[i]));
-    if (!face.empty()) faces.push_back(std::move(face));
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto end =
+        std::find(begin, begin + static_cast<std::ptrdiff_t>(std::min(size, values.size() - start)), 0);
+    if (begin != end) faces.emplace_back(begin, end);
   }
   return faces;
 }
