@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QxMatrix Translation(double x, double y, double z) {
@@ -125,6 +127,82 @@ TEST(Occurrence, LinksThatCloseACycleAreRefused) {
   ASSERT_EQ(s->AddItem(t.Get()), 0);
   EXPECT_NE(t->AddItem(s.Get()), 0);
   EXPECT_NE(s->AddItem(s.Get()), 0);
+}
+
+QxSmartPtr<QxProductOccurrence> NewOccurrence() {
+  return QxSmartPtr<QxProductOccurrence>(new QxProductOccurrence(nullptr));
+}
+
+// A model root and the linked holder of its elements, as a read builds them.
+struct LinkedHolder {
+  QxSmartPtr<QxProductOccurrence> root = NewOccurrence();
+  QxSmartPtr<QxProductOccurrence> holder = NewOccurrence();
+  QxSmartPtr<QxProductOccurrence> reference = NewOccurrence();
+  LinkedHolder() {
+    EXPECT_EQ(root->AddChild(holder.Get()), 0);
+    EXPECT_EQ(reference->SetPrototype(root.Get()), 0);
+  }
+};
+
+TEST(Occurrence, CyclesThroughLinkedSubtreesAreRefusedBothWays) {
+  LinkedHolder model;
+  QxSmartPtr<QxProductOccurrence> definition = NewOccurrence();
+  QxSmartPtr<QxProductOccurrence> inner = NewOccurrence();
+  ASSERT_EQ(definition->AddChild(inner.Get()), 0);
+  QxSmartPtr<QxProductOccurrence> instance = NewOccurrence();
+  ASSERT_EQ(model.holder->AddChild(instance.Get()), 0);
+  ASSERT_EQ(instance->SetPrototype(definition.Get()), 0);
+  // Each of these would make an ancestor its own descendant.
+  EXPECT_NE(inner->AddChild(model.reference.Get()), 0);
+  EXPECT_NE(inner->SetPrototype(model.root.Get()), 0);
+  EXPECT_NE(definition->SetLink(instance.Get()), 0);
+  EXPECT_NE(inner->AddChild(model.holder.Get()), 0);
+  EXPECT_EQ(inner->GetChildren().GetCount(), 0u);
+  // Sharing is no cycle: a second instance, and the definition's part in another holder.
+  QxSmartPtr<QxProductOccurrence> second = NewOccurrence();
+  ASSERT_EQ(second->SetPrototype(definition.Get()), 0);
+  EXPECT_EQ(model.holder->AddChild(second.Get()), 0);
+  EXPECT_EQ(model.holder->AddChild(inner.Get()), 0);
+  // A removed edge no longer counts.
+  model.holder->RemoveChild(0);
+  model.holder->RemoveChild(0);
+  model.holder->RemoveChild(0);
+  EXPECT_EQ(definition->AddChild(model.reference.Get()), 0);
+}
+
+// Cycle tests must not walk what is linked below: a holder takes each instance of a large shared
+// definition, or of a chain of nested ones, in constant work, whichever link comes first.
+TEST(Occurrence, LinkingIntoALinkedHolderCostsConstantWork) {
+  constexpr int kWidth = 2000;
+  constexpr int kDepth = 300;
+  LinkedHolder model;
+  QxSmartPtr<QxProductOccurrence> wide = NewOccurrence();
+  for (int i = 0; i < kWidth; ++i)
+    ASSERT_EQ(wide->AddChild(NewOccurrence().Get()), 0);
+  // Nested definitions, each holding an instance of the one before.
+  std::vector<QxSmartPtr<QxProductOccurrence>> chain{wide};
+  for (int i = 0; i < kDepth; ++i) {
+    QxSmartPtr<QxProductOccurrence> instance = NewOccurrence();
+    ASSERT_EQ(instance->SetPrototype(chain.back().Get()), 0);
+    chain.push_back(NewOccurrence());
+    ASSERT_EQ(chain.back()->AddChild(instance.Get()), 0);
+  }
+  const std::uint64_t before = QxProductOccurrence::CycleSearchSteps();
+  int calls = 0;
+  for (const auto& definition : chain) {
+    for (int order = 0; order < 2; ++order, calls += 2) {
+      QxSmartPtr<QxProductOccurrence> instance = NewOccurrence();
+      if (order == 0) {
+        ASSERT_EQ(instance->SetPrototype(definition.Get()), 0);
+        ASSERT_EQ(model.holder->AddChild(instance.Get()), 0);
+      } else {
+        ASSERT_EQ(model.holder->AddChild(instance.Get()), 0);
+        ASSERT_EQ(instance->SetPrototype(definition.Get()), 0);
+      }
+    }
+  }
+  EXPECT_LE(QxProductOccurrence::CycleSearchSteps() - before, 20u * calls);
+  EXPECT_EQ(model.holder->GetChildren().GetCount(), 2u * (kDepth + 1));
 }
 
 TEST(Occurrence, FlagsOrInAndUpdateKeepsThem) {

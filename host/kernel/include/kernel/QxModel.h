@@ -12,6 +12,7 @@
 #include "kernel/QxTArray.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 class QxReadParameters;
 
@@ -155,6 +156,8 @@ class QxProductOccurrence : public QxEntity {
   // Appends a counted reference to `child`; refuses null and a child that would close a cycle.
   virtual int AddChild(QxProductOccurrence* child);
   const QxTArray<QxSmartPtr<QxProductOccurrence>>& GetChildren() const { return children_; }
+  // Edges examined by the cycle tests of this process so far (a cost probe for tests).
+  static std::uint64_t CycleSearchSteps();
   // Own children, else the nearest prototype's.
   const QxTArray<QxSmartPtr<QxProductOccurrence>>& GetEffectiveChildren() const;
   // Removes child `index` (the later ones move down).
@@ -195,16 +198,14 @@ class QxProductOccurrence : public QxEntity {
   const QxGraphics* GetEffectiveGraphics() const;
 
  private:
-  // True when `other` can be reached from this occurrence through children and prototypes.
-  // Whether linking this occurrence to `target` would close a cycle. Only an occurrence that
-  // something links to can be reached, so fresh occurrences cost nothing to link.
+  // Whether linking this occurrence to `target` would close a cycle, that is whether `target`
+  // reaches it. Searches down from `target` and up from here by turns, one edge at a time, and
+  // stops when either side is exhausted: the cost is at most twice the smaller of the two
+  // regions, so an occurrence that nothing links to, or a holder with a few ancestors, links a
+  // large subtree in constant time.
   bool WouldCloseCycle(const QxProductOccurrence* target) const;
-  void Link(QxProductOccurrence* target) {
-    if (target != nullptr) ++target->incoming_;
-  }
-  void Unlink(QxProductOccurrence* target) {
-    if (target != nullptr) --target->incoming_;
-  }
+  void Link(QxProductOccurrence* target);
+  void Unlink(QxProductOccurrence* target);
 
   QxOwnedPtr<QxProductInformationGeneric> information_;
   QxOccurrenceFlags flags_;
@@ -214,7 +215,8 @@ class QxProductOccurrence : public QxEntity {
   QxOwnedPtr<QxTransformation> location_;
   QxSmartPtr<QxPartDefinition> part_;
   QxSmartPtr<QxFilter> filter_;
-  std::uint32_t incoming_ = 0;  // children, prototype and link edges that end here
+  // The occurrences whose children, prototype or link edges end here, with their edge counts.
+  std::unordered_map<const QxProductOccurrence*, std::uint32_t> parents_;
 };
 
 // A model file's modeller information: the modeller types of its content.

@@ -18,6 +18,8 @@ auto FirstUpPrototypes(const QxProductOccurrence* occurrence, Visit visit) -> de
   return {};
 }
 
+std::uint64_t g_cycle_search_steps = 0;
+
 }  // namespace
 
 QxProductInformation& QxProductInformation::operator=(const QxProductInformation& other) {
@@ -80,25 +82,72 @@ QxProductOccurrence::~QxProductOccurrence() {
   Unlink(link_.Get());
 }
 
+void QxProductOccurrence::Link(QxProductOccurrence* target) {
+  if (target != nullptr) ++target->parents_[this];
+}
+
+void QxProductOccurrence::Unlink(QxProductOccurrence* target) {
+  if (target == nullptr) return;
+  auto edge = target->parents_.find(this);
+  if (edge != target->parents_.end() && --edge->second == 0) target->parents_.erase(edge);
+}
+
+std::uint64_t QxProductOccurrence::CycleSearchSteps() {
+  return g_cycle_search_steps;
+}
+
 bool QxProductOccurrence::WouldCloseCycle(const QxProductOccurrence* target) const {
   if (target == this) return true;
-  if (incoming_ == 0 || target == nullptr) return false;
-  const QxProductOccurrence* other = this;
-  std::vector<const QxProductOccurrence*> open{target};
-  std::unordered_set<const QxProductOccurrence*> seen{target};
-  while (!open.empty()) {
-    const QxProductOccurrence* o = open.back();
-    open.pop_back();
-    if (o == other) return true;
-    auto visit = [&](const QxProductOccurrence* next) {
-      if (next != nullptr && seen.insert(next).second) open.push_back(next);
-    };
-    for (const auto& child : o->children_)
-      visit(child.Get());
-    visit(o->prototype_.Get());
-    visit(o->link_.Get());
+  if (target == nullptr || parents_.empty()) return false;  // nothing reaches this occurrence
+  enum Step { kExhausted, kGoOn, kFound };
+
+  // Down from `target` through children, prototype and link, looking for this occurrence.
+  std::vector<const QxProductOccurrence*> down_open{target};
+  std::unordered_set<const QxProductOccurrence*> down_seen{target};
+  const QxProductOccurrence* down = nullptr;
+  std::uint32_t down_next = 0;  // children first, then the prototype, then the link
+  auto step_down = [&]() -> Step {
+    ++g_cycle_search_steps;
+    if (down == nullptr) {
+      if (down_open.empty()) return kExhausted;
+      down = down_open.back();
+      down_open.pop_back();
+      down_next = 0;
+    }
+    const std::uint32_t count = down->children_.GetCount();
+    const QxProductOccurrence* next = down_next < count    ? down->children_[down_next].Get()
+                                      : down_next == count ? down->prototype_.Get()
+                                                           : down->link_.Get();
+    if (++down_next > count + 1) down = nullptr;
+    if (next == this) return kFound;
+    if (next != nullptr && down_seen.insert(next).second) down_open.push_back(next);
+    return kGoOn;
+  };
+
+  // Up from this occurrence through the edges that end at it, looking for `target`.
+  std::vector<const QxProductOccurrence*> up_open{this};
+  std::unordered_set<const QxProductOccurrence*> up_seen{this};
+  const QxProductOccurrence* up = nullptr;
+  decltype(parents_)::const_iterator up_next = parents_.cend();
+  auto step_up = [&]() -> Step {
+    ++g_cycle_search_steps;
+    if (up == nullptr || up_next == up->parents_.end()) {
+      if (up_open.empty()) return kExhausted;
+      up = up_open.back();
+      up_open.pop_back();
+      up_next = up->parents_.begin();
+      return kGoOn;
+    }
+    const QxProductOccurrence* next = (up_next++)->first;
+    if (next == target) return kFound;
+    if (up_seen.insert(next).second) up_open.push_back(next);
+    return kGoOn;
+  };
+
+  for (;;) {
+    if (Step s = step_down(); s != kGoOn) return s == kFound;
+    if (Step s = step_up(); s != kGoOn) return s == kFound;
   }
-  return false;
 }
 
 int QxProductOccurrence::AddChild(QxProductOccurrence* child) {
