@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-// The library status (`xt_status`): 0 success, positive notes, negative errors.
-enum XtStatus : int {
+// The library status: 0 success, positive notes, negative errors.
+enum xt_status : int {
   kXtOk = 0,
   kXtNotANumberWritten = 1,
   kXtIndexOutOfRange = 2,
@@ -29,8 +29,8 @@ enum XtStatus : int {
   kXtSchemaTooNew = -13,
 };
 
-// Layouts (`xt_format`).
-enum XtLayout : int { kXtText = 1, kXtNeutral = 2, kXtBare = 3 };
+// Layouts of a transmit file.
+enum xt_format : int { kXtText = 1, kXtNeutral = 2, kXtBare = 3 };
 
 // Library modes.
 enum XtMode : int { kXtModeNone = 0, kXtReceive = 1, kXtTransmit = 3 };

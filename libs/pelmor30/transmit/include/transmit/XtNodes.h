@@ -14,7 +14,8 @@ using XtPtr = std::uint64_t;
 using XtVec3 = std::array<double, 3>;
 using XtInterval = std::array<double, 2>;
 
-enum XtNodeClass : std::uint32_t {
+// Node classes that records of this library carry.
+enum xt_node_class : std::uint32_t {
   kXtClassNone = 0,
   kXtClassPart = 1005,
   kXtClassSurface = 1006,
