@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kernel/QxEntity.h"
 #include "kernel/QxObject.h"
@@ -123,7 +124,8 @@ class QxLoop : public QxEntity {
   QX_CLASS(QxLoop, 1000007, QxEntity)
 
  public:
-  // Orientation 1: as given; 0: reversed when added to a face; 2: the kernel decides.
+  // Orientation 1: as given; 0: reversed when added to a face; 2: the kernel decides. The code
+  // is read only by QxFace::AddLoop; after that the byte is free for the loop's sense.
   explicit QxLoop(int orientation = 1) : orientation_(orientation) {}
   ~QxLoop() override;
   QxLoop(const QxLoop&) = delete;
@@ -171,12 +173,20 @@ class QxFace : public QxEntity {
   // Turns the face: every loop reversed and the sense flipped.
   void Reverse();
   QxShell* GetShell() const { return shell_; }
+  double GetTolerance() const { return tolerance_; }
+  void SetTolerance(double tolerance) { tolerance_ = tolerance; }
+  // A word the kernel keeps per face; a converter that knows a face has a single loop sets it
+  // to 0. Nothing in this kernel reads it.
+  std::uint16_t GetLoopWord() const { return loop_word_; }
+  void SetLoopWord(std::uint16_t word) { loop_word_ = word; }
 
  private:
   friend class QxShell;
   QxSmartPtr<QxgSurface> surface_;
   QxTArray<QxSmartPtr<QxLoop>> loops_;
   QxgBoundingBox2d box_;
+  double tolerance_ = 0.0;
+  std::uint16_t loop_word_ = 1;
   bool sense_ = true;
   QxShell* shell_ = nullptr;  // uncounted
 };
