@@ -29,6 +29,10 @@ QxReadParameters* HostReadContext::GetReadParameters() {
   return State().parameters;
 }
 
+void HostReportStartRead(const QxWideString& name, const QxFileInformation& information, int block) {
+  if (QxLoadReport* report = State().report) report->StartRead(name, information, block);
+}
+
 void HostReportBeginRead() {
   if (QxLoadReport* report = State().report) report->BeginRead();
 }
@@ -49,10 +53,8 @@ void HostPrepareReadParameters() {
 }
 
 void HostReportReadStart(const QxInfoLoadFile& load) {
-  if (QxLoadReport* report = State().report) {
-    const int block = State().parameters ? State().parameters->startOfReadBlock : 0;
-    report->StartRead(QxWideString(kFormatName), load.GetFileInformation(), block);
-  }
+  const int block = State().parameters ? State().parameters->startOfReadBlock : 0;
+  HostReportStartRead(QxWideString(kFormatName), load.GetFileInformation(), block);
   HostReportBeginRead();
   HostPrepareReadParameters();
 }

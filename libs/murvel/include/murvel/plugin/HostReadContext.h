@@ -8,6 +8,7 @@
 class QxLoadReport;
 class QxReadParameters;
 class QxInfoLoadFile;
+struct QxFileInformation;
 
 namespace murvel {
 
@@ -21,6 +22,7 @@ struct HostReadContext {
 
 inline constexpr const char16_t* kFormatName = u"DGN (TM)";
 
+void HostReportStartRead(const QxWideString& name, const QxFileInformation& information, int block);
 void HostReportBeginRead();
 void HostReportBeginFile();
 void HostReportFile(const QxWideString& modelName, const TString& version, double unit);
