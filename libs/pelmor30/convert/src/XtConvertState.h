@@ -169,6 +169,11 @@ int CompleteXtAxisPair(QxgVector3d& axis, QxgVector3d& reference);
 void ComputeXtKnotRange(const std::vector<int>& multiplicities, const std::vector<double>& knots, int degree,
                         double& start, double& end);
 
+// The statistic "XTREAD_<kind>_<type name>" of a curve or surface node just converted, with
+// "_FAILURE" when nothing was made; only when both the curve statistics and the debug
+// statistics are on. A type without a name gives an empty name.
+void ReportXtConversionStatistic(const char* kind, const xt_node& record, bool made);
+
 // ---- curves (xtreadcurve2) ----
 QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
                          double t1);
@@ -196,14 +201,36 @@ void CheckXtBlendNormals(QxBrepData* brep);
 // ---- geometry equality, charts and limits (xtequal2) ----
 // The typed data of a CHART or LIMIT node; null when there is none, and after RPARASOLID:221
 // when the node has another type. `record` receives the record when given.
+// RPARASOLID:221 (error): a pointer names a node of another type than its field expects.
+void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found);
+// The typed data of a node; null when there is none, and after RPARASOLID:221 when the node has
+// another type. `record` receives the record when given.
+template <class T>
+const T* GetXtTypedNode(std::uint64_t index, const xt_node** record) {
+  const xt_node* found = xt_get_node(index);
+  if (record != nullptr) *record = found;
+  if (found == nullptr || found->data == nullptr) return nullptr;
+  if (found->type != static_cast<std::uint32_t>(T::kType)) {
+    SendXtTypeMismatch(index, T::kType, *found);
+    return nullptr;
+  }
+  return static_cast<const T*>(found->data);
+}
 const XtChart* GetXtChart(std::uint64_t index, const xt_node** record);
 const XtLimit* GetXtLimit(std::uint64_t index, const xt_node** record);
 // Whether two curve or surface nodes describe the same geometry, field by field and exactly.
 // `reversed` (when given) is set, never cleared, when two blends meet their supports crosswise.
 bool AreXtNodesGeometricallyEqual(std::uint64_t a, std::uint64_t b, bool* reversed);
 
+// ---- bodies (xtreadbody2) ----
+// The faces on the two sides of an edge: the face of its fin's loop and that of the other fin's
+// loop (each null when a node on the way is missing). Always 0.
+int GetXtEdgeFaces(const XtEdge& edge, const XtFace*& first, const XtFace*& second);
+
 // ---- topology below the face (xtreadedge2) ----
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, bool swap);
+// The tolerance of a converted face: its own, but never below the current B-rep's.
+double GetXtFaceTolerance(const XtFace& face);
 // The topology map of the body being made: node index -> kernel object (owned by the B-rep).
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object);
 template <class T>

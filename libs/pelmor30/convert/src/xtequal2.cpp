@@ -16,38 +16,6 @@ namespace {
 
 constexpr std::uint32_t kFirstGeometryType = 30, kLastGeometryType = 136;
 
-std::u16string Widen(const char* text) {
-  std::u16string out;
-  for (const char* p = text ? text : ""; *p; ++p)
-    out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return out;
-}
-
-// RPARASOLID:221: a pointer names a node of another type than its field expects.
-void SendTypeMismatch(XtPtr index, int expected, const xt_node& found) {
-  char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", -1011, 221);
-  const char16_t* text = GetTranslatedText(
-      u"RPARASOLID:221", u"Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n");
-  const std::u16string expectedName = Widen(xt_get_node_type_name(expected));
-  const std::u16string foundName = Widen(found.type_name);
-  if (IoMessageFunction f = CurrentIoAndProgress().error)
-    f(id, text, static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
-      foundName.c_str());
-}
-
-template <class T>
-const T* GetTyped(std::uint64_t index, const xt_node** out) {
-  const xt_node* record = xt_get_node(index);
-  if (out != nullptr) *out = record;
-  if (record == nullptr || record->data == nullptr) return nullptr;
-  if (record->type != static_cast<std::uint32_t>(T::kType)) {
-    SendTypeMismatch(index, T::kType, *record);
-    return nullptr;
-  }
-  return static_cast<const T*>(record->data);
-}
-
 bool Same(const XtVec3& a, const XtVec3& b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
@@ -255,11 +223,29 @@ bool Comparison::Equal(std::uint64_t a, std::uint64_t b, bool* reversed) {
 
 }  // namespace
 
+void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found) {
+  auto widen = [](const char* text) {
+    std::u16string out;
+    for (const char* p = text ? text : ""; *p; ++p)
+      out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return out;
+  };
+  char16_t id[kMessageCodeSize];
+  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", -1011, 221);
+  const char16_t* text = GetTranslatedText(
+      u"RPARASOLID:221", u"Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n");
+  const std::u16string expectedName = widen(xt_get_node_type_name(expected));
+  const std::u16string foundName = widen(found.type_name);
+  if (IoMessageFunction f = CurrentIoAndProgress().error)
+    f(id, text, static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
+      foundName.c_str());
+}
+
 const XtChart* GetXtChart(std::uint64_t index, const xt_node** record) {
-  return GetTyped<XtChart>(index, record);
+  return GetXtTypedNode<XtChart>(index, record);
 }
 const XtLimit* GetXtLimit(std::uint64_t index, const xt_node** record) {
-  return GetTyped<XtLimit>(index, record);
+  return GetXtTypedNode<XtLimit>(index, record);
 }
 
 bool AreXtNodesGeometricallyEqual(std::uint64_t a, std::uint64_t b, bool* reversed) {

@@ -288,7 +288,7 @@ void CheckXtBlendNormals(QxBrepData* brep) {
       if (!(nn >= 1e-24 && mm >= 1e-24)) continue;  // no angle here: the next coedge decides
       double angle = std::acos(std::clamp(n[0].Dot(n[1]) / std::sqrt(nn * mm), -1.0, 1.0));
       if (angle > kUndecidedLow && angle < kUndecidedHigh) continue;
-      if (own->GetFace()->GetSense() != other->GetFace()->GetSense()) angle = std::numbers::pi - angle;
+      if (own->GetOrientationCode() != other->GetOrientationCode()) angle = std::numbers::pi - angle;
       if (angle >= kUndecidedHigh) {
         if (QxgSurface* turned = Writable(*face)) (void)turned->Reverse(0);
         (void)face->Update();

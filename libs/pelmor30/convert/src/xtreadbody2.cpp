@@ -34,6 +34,17 @@ void ClearXtTopologyMap() {
   ClearXtMap(Body().topology);
 }
 
+int GetXtEdgeFaces(const XtEdge& edge, const XtFace*& first, const XtFace*& second) {
+  auto faceOf = [](const XtFin* fin) -> const XtFace* {
+    const XtLoop* loop = fin ? XtGet<XtLoop>(fin->loop) : nullptr;
+    return loop ? XtGet<XtFace>(loop->face) : nullptr;
+  };
+  const XtFin* fin = XtGet<XtFin>(edge.fin);
+  first = faceOf(fin);
+  second = fin ? faceOf(XtGet<XtFin>(fin->other)) : nullptr;
+  return 0;
+}
+
 namespace {
 
 constexpr int kConverted = 0, kFailed = 1, kSkipped = 2;
@@ -59,6 +70,7 @@ void SurfaceFailed() {
 // Makes one face: surface, sense and loops. `forward` tells the orientation for the shell.
 int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   auto& body = Body();
+  face.SetTolerance(GetXtFaceTolerance(node));
   const xt_node* surfaceNode = xt_get_node(node.surface);
   if (surfaceNode == nullptr) return kFailed;
   if (surfaceNode->type == kMeshType) return kSkipped;  // faceted faces go to the tessellation
@@ -84,6 +96,8 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
     const int r = ConvertXtLoop(*loop, *l);
     if (r == kConverted) {
       (void)face.AddLoop(loop.Get());
+      // Set once the loop is in its face, so that it records the face's sense and turns nothing.
+      loop->SetOrientationCode(forward ? 1 : 0);
       ApplyXtAttributes(l->index, loop.Get());
       continue;
     }
@@ -93,6 +107,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
       return kFailed;
     }
   }
+  if (face.GetLoops().GetCount() == 1) face.SetLoopWord(0);
   if (QxgSurface* cached = face.GetSurface()) {
     if (face.GetLoops().GetCount() > 0) ShiftXtSeamToFirstVertex(&face);
     if (body.faceOnBlend && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
@@ -243,8 +258,9 @@ QxBrepData* NewBrep() {
 }
 
 // Releases B-rep data that no model took; it stops being the current one.
+void LeaveXtCurrentBrep(const QxBrepData* data);
 void DropBrep(QxSmartPtr<QxBrepData>& brep) {
-  if (Body().brep == brep.Get()) Body().brep = nullptr;
+  LeaveXtCurrentBrep(brep.Get());
   brep = nullptr;
 }
 
@@ -284,6 +300,7 @@ QxBrepData* BuildXtBrep(const XtBody& body, char regionType, int& met, int& made
     DropBrep(brep);
     return nullptr;
   }
+  if (regionType == 'S') CheckXtBlendNormals(brep.Get());
   return brep.HandOver();
 }
 
@@ -298,8 +315,15 @@ double UnitScale() {
   return GetXtModelUnitFactor() / GetXtLengthScale();
 }
 
+// B-rep data handed to a model (or released) stops being the current one, so that nothing reads
+// it after the model has gone.
+void LeaveXtCurrentBrep(const QxBrepData* data) {
+  if (Body().brep == data) Body().brep = nullptr;
+}
+
 QxRepresentationItem* BrepModel(QxBrepData* data, int kind) {
   QxSmartPtr<QxBrepData> hold(data);
+  LeaveXtCurrentBrep(data);
   data->SetUnitScale(UnitScale());
   QxBrepModel* model = nullptr;
   if (data->CreateBrepModel(kind, model) != 0) return nullptr;
@@ -363,6 +387,7 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
           (void)data->AddConnex(connex.Get());
           if (data->CreateBrepModel(kOneFaceModelKind, made) != 0) made = nullptr;
         }
+        LeaveXtCurrentBrep(data.Get());
         if (made == nullptr) {
           ReportFaceFailure();
           DropBrep(data);
@@ -605,6 +630,7 @@ QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsed
     ReportXtBodyRead(2, 1, -1);
     ReportXtBodyConverted(2, 2, 1, -1);
     QxSmartPtr<QxBrepData> hold(data);
+    LeaveXtCurrentBrep(data);
     QxBrepModel* model = nullptr;
     if (data->CreateBrepModel(kOneFaceModelKind, model) != 0) return nullptr;
     model->SetUnitScale(UnitScale());

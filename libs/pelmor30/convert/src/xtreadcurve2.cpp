@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <string>
+
 #include "XtConvertState.h"
 #include "kernel/geometry/QxgBlend.h"
 
@@ -489,6 +491,13 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
   return c;
 }
 
+void ReportXtConversionStatistic(const char* kind, const xt_node& record, bool made) {
+  if (!AreXtCurveStatisticsOn() || !AreXtDebugStatisticsOn()) return;
+  std::string name = std::string("XTREAD_") + kind + "_" + (record.type_name ? record.type_name : "");
+  if (!made) name += "_FAILURE";
+  ReportXtStatistic(name.c_str());
+}
+
 QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
                          double t1) {
   if (record == nullptr || record->data == nullptr) return nullptr;
@@ -506,6 +515,7 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
   if (!guard.Ok()) return nullptr;  // a curve built on itself
   int rev = 0;
   QxSmartPtr<QxgCurve> made(Dispatch(record, rev, bounded, t0, t1));
+  ReportXtConversionStatistic("CURVE", *record, made.Get() != nullptr);
   if (reversed && made) *reversed = rev != 0 ? 1 : 0;
   if (!cached) return made.HandOver();
   auto& entry = body.curves[index];

@@ -79,6 +79,16 @@ double GetXtVertexTolerance(const XtVertex& v) {
   return std::max(floor, v.tolerance);
 }
 
+}  // namespace
+
+double GetXtFaceTolerance(const XtFace& face) {
+  const double floor = Body().brep ? Body().brep->GetTolerance() : kBrepTolerance;
+  if (!GivesTolerance(face.tolerance)) return floor;
+  return std::max(floor, face.tolerance);
+}
+
+namespace {
+
 bool PointOf(const XtVertex& v, QxgVector3d& out) {
   const XtPoint* p = XtGet<XtPoint>(v.point);
   if (p == nullptr) return false;
@@ -188,10 +198,9 @@ QxgSurface* BlendBeside(const XtEdge& edge) {
     (void)ConvertXtSurface(xt_get_node(Body().faceSurfaceIndex), nullptr);
     return Body().faceSurface;
   }
-  const XtFin* fin = XtGet<XtFin>(edge.fin);
-  for (const XtFin* f : {fin, fin ? XtGet<XtFin>(fin->other) : nullptr}) {
-    const XtLoop* loop = f ? XtGet<XtLoop>(f->loop) : nullptr;
-    const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
+  const XtFace *first = nullptr, *second = nullptr;
+  (void)GetXtEdgeFaces(edge, first, second);
+  for (const XtFace* face : {first, second}) {
     const xt_node* surface = face ? xt_get_node(face->surface) : nullptr;
     if (surface != nullptr && xt_is_blended_edge(surface)) return ConvertXtSurface(surface, nullptr);
   }

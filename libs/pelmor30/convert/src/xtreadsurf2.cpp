@@ -409,6 +409,7 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   if (!guard.Ok()) return nullptr;  // a surface built on itself
   int rev = 0;
   QxSmartPtr<QxgSurface> made(Dispatch(record, rev));
+  ReportXtConversionStatistic("SURFACE", *record, made.Get() != nullptr);
   // The true flag is cached whatever the first caller asked for.
   auto& entry = body.surfaces[index];
   entry.object = made;

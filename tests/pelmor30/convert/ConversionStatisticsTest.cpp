@@ -1,0 +1,66 @@
+// Conversion statistics: with both the curve statistics and the debug statistics on, every
+// surface and curve node converted is reported under its type name; with either off, none is.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/IoAndProgress.h"
+#include "convert/XtConvert.h"
+#include "kernel/QxContext.h"
+#include "support/TestSupport.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+std::u16string& Information() {
+  static std::u16string text;
+  return text;
+}
+int CaptureInformation(const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Information() += va_arg(args, const char16_t*);
+  va_end(args);
+  return 0;
+}
+
+// What the information callback receives while every body of a corpus file is converted.
+std::u16string ConvertWith(const std::filesystem::path& file, const std::vector<std::string>& environment) {
+  SetXtDebugEnvironmentForTest(environment);
+  QxScopedContext context;
+  BeginXtSession(nullptr);
+  SetXtUnitsForTest(1000.0, 1.0);
+  S_io_and_progress& io = CurrentIoAndProgress();
+  const IoInformationFunction former = io.information;
+  io.information = CaptureInformation;
+  Information().clear();
+  std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+  EXPECT_NE(stream, nullptr);
+  if (stream != nullptr && xt_read(stream, 1, 1) == 0) {
+    for (int r = 0; r < xt_get_record_count(); ++r)
+      if (XtAs<XtBody>(xt_get_record(r)) != nullptr)
+        QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_record(r), 0, 0));
+  }
+  io.information = former;
+  EndXtSession();
+  SetXtDebugEnvironmentForTest({});
+  return Information();
+}
+
+TEST(ConvertStatistics, SurfacesAndCurvesAreReportedByTypeWhenBothSwitchesAreOn) {
+  REQUIRE_CORPUS(corpus);
+  const auto file = corpus / "solids" / "alino93-handspringrobot" / "body.x_t";
+  const std::u16string both = ConvertWith(file, {"XTREAD_STATS", "VEXO_DEBUG_STATISTICS"});
+  EXPECT_NE(both.find(u"\nDEBUG_STATISTICS XTREAD_SURFACE_PLANE\n"), std::u16string::npos);
+  EXPECT_NE(both.find(u"\nDEBUG_STATISTICS XTREAD_CURVE_LINE\n"), std::u16string::npos);
+  EXPECT_EQ(both.find(u"_FAILURE"), std::u16string::npos);  // the file converts whole
+  for (const std::vector<std::string>& one :
+       {std::vector<std::string>{"VEXO_DEBUG_STATISTICS"}, std::vector<std::string>{"XTREAD_STATS"}})
+    EXPECT_EQ(ConvertWith(file, one).find(u"XTREAD_"), std::u16string::npos) << one.front();
+}
+
+}  // namespace
