@@ -72,7 +72,7 @@ class ConvertEdge : public ::testing::Test {
   // The edge's curve as its caller uses it: reversed when the flag comes back set.
   QxSmartPtr<QxgCurve> EdgeCurve() {
     int reversed = 0;
-    QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*arc.edge, &reversed, false));
+    QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*arc.edge, &reversed, nullptr, false));
     if (c && reversed) {
       EXPECT_EQ(c->Reverse(), 0);
     }

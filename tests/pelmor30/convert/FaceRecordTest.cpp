@@ -1,6 +1,6 @@
 // What a converted face records beside its geometry: a tolerance never below its B-rep's, the
-// single-loop mark, and on each loop the face's sense, set without turning the loop; and that a
-// finished body leaves no B-rep current for later reads.
+// single-loop mark, and on each loop the face's sense, set without turning the loop; that a
+// finished body leaves no B-rep current for later reads; and the curve item an edge may keep.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "Soundness.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxItems.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
@@ -70,6 +71,19 @@ TEST(ConvertFaceRecord, FacesKeepToleranceLoopMarkAndLoopSense) {
   EXPECT_GT(singleLoop, 0);
   EXPECT_LT(singleLoop, faces);
   EXPECT_GT(reversedFaces, 0);  // both senses are met
+}
+
+TEST(ConvertFaceRecord, AnEdgeKeepsACurveAsACurveItem) {
+  QxSmartPtr<QxEdge> edge(new QxEdge());
+  xtconv::AttachXtEdgeCurveItem(*edge, nullptr);
+  EXPECT_EQ(edge->FindAdditionalData(2012), nullptr);
+  QxgCurve* made = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0, 0, 0}, {1, 0, 0}, 3, made), 0);
+  QxSmartPtr<QxgCurve> line(made);
+  xtconv::AttachXtEdgeCurveItem(*edge, line.Get());
+  const auto* item = dynamic_cast<const QxCurveItem*>(edge->FindAdditionalData(2012));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCurve(), line.Get());
 }
 
 }  // namespace

@@ -226,9 +226,13 @@ bool AreXtNodesGeometricallyEqual(std::uint64_t a, std::uint64_t b, bool* revers
 // The faces on the two sides of an edge: the face of its fin's loop and that of the other fin's
 // loop (each null when a node on the way is missing). Always 0.
 int GetXtEdgeFaces(const XtEdge& edge, const XtFace*& first, const XtFace*& second);
+// Attaches a curve to an edge as a curve item in additional data 2012 (nothing for null).
+void AttachXtEdgeCurveItem(QxEdge& edge, QxgCurve* curve);
 
 // ---- topology below the face (xtreadedge2) ----
-QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, bool swap);
+// The curve of an edge trimmed to its vertices. When a blend boundary had to be made again,
+// `kept` (when given) receives the first curve, owned by the caller (count 0).
+QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, QxgCurve** kept, bool swap);
 // The tolerance of a converted face: its own, but never below the current B-rep's.
 double GetXtFaceTolerance(const XtFace& face);
 // The topology map of the body being made: node index -> kernel object (owned by the B-rep).

@@ -30,8 +30,20 @@ std::vector<const XtRegion*> XtOwnedRegions(const XtBody& body) {
   return out;
 }
 
+namespace {
+// Additional data of an edge holding the curve item of a curve it was first given.
+constexpr int kEdgeCurveItemType = 2012;
+}  // namespace
+
 void ClearXtTopologyMap() {
   ClearXtMap(Body().topology);
+}
+
+void AttachXtEdgeCurveItem(QxEdge& edge, QxgCurve* curve) {
+  if (curve == nullptr || !curve->IsKindOf(QxClassId::kCurve)) return;
+  QxSmartPtr<QxCurveItem> item(new QxCurveItem(curve, 0));
+  auto* entry = new QxAdditionalDataEntry(kEdgeCurveItemType, item.HandOver(), true, true);
+  if (edge.AddAdditionalData(entry) != 0) delete entry;
 }
 
 int GetXtEdgeFaces(const XtEdge& edge, const XtFace*& first, const XtFace*& second) {
@@ -523,7 +535,7 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
         if (Cancelled()) break;
         if (edge->curve == 0) continue;
         int reversed = 0;
-        QxSmartPtr<QxgCurve> curve(ConvertXtEdgeCurve(*edge, &reversed, false));
+        QxSmartPtr<QxgCurve> curve(ConvertXtEdgeCurve(*edge, &reversed, nullptr, false));
         ReportXtBodyRead(5, 1, -1);
         if (!curve) continue;
         // The edge runs against its curve: the item follows the edge.

@@ -284,7 +284,8 @@ QxgCurve* MakeXtEdgeSegment(const XtEdge& edge) {
   return Segment(p2, p1);  // an edge runs from its second vertex to its first
 }
 
-QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
+QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kept, bool swap) {
+  if (kept != nullptr) *kept = nullptr;
   const SkipRouteReset reset;
   int reversed = reversedIo ? *reversedIo : 0;
   const xt_node* curveNode = xt_get_node(edge.curve);
@@ -336,7 +337,9 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, bool swap) {
   else
     MatchByEnds(*k, p1, p2, t1, t2, e1, e2);
   if (!e1.found && !e2.found && k->IsKindOf(QxClassId::kCurveOnSurface)) {
-    // A blend boundary that misses both vertices: the curve is made again without that route.
+    // A blend boundary that misses both vertices: the curve is made again without that route,
+    // and the first curve goes to the caller that keeps it.
+    if (kept != nullptr) *kept = k.HandOver();
     Body().skipBlendBoundRoute = true;
     k = ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0);
     Body().skipBlendBoundRoute = false;
@@ -446,7 +449,7 @@ int RepairMissingCurve(const XtFin& fin, XtEdge& edge, bool& segment) {
   edge.curve = other->curve;  // the repair is kept in the node store
   if (QxCoEdge* found = FindXtTopology<QxCoEdge>(other->index); found != nullptr && !Body().topologyOnly) {
     int reversed = other->sense == '-' ? 1 : 0;
-    QxgCurve* c = ConvertXtEdgeCurve(edge, &reversed, false);
+    QxgCurve* c = ConvertXtEdgeCurve(edge, &reversed, nullptr, false);
     if (c == nullptr || found->GetEdge() == nullptr) {
       QxSmartPtr<QxgCurve> drop(c);
       return kFailed;
@@ -479,7 +482,9 @@ int MakeEdge(QxCoEdge& coedge, const XtFin& fin, const XtEdge& edge, bool segmen
   if (segment) {
     curve = MakeXtEdgeSegment(edge);
   } else {
-    curve = ConvertXtEdgeCurve(edge, &reversed, false);
+    QxgCurve* kept = nullptr;
+    curve = ConvertXtEdgeCurve(edge, &reversed, &kept, false);
+    if (kept != nullptr) AttachXtEdgeCurveItem(*made, QxSmartPtr<QxgCurve>(kept).Get());
   }
   if (curve == nullptr) return kFailed;
   made->SetCurve(curve);
