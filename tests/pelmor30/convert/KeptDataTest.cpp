@@ -113,4 +113,31 @@ TEST(ConvertKeptData, BodiesKeepTheirTextAndALaterReadMakesSurfacesAgain) {
   EXPECT_NEAR(area, 213362.458, 213362.458 * 1e-3);  // the STEP twin's area, in mm²
 }
 
+TEST(ConvertKeptData, AFailedSaveBeforeHandDoesNotCostLaterBodiesTheirText) {
+  REQUIRE_CORPUS(corpus);
+  QxScopedContext context;
+  QxReadParameters keep;
+  keep.keepParsedData = 1;
+  ASSERT_EQ(BeginXtSession(&keep), 0);
+  SetXtUnitsForTest(1000.0, 1.0);
+  ASSERT_EQ(ReadFile(corpus / "solids" / "alino93-handspringrobot" / "body.x_t"), 0);
+  // A save to a layout that does not exist fails and leaves the library's status negative.
+  ASSERT_LT(xt_save(9, "unused.x_t", 0), 0);
+  ASSERT_LT(xt_get_status(), 0);
+  int bodies = 0;
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const xt_node* record = xt_get_record(r);
+    if (XtAs<XtBody>(record) == nullptr) continue;
+    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
+    std::vector<const QxBrepModel*> models;
+    convtest::CollectBreps(item.Get(), models);
+    for (const QxBrepModel* model : models) {
+      EXPECT_NE(model->GetBrepData()->FindAdditionalData(KvParsedData::kAdditionalDataType), nullptr);
+      ++bodies;
+    }
+  }
+  EndXtSession();
+  EXPECT_GT(bodies, 0);
+}
+
 }  // namespace
