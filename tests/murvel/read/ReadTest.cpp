@@ -13,6 +13,7 @@
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
 #include "murvel/plugin/ReaderEntry.h"
+#include "platform/Platform.h"
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
@@ -304,13 +305,7 @@ struct Held {
 
 Held HeldNow() {
   Held held;
-  std::error_code error;
-  if (std::filesystem::is_directory("/proc/self/fd", error)) {
-    held.files = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
-         it.increment(error))
-      ++held.files;
-  }
+  held.files = platform::OpenHandleCount().value_or(-1);
 #if defined(__GLIBC__)
   held.heap = static_cast<long long>(mallinfo2().uordblks);
 #endif

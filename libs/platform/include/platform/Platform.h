@@ -185,6 +185,9 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // Whether a stream is an interactive terminal (a console on Windows), for output such as a
 // progress bar that only a person watching can use; false for files, pipes and null.
 bool IsTerminal(std::FILE* stream);
+// How many files, pipes and other handles the process holds open: its descriptors where the
+// system lists them (Linux), its handle count on Windows; none where it cannot be had.
+std::optional<long long> OpenHandleCount();
 // Text for a debugger: OutputDebugStringA on Windows; elsewhere standard error, and only when
 // the environment variable KALVORN_DEBUG_OUTPUT is set and not empty.
 void DebugOutput(const char* text);

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "src/common/Backend.h"
 
@@ -50,6 +52,18 @@ bool IsTerminal(std::FILE* stream) {
   if (!stream) return false;
   const int descriptor = fileno(stream);
   return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
+std::optional<long long> OpenHandleCount() {
+  std::error_code error;
+  std::filesystem::directory_iterator it("/proc/self/fd", error);
+  if (error) return std::nullopt;
+  long long count = 0;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return std::nullopt;
+    ++count;
+  }
+  return count - 1;  // less the descriptor of the listing itself
 }
 
 void DebugOutput(const char* text) {

@@ -80,6 +80,12 @@ bool IsTerminal(std::FILE* stream) {
   return descriptor >= 0 && _isatty(descriptor) != 0;
 }
 
+std::optional<long long> OpenHandleCount() {
+  DWORD count = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
+  return static_cast<long long>(count);
+}
+
 void DebugOutput(const char* text) {
   if (text) OutputDebugStringA(text);
 }
