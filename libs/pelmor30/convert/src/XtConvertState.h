@@ -163,6 +163,9 @@ QxgSurface* ConvertXtSurfaceCopy(const xt_node* record, int* reversed);
 // The boundary curve on `side` (0: v = 0, 1: v = 1) of the blend a surface node converts to, as a
 // new curve owned by the caller; null when the node converts to no blend.
 QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side);
+// Widens the box of a face's NURBS surface (also under an offset) to the node's stored surface
+// data where that reaches beyond it, in the directions that are not periodic.
+void FitXtSurfaceDataRange(const xt_node* record, QxFace& face);
 // Normalises N and completes a reference direction X; -1 when N is too short or X cannot be had.
 int CompleteXtAxisPair(QxgVector3d& axis, QxgVector3d& reference);
 // The range over which a B-spline of these distinct knots and multiplicities is defined.

@@ -97,7 +97,8 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
       return kFailed;
     }
     face.SetSurface(s);
-    body.faceSurface = s;
+    FitXtSurfaceDataRange(surfaceNode, face);
+    body.faceSurface = face.GetSurface();
   }
   forward = (node.sense != '-') != (reversed != 0);
   std::vector<const XtLoop*> loops = XtRing<XtLoop>::Collect(

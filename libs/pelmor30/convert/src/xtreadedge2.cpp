@@ -379,7 +379,12 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
     reverseAfter = true;
   }
   if (status != 0) return reversed ? Segment(p1, p2) : Segment(p2, p1);
-  if (reverseAfter && k->Reverse() != 0) return nullptr;
+  if (reverseAfter) {
+    if (const int code = k->Reverse(); code != 0) {
+      (void)QxgReportError(code, u"xtreadbody2", 1758, 0);
+      return nullptr;
+    }
+  }
   return k.HandOver();
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "XtConvertState.h"
+#include "kernel/QxReading.h"
 #include "kernel/geometry/QxgBlend.h"
 
 namespace xtconv {
@@ -284,7 +285,7 @@ QxgSurface* MakeBsplineSurf(const XtBsplineSurf& b) {
   return s;
 }
 
-QxgSurface* MakeBezierPatch(const XtBezierSurf& bz, const XtBasicPatch& patch) {
+QxgSurface* ConvertXtBezierPatch(const XtBezierSurf& bz, const XtBasicPatch& patch) {
   const int uo = bz.u_order, vo = bz.v_order;
   if (uo < 1 || vo < 1 || patch.bezier_vertices.size() / 3 != static_cast<std::size_t>(uo) * vo)
     return nullptr;
@@ -302,14 +303,14 @@ QxgSurface* MakeBezierPatch(const XtBezierSurf& bz, const XtBasicPatch& patch) {
   return s;
 }
 
-QxgSurface* ConvertPatchTree(const XtBezierSurf& bz, std::uint32_t index, int depth) {
+QxgSurface* ConvertXtPatchTree(const XtBezierSurf& bz, std::uint32_t index, int depth) {
   if (depth > kMaxNesting) return nullptr;
   const xt_node* node = xt_get_node(index);
-  if (const XtBasicPatch* patch = XtAs<XtBasicPatch>(node)) return MakeBezierPatch(bz, *patch);
+  if (const XtBasicPatch* patch = XtAs<XtBasicPatch>(node)) return ConvertXtBezierPatch(bz, *patch);
   const XtSuperPatch* sp = XtAs<XtSuperPatch>(node);
   if (sp == nullptr || sp->last != sp->first + 1) return nullptr;
-  QxSmartPtr<QxgSurface> first(ConvertPatchTree(bz, static_cast<std::uint32_t>(sp->first), depth + 1));
-  QxSmartPtr<QxgSurface> second(ConvertPatchTree(bz, static_cast<std::uint32_t>(sp->last), depth + 1));
+  QxSmartPtr<QxgSurface> first(ConvertXtPatchTree(bz, static_cast<std::uint32_t>(sp->first), depth + 1));
+  QxSmartPtr<QxgSurface> second(ConvertXtPatchTree(bz, static_cast<std::uint32_t>(sp->last), depth + 1));
   if (!first || !second) return nullptr;
   QxgSurface* joined = nullptr;
   if (first->Join(*second, sp->split_dir == 'U', joined) != 0 || joined == nullptr) return nullptr;
@@ -322,7 +323,7 @@ QxgSurface* MakeCps(const XtCps& c, int& reversed) {
   if (c.bspline != 0) return ConvertXtSurfaceCopy(xt_get_node(c.bspline), nullptr);
   const XtBezierSurf* bz = XtGet<XtBezierSurf>(c.bezier);
   if (bz == nullptr || bz->patch.size() != 1) return nullptr;
-  return ConvertPatchTree(*bz, static_cast<std::uint32_t>(bz->patch[0]), 0);
+  return ConvertXtPatchTree(*bz, static_cast<std::uint32_t>(bz->patch[0]), 0);
 }
 
 QxgSurface* MakeParasurf(const XtParasurf& p, int& reversed) {
@@ -409,6 +410,7 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   if (!guard.Ok()) return nullptr;  // a surface built on itself
   int rev = 0;
   QxSmartPtr<QxgSurface> made(Dispatch(record, rev));
+  if (made) (void)QxSourceForQxg::Attach(made.Get(), static_cast<int>(index));
   ReportXtConversionStatistic("SURFACE", *record, made.Get() != nullptr);
   // The true flag is cached whatever the first caller asked for.
   auto& entry = body.surfaces[index];
@@ -416,6 +418,37 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   entry.reversed = rev != 0;
   if (reversed && made) *reversed = rev != 0 ? 1 : 0;
   return made.Get();
+}
+
+void FitXtSurfaceDataRange(const xt_node* record, QxFace& face) {
+  const QxgSurface* surface = face.GetSurface();
+  if (surface == nullptr) return;
+  const XtBSurface* nurbs = nullptr;
+  if (XtAs<XtBSurface>(record) != nullptr && surface->IsKindOf(QxClassId::kBSplineSurface)) {
+    nurbs = XtAs<XtBSurface>(record);
+  } else if (const XtOffsetSurf* offset = XtAs<XtOffsetSurf>(record)) {
+    const auto* kernelOffset = dynamic_cast<const QxgOffsetSurface*>(surface);
+    if (kernelOffset != nullptr && kernelOffset->Base().IsKindOf(QxClassId::kBSplineSurface))
+      nurbs = XtGet<XtBSurface>(offset->surface);
+  }
+  const XtSurfaceData* data = nurbs ? XtGet<XtSurfaceData>(nurbs->data) : nullptr;
+  if (data == nullptr) return;
+  for (int k = 0; k < 2; ++k)
+    if (IsNullReal(data->intervals[k][0]) || IsNullReal(data->intervals[k][1])) return;
+  double box[4];
+  surface->GetParameterBox(box);
+  double fitted[4] = {box[0], box[1], box[2], box[3]};
+  bool beyond = false;
+  for (int k = 0; k < 2; ++k) {  // u, then v; IsPeriodic takes 1 for u and 0 for v
+    if (surface->IsPeriodic(k == 0 ? 1 : 0)) continue;
+    fitted[k] = data->intervals[k][0];
+    fitted[k + 2] = data->intervals[k][1];
+    beyond = beyond || fitted[k] < box[k] || fitted[k + 2] > box[k + 2];
+  }
+  if (!beyond) return;
+  // The surface is shared through the cache: the face takes its own copy with the wider box.
+  QxSmartPtr<QxgSurface> own(surface->Copy());
+  if (own && own->SetParameterBox(fitted) == 0) face.SetSurface(own.Get());
 }
 
 QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side) {
