@@ -186,6 +186,9 @@ QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache
 // The parameter-space B-spline of a B_CURVE (2-D form) or its 3-D curve.
 QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool bounded, double t0, double t1,
                           bool applyInterval);
+// ConvertXtBCurve with its interval applied: the entry of the fin curves.
+QxgCurve* ConvertXtBCurveBounded(const xt_node* record, int form, int* reversed, bool bounded, double t0,
+                                 double t1);
 // The first and second vertex of an edge: the `vertex` of its fin and of that fin's other.
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap);
 

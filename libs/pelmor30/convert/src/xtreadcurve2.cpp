@@ -450,6 +450,25 @@ QxgCurve* ConvertXtIntersectionCurve(const XtIntersection& n, int& reversed) {
   return c;
 }
 
+// Reversed exactly when the CPC's sense is '-'; its patch-based curves have no sense.
+QxgCurve* ConvertXtCpCurve(const XtCpc& n, int& reversed) {
+  reversed = Minus(n.sense);
+  return ConvertXtCurveCopy(xt_get_node(n.bspline != 0 ? n.bspline : n.bezier), nullptr, true, false, 0, 0);
+}
+
+QxgCurve* ConvertXtParaCurve(const XtParacurve& n, int& reversed) {
+  int inner = 0;
+  QxgCurve* c = ConvertXtCurveCopy(xt_get_node(n.cpc), &inner, true, false, 0, 0);
+  reversed = inner != Minus(n.sense);
+  return c;
+}
+
+// A BEZIER_CURVE of exactly one segment tree.
+QxgCurve* ConvertXtBezierCurve(const XtBezierCurve& n) {
+  if (n.segments.size() != 1) return nullptr;
+  return BuildXtBezierSegments(n, static_cast<std::uint32_t>(n.segments[0]), 0);
+}
+
 QxgCurve* Dispatch(const xt_node* record, int& reversed, bool bounded, double t0, double t1) {
   if (auto* n = XtAs<XtBCurve>(record)) return MakeBCurve(*n, 3, reversed, bounded, t0, t1, true);
   if (auto* n = XtAs<XtLine>(record)) return MakeLine(*n, reversed, bounded, t0, t1);
@@ -459,22 +478,9 @@ QxgCurve* Dispatch(const xt_node* record, int& reversed, bool bounded, double t0
   if (auto* n = XtAs<XtTrimmedCurve>(record)) return MakeTrimmed(*n, reversed);
   if (auto* n = XtAs<XtPeCurve>(record)) return ConvertXtPeCurve(*n, reversed);
   if (auto* n = XtAs<XtSpCurve>(record)) return ConvertXtSpCurve(*n, reversed, bounded, t0, t1);
-  if (auto* n = XtAs<XtCpc>(record)) {
-    // Reversed exactly when the CPC's sense is '-'; its patch-based curves have no sense.
-    reversed = Minus(n->sense);
-    return ConvertXtCurveCopy(xt_get_node(n->bspline != 0 ? n->bspline : n->bezier), nullptr, true, false, 0,
-                              0);
-  }
-  if (auto* n = XtAs<XtParacurve>(record)) {
-    int inner = 0;
-    QxgCurve* c = ConvertXtCurveCopy(xt_get_node(n->cpc), &inner, true, false, 0, 0);
-    reversed = inner != Minus(n->sense);
-    return c;
-  }
-  if (auto* n = XtAs<XtBezierCurve>(record)) {
-    if (n->segments.size() != 1) return nullptr;
-    return BuildXtBezierSegments(*n, static_cast<std::uint32_t>(n->segments[0]), 0);
-  }
+  if (auto* n = XtAs<XtCpc>(record)) return ConvertXtCpCurve(*n, reversed);
+  if (auto* n = XtAs<XtParacurve>(record)) return ConvertXtParaCurve(*n, reversed);
+  if (auto* n = XtAs<XtBezierCurve>(record)) return ConvertXtBezierCurve(*n);
   if (auto* n = XtAs<XtBsplineCurve>(record)) return ConvertXtBSplineCurveNode(*n);
   return nullptr;
 }
@@ -489,6 +495,11 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
   QxgCurve* c = MakeBCurve(*b, form, r, bounded, t0, t1, applyInterval);
   if (reversed) *reversed = r;
   return c;
+}
+
+QxgCurve* ConvertXtBCurveBounded(const xt_node* record, int form, int* reversed, bool bounded, double t0,
+                                 double t1) {
+  return ConvertXtBCurve(record, form, reversed, bounded, t0, t1, true);
 }
 
 void ReportXtConversionStatistic(const char* kind, const xt_node& record, bool made) {

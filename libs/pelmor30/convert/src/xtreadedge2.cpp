@@ -510,7 +510,7 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
   if (sp->sense == '+' && !IsNullReal(tc->param[0]) && !IsNullReal(tc->param[1]) &&
       tc->param[1] < tc->param[0])
     std::swap(tc->param[0], tc->param[1]);  // the repair is kept in the node store
-  QxSmartPtr<QxgCurve> bc(ConvertXtBCurve(bcNode, 2, nullptr, false, 0, 0, false));
+  QxSmartPtr<QxgCurve> bc(ConvertXtBCurveBounded(bcNode, 2, nullptr, false, 0, 0));
   if (!bc) return -1;
   bool reversed = false;
   double t1 = tc->param[0], t2 = tc->param[1];
