@@ -306,7 +306,7 @@ DgnError DgnRevolutionCreator::IsCurveOnAxis(const QxgCurve& curve, const DgnRev
   return kSuccess;
 }
 
-DgnError DgnRevolutionCreator::CreateExtremityFaces(const DgnElementList& profile, CurveList curves,
+DgnError DgnRevolutionCreator::CreateExtremityFaces(const DgnElementList& profile, const CurveList& curves,
                                                     const DgnRevolutionAxis& axis, FaceList& faces) const {
   EdgeList edges;
   DGN_TRY(wireframe::DgnEdgesFromCurvesCreator().CreateEdges(curves, edges));

@@ -60,7 +60,7 @@ class DgnRevolutionCreator : public utils::DgnPerFileLoggerHolder {
   DgnError AddInterpolationCurves(const DGNElemMultiPoint& element, wireframe::CurveList& curves) const;
   DgnError AddLineSegment(const DGNPoint& first, const DGNPoint& second, wireframe::CurveList& curves) const;
   DgnError IsCurveOnAxis(const QxgCurve& curve, const DgnRevolutionAxis& axis, bool& onAxis) const;
-  DgnError CreateExtremityFaces(const DgnElementList& profile, wireframe::CurveList curves,
+  DgnError CreateExtremityFaces(const DgnElementList& profile, const wireframe::CurveList& curves,
                                 const DgnRevolutionAxis& axis, FaceList& faces) const;
   bool NeedsExtremityFaces(double sweep, const wireframe::EdgeList& edges) const;
   DgnError CreateSectionExtremityFace(const wireframe::EdgeList& edges, QxSmartPtr<QxFace>& face) const;
