@@ -186,6 +186,8 @@ QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache
 // The parameter-space B-spline of a B_CURVE (2-D form) or its 3-D curve.
 QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool bounded, double t0, double t1,
                           bool applyInterval);
+// The parameter range of a NURBS_CURVE from its knots; -1 when they cannot be had.
+int GetXtNurbsCurveRange(const XtNurbsCurve& nurbs, double& start, double& end);
 // ConvertXtBCurve with its interval applied: the entry of the fin curves.
 QxgCurve* ConvertXtBCurveBounded(const xt_node* record, int form, int* reversed, bool bounded, double t0,
                                  double t1);

@@ -90,6 +90,22 @@ QxgCurve* MakeTrimmed(const XtTrimmedCurve& n, int& reversed) {
 
 // ---- B-spline curves ----
 
+// The distinct knots and multiplicities of a NURBS_CURVE, checked against their node counts.
+bool NurbsKnots(const XtNurbsCurve& n, std::vector<double>& knots, std::vector<int>& mult) {
+  const XtKnotSet* ks = XtGet<XtKnotSet>(n.knots);
+  const XtKnotMult* km = XtGet<XtKnotMult>(n.knot_mult);
+  if (ks == nullptr || km == nullptr || n.n_knots <= 0) return false;
+  const auto nk = static_cast<std::size_t>(n.n_knots);
+  if (ks->knots.size() < nk || km->multiplicities.size() < nk) return false;
+  knots.assign(ks->knots.begin(), ks->knots.begin() + static_cast<std::ptrdiff_t>(nk));
+  mult.clear();
+  for (std::size_t i = 0; i < nk; ++i) {
+    if (km->multiplicities[i] <= 0) return false;
+    mult.push_back(km->multiplicities[i]);
+  }
+  return true;
+}
+
 QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, double t0, double t1,
                      bool applyInterval) {
   reversed = Minus(b.sense);
@@ -116,17 +132,9 @@ QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, d
       poles.push_back(QxgVector3d{x[0], x[1], x[2]} * (scale / w));
     weights.push_back(w);
   }
-  const XtKnotSet* ks = XtGet<XtKnotSet>(n->knots);
-  const XtKnotMult* km = XtGet<XtKnotMult>(n->knot_mult);
-  if (ks == nullptr || km == nullptr || n->n_knots <= 0) return nullptr;
-  const auto nk = static_cast<std::size_t>(n->n_knots);
-  if (ks->knots.size() < nk || km->multiplicities.size() < nk) return nullptr;
-  std::vector<double> knots(ks->knots.begin(), ks->knots.begin() + static_cast<std::ptrdiff_t>(nk));
+  std::vector<double> knots;
   std::vector<int> mult;
-  for (std::size_t i = 0; i < nk; ++i) {
-    if (km->multiplicities[i] <= 0) return nullptr;
-    mult.push_back(km->multiplicities[i]);
-  }
+  if (!NurbsKnots(*n, knots, mult)) return nullptr;
   double start = 0, end = 0;
   ComputeXtKnotRange(mult, knots, n->degree, start, end);
   if (!n->rational) weights.clear();
@@ -495,6 +503,14 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
   QxgCurve* c = MakeBCurve(*b, form, r, bounded, t0, t1, applyInterval);
   if (reversed) *reversed = r;
   return c;
+}
+
+int GetXtNurbsCurveRange(const XtNurbsCurve& nurbs, double& start, double& end) {
+  std::vector<double> knots;
+  std::vector<int> mult;
+  if (!NurbsKnots(nurbs, knots, mult)) return -1;
+  ComputeXtKnotRange(mult, knots, nurbs.degree, start, end);
+  return 0;
 }
 
 QxgCurve* ConvertXtBCurveBounded(const xt_node* record, int form, int* reversed, bool bounded, double t0,

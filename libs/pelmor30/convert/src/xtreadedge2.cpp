@@ -520,15 +520,17 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
       reversed = sp->sense == '-';
       if (t1 > t2) std::swap(t1, t2);
     } else {
-      const double period = r.end - r.start;
+      double lo = r.start, hi = r.end;
+      if (GetXtNurbsCurveRange(*nurbs, lo, hi) != 0) return -1;
+      const double period = hi - lo;
       if (tc->param[1] < tc->param[0]) {
         reversed = true;
         std::swap(t1, t2);
       }
-      if (period > 0 && t2 > r.end && t1 - period >= r.start) {
+      if (period > 0 && t2 > hi && t1 - period >= lo) {
         t1 -= period;
         t2 -= period;
-      } else if (period > 0 && t1 < r.start && t2 + period <= r.end) {
+      } else if (period > 0 && t1 < lo && t2 + period <= hi) {
         t1 += period;
         t2 += period;
       }
