@@ -8,6 +8,7 @@
 
 #include "base/IoAndProgress.h"
 #include "base/QxWideString.h"
+#include "kernel/QxReaderTable.h"
 
 class QxInfoFastCheck;
 class QxInfoLoadFile;
@@ -44,24 +45,6 @@ Session& CurrentSession();
 S_io_and_progress MakeCallbackBlock();
 // Takes a bar that a read left behind off standard error.
 void EndProgress();
-
-// The host's entry table as the plug-in fills it: only the members it touches are named.
-struct ReaderFunctionTable {
-  unsigned char reserved0[0x20] = {};
-  QxWideString messageLibraryPath;        // 0x20
-  std::uint8_t messageLibraryLoaded = 0;  // 0x28
-  unsigned char reserved1[0x0F] = {};
-  int (*fastCheck)(QxInfoFastCheck&) = nullptr;                 // 0x38
-  int (*setIoAndProgress)(const S_io_and_progress&) = nullptr;  // 0x40
-  unsigned char reserved2[0x10] = {};
-  int (*readAllProducts)(QxInfoLoadFile&, QxModelFile&) = nullptr;  // 0x58
-  unsigned char reserved3[0x08] = {};
-};
-static_assert(offsetof(ReaderFunctionTable, messageLibraryPath) == 0x20);
-static_assert(offsetof(ReaderFunctionTable, messageLibraryLoaded) == 0x28);
-static_assert(offsetof(ReaderFunctionTable, fastCheck) == 0x38);
-static_assert(offsetof(ReaderFunctionTable, setIoAndProgress) == 0x40);
-static_assert(offsetof(ReaderFunctionTable, readAllProducts) == 0x58);
 
 // UTF-16 to UTF-8 (empty for null).
 std::string Utf8(const char16_t* text);

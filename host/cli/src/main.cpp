@@ -20,7 +20,6 @@ namespace {
 enum ExitCode : int { kRead = 0, kRefused = 1, kUsage = 2 };
 
 constexpr const char* kPluginName = KALVORN_PLUGIN_NAME;
-using LoadFunctionsEntry = int (*)(host::ReaderFunctionTable*);
 
 struct Options {
   std::string file;
@@ -87,9 +86,9 @@ int Run(const Options& options) {
   const std::unique_ptr<platform::Library> plugin = platform::Library::Open(options.plugin);
   if (!plugin)
     return Fail("cannot load the plug-in " + options.plugin + ": " + platform::LastSystemErrorText());
-  auto load = reinterpret_cast<LoadFunctionsEntry>(plugin->Symbol("KalvornLoadFunctions"));
+  auto load = reinterpret_cast<ReaderLoadFunctions>(plugin->Symbol("KalvornLoadFunctions"));
   if (!load) return Fail("the plug-in " + options.plugin + " has no entry KalvornLoadFunctions");
-  host::ReaderFunctionTable table;
+  ReaderFunctionTable table;
   if (load(&table) != 0 || !table.fastCheck || !table.setIoAndProgress || !table.readAllProducts) {
     return Fail("the plug-in did not fill its entry table");
   }
