@@ -1,5 +1,6 @@
 // Conversion statistics: with both the curve statistics and the debug statistics on, every
-// surface and curve node converted is reported under its type name; with either off, none is.
+// surface and curve node converted is reported under its type name, and intersection curves say
+// whether they carry parameter data; with either off, none of these is.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -58,6 +59,12 @@ TEST(ConvertStatistics, SurfacesAndCurvesAreReportedByTypeWhenBothSwitchesAreOn)
   EXPECT_NE(both.find(u"\nDEBUG_STATISTICS XTREAD_SURFACE_PLANE\n"), std::u16string::npos);
   EXPECT_NE(both.find(u"\nDEBUG_STATISTICS XTREAD_CURVE_LINE\n"), std::u16string::npos);
   EXPECT_EQ(both.find(u"_FAILURE"), std::u16string::npos);  // the file converts whole
+  // Intersection curves tell whether they carry parameter data.
+  const std::u16string cone =
+      ConvertWith(corpus / "solids" / "benklinger-one-hand-ps4-controller" / "Cone.x_t",
+                  {"XTREAD_STATS", "VEXO_DEBUG_STATISTICS"});
+  EXPECT_NE(cone.find(u"XTREAD_CURVE_INTERSECTION"), std::u16string::npos);
+  EXPECT_NE(cone.find(u"XTREAD_INTERSECTION_CURVE_WITH"), std::u16string::npos);
   for (const std::vector<std::string>& one :
        {std::vector<std::string>{"VEXO_DEBUG_STATISTICS"}, std::vector<std::string>{"XTREAD_STATS"}})
     EXPECT_EQ(ConvertWith(file, one).find(u"XTREAD_"), std::u16string::npos) << one.front();

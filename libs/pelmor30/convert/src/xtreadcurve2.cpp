@@ -143,6 +143,10 @@ QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, d
     return nullptr;
   QxSmartPtr<QxgCurve> hold(c);
   (void)c->SetInterval({start, end});
+  if (n->closed && !n->periodic) {
+    if (AreXtDebugStatisticsOn()) ReportXtStatistic("XTREAD_UV_CLOSED_NOT_PERIODIC");
+    if (c->IsClosed(0) && AreXtDebugStatisticsOn()) ReportXtStatistic("XTREAD_UV_CLOSED_MADE_PERIODIC");
+  }
   if (bounded && applyInterval) {
     double lo = std::min(t0, t1), hi = std::max(t0, t1);
     if (!n->periodic) {
@@ -313,6 +317,10 @@ QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   const double scale = OrDefault(chart, &XtChart::base_scale, 1.0, true);
   const double chordal = OrDefault(chart, &XtChart::chordal_error, 1.0, false);
   const double angular = OrDefault(chart, &XtChart::angular_error, 1e-6, false);
+  if (AreXtCurveStatisticsOn() && AreXtDebugStatisticsOn())
+    ReportXtStatistic(XtGet<XtIntersectionData>(n.data) != nullptr
+                          ? "XTREAD_INTERSECTION_CURVE_WITH_DATA"
+                          : "XTREAD_INTERSECTION_CURVE_WITHOUT_DATA");
   // Parameter pairs on each surface, one pair per point and surface named by the flag word.
   std::vector<double> uv1, uv2;
   if (const XtIntersectionData* d = XtGet<XtIntersectionData>(n.data); d != nullptr) {
