@@ -285,7 +285,8 @@ std::size_t ChartPoints(const XtChart& chart) {
 }
 
 // The points of an intersection: 'T' limit points around the chart points.
-std::vector<QxgVector3d> LimitPoints(const XtChart* chart, const XtLimit& start, const XtLimit& end) {
+std::vector<QxgVector3d> BuildXtIntersectionLimits(const XtChart* chart, const XtLimit& start,
+                                                   const XtLimit& end) {
   std::vector<QxgVector3d> out;
   if (start.type == 'T' || chart == nullptr) out.push_back(Vec(start.points[0].position));
   if (chart != nullptr)
@@ -311,7 +312,7 @@ QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   const XtLimit* end = XtGet<XtLimit>(n.end);
   const XtChart* chart = XtGet<XtChart>(n.chart);
   if (!k1 || !k2 || start == nullptr || end == nullptr) return nullptr;
-  const std::vector<QxgVector3d> points = LimitPoints(chart, *start, *end);
+  const std::vector<QxgVector3d> points = BuildXtIntersectionLimits(chart, *start, *end);
   if (points.empty()) return nullptr;
   const double base = OrDefault(chart, &XtChart::base_parameter, 0.0, false);
   const double scale = OrDefault(chart, &XtChart::base_scale, 1.0, true);
@@ -440,7 +441,7 @@ QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBl
   const XtLimit* end = GetXtLimit(n.end, nullptr);
   const XtChart* chart = GetXtChart(n.chart, nullptr);
   if (start == nullptr || end == nullptr || chart == nullptr) return nullptr;
-  const std::vector<QxgVector3d> points = LimitPoints(chart, *start, *end);
+  const std::vector<QxgVector3d> points = BuildXtIntersectionLimits(chart, *start, *end);
   blend->SetData(points);
   flip = RunsAgainst(*k, points);
   (void)blend->Update();
