@@ -2,6 +2,7 @@
 // of points and radii are multiplied by the length scale; offsets and old-family poles are
 // taken as stored.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -205,7 +206,54 @@ QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
   return s;
 }
 
+// A blend whose range is (0, 0): a blend shrunk to its spine, which stands as a ring curve for
+// the blends built on it.
+const XtBlendedEdge* DegenerateBlend(XtPtr index) {
+  const XtBlendedEdge* b = XtGet<XtBlendedEdge>(index);
+  return b != nullptr && b->range[0] == 0.0 && b->range[1] == 0.0 ? b : nullptr;
+}
+
+// A blend of type 'E' rolling on degenerate blends: each degenerate support gives its spine as
+// the ring curve on its side; the other support is converted as usual. Radii as stored.
+QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
+  reversed = SenseIsMinus(b.sense);
+  double r[2] = {b.range[0], b.range[1]};
+  QxgSurface* support[2] = {nullptr, nullptr};
+  QxSmartPtr<QxgCurve> ring[2];
+  std::array<QxgSurface*, 2> kept{};  // the supports of the last degenerate support
+  bool any = false;
+  for (int i = 0; i < 2; ++i) {
+    const XtBlendedEdge* degenerate = DegenerateBlend(b.surface[static_cast<std::size_t>(i)]);
+    if (degenerate == nullptr) continue;
+    any = true;
+    ring[i] = ConvertXtCurveCopy(xt_get_node(degenerate->spine), nullptr, true, false, 0, 0);
+    if (!ring[i]) return nullptr;
+    for (int k = 0; k < 2; ++k)
+      kept[static_cast<std::size_t>(k)] =
+          ConvertXtSurface(xt_get_node(degenerate->surface[static_cast<std::size_t>(k)]), nullptr);
+  }
+  if (!any) return nullptr;
+  for (int i = 0; i < 2; ++i) {
+    if (ring[i]) continue;
+    int sr = 0;
+    support[i] = ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr);
+    if (support[i] == nullptr) return nullptr;
+    if (sr) r[i] = -r[i];
+  }
+  int spineReversed = 0;
+  QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
+  if (spine == nullptr) return nullptr;
+  QxgSurface* s = nullptr;
+  if (QxgBlendXt::Create(support[0], support[1], spine, r[0], r[1], 1, ring[0].Get(), ring[1].Get(), &kept,
+                         s) != 0)
+    return nullptr;
+  if (!spineReversed) s->Reverse(0);
+  return s;
+}
+
 QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
+  if (b.type == 'E' && (DegenerateBlend(b.surface[0]) != nullptr || DegenerateBlend(b.surface[1]) != nullptr))
+    return ConvertXtBlendOfBlends(b, reversed);
   reversed = SenseIsMinus(b.sense);
   if (b.range[0] == 0.0 || b.range[1] == 0.0) return nullptr;
   const double scale = Session().lengthScale;
