@@ -18,11 +18,14 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
+#include "DesignRead.h"
+
 namespace {
 
+using geometrytest::kStored;
+using geometrytest::Read;
 using testsupport::dgn::V8Record;
 
-constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
 constexpr std::uint64_t kSurfaceId = 70;
 
 struct Grid {
@@ -63,56 +66,21 @@ std::vector<V8Record> Surface(const Grid& g) {
   return records;
 }
 
-class Read {
- public:
-  explicit Read(const std::vector<V8Record>& elements) {
-    testsupport::dgn::V8Units metres;
-    metres.masterFirst = 1.0;
-    metres.masterSecond = 1.0;
-    metres.uorsPerResolution = kStored;
-    const auto bytes = testsupport::dgn::V8FileWriter()
-                           .Model(0, "Plan", metres)
-                           .DefaultModel(0)
-                           .Elements(0, testsupport::dgn::Join(elements))
-                           .Build();
-    const std::string path = (folder_.Path() / "surface.dgn").string();
-    EXPECT_TRUE(testsupport::dgn::WriteFile(path, bytes));
-    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
-    result_ = murvel::ReadAllProducts(load, model_);
-  }
-  int Result() const { return result_; }
-
-  // The surface of the element's one face, or null.
-  const QxgSurface* SurfaceOf(std::uint64_t id) const {
-    const QxgSurface* found = nullptr;
-    if (!model_.GetRoot()) return nullptr;
-    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
-      const auto* model = QxDynamicCast<const QxBrepModel>(node.item);
-      if (model && !found && node.graphics.secondId == static_cast<std::int32_t>(id) &&
-          model->GetBrepData()) {
-        QxTArray<QxFace*> faces;
-        model->GetBrepData()->GetFaces(faces);
-        if (faces.GetCount() == 1) found = faces[0]->GetSurface();
-      }
-      return true;
-    });
-    return found;
-  }
-  bool Counted(std::u16string_view message) const {
-    const auto messages = captured_.Messages();
-    return std::any_of(messages.begin(), messages.end(), [&](const murveltest::Sent& sent) {
-      return sent.format.find(message) != std::u16string::npos;
-    });
-  }
-
- private:
-  testsupport::ScratchFolder folder_;
-  QxScopedContext context_;
-  murveltest::CapturedMessages captured_;
-  QxLoadReport report_;
-  QxModelFile model_;
-  int result_ = -1;
-};
+// The surface of element `id`'s one face, or null.
+const QxgSurface* SurfaceOf(const Read& read, std::uint64_t id) {
+  const QxgSurface* found = nullptr;
+  if (!read.Model().GetRoot()) return nullptr;
+  QxWalkModel(*read.Model().GetRoot(), [&](const QxWalkNode& node) {
+    const auto* model = QxDynamicCast<const QxBrepModel>(node.item);
+    if (model && !found && node.graphics.secondId == static_cast<std::int32_t>(id) && model->GetBrepData()) {
+      QxTArray<QxFace*> faces;
+      model->GetBrepData()->GetFaces(faces);
+      if (faces.GetCount() == 1) found = faces[0]->GetSurface();
+    }
+    return true;
+  });
+  return found;
+}
 
 struct Sample {
   double u, v;
@@ -135,7 +103,7 @@ TEST(BSplineSurfaceRead, PoleGridIsEvaluatedAtItsOwnKnots) {
   // pole of each row sits at u = 0.25 and the middle row at v = 0.5.
   const Read read(Surface({}));
   ASSERT_EQ(read.Result(), 0);
-  const QxgSurface* surface = read.SurfaceOf(kSurfaceId);
+  const QxgSurface* surface = SurfaceOf(read, kSurfaceId);
   ASSERT_NE(surface, nullptr);
   ExpectSamples(*surface,
                 {{0.25, 0.5, {10, 1, 1}}, {1, 0, {20, 0, 0}}, {0, 1, {0, 2, 0}}, {1, 1, {20, 2, 4}}});
@@ -152,7 +120,7 @@ TEST(BSplineSurfaceRead, WeightsFollowTheirPoles) {
   g.weightRows.assign(3, {1.0, 3.0, 1.0});
   const Read read(Surface(g));
   ASSERT_EQ(read.Result(), 0);
-  const QxgSurface* surface = read.SurfaceOf(kSurfaceId);
+  const QxgSurface* surface = SurfaceOf(read, kSurfaceId);
   ASSERT_NE(surface, nullptr);
   ExpectSamples(*surface, {{0.125, 0.5, {7.5, 1, 0.75}}, {0.25, 0.5, {10, 1, 1}}});
 }
@@ -168,7 +136,7 @@ TEST(BSplineSurfaceRead, FewerRowsThanAnnouncedMakeTheSurfaceOfTheRows) {
     const Read read(Surface(g));
     ASSERT_EQ(read.Result(), 0);
     EXPECT_TRUE(read.Counted(u"unexpected total number(s) of poles"));
-    const QxgSurface* surface = read.SurfaceOf(kSurfaceId);
+    const QxgSurface* surface = SurfaceOf(read, kSurfaceId);
     ASSERT_NE(surface, nullptr);
     // The V knots are uniform over the three rows.
     ExpectSamples(*surface, {{0.25, 0.5, {10, 1, 1}}, {1, 1, {20, 2, 4}}});
@@ -199,7 +167,7 @@ TEST(BSplineSurfaceRead, DamagedCountsCostOnlyTheElement) {
     SCOPED_TRACE(c.name);
     const Read read(Surface(c.grid));
     ASSERT_EQ(read.Result(), 0);
-    EXPECT_EQ(read.SurfaceOf(kSurfaceId), nullptr);
+    EXPECT_EQ(SurfaceOf(read, kSurfaceId), nullptr);
     EXPECT_TRUE(read.Counted(c.message));
   }
 }

@@ -26,80 +26,18 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
-#include "DesignRecords.h"
+#include "DesignRead.h"
 
 namespace {
 
 using geometrytest::GeometryHeader;
-using geometrytest::kStored;
+using geometrytest::Measured;
+using geometrytest::MeasureOf;
 using geometrytest::MultiPoint;
 using geometrytest::P;
+using geometrytest::Read;
 using geometrytest::Stored;
 using testsupport::dgn::V8Record;
-
-class Read {
- public:
-  explicit Read(const std::vector<V8Record>& elements) {
-    testsupport::dgn::V8Units metres;
-    metres.masterFirst = 1.0;
-    metres.masterSecond = 1.0;
-    metres.uorsPerResolution = kStored;
-    const auto bytes = testsupport::dgn::V8FileWriter()
-                           .Model(0, "Plan", metres)
-                           .DefaultModel(0)
-                           .Elements(0, testsupport::dgn::Join(elements))
-                           .Build();
-    const std::string path = (folder_.Path() / "boundary.dgn").string();
-    EXPECT_TRUE(testsupport::dgn::WriteFile(path, bytes));
-    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
-    result_ = murvel::ReadAllProducts(load, model_);
-  }
-  int Result() const { return result_; }
-
-  const QxRepresentationItem* Item(std::uint64_t id, QxMatrix* world = nullptr) const {
-    const QxRepresentationItem* found = nullptr;
-    if (!model_.GetRoot()) return nullptr;
-    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
-      if (node.item && !found && node.graphics.secondId == static_cast<std::int32_t>(id)) {
-        found = node.item;
-        if (world) *world = node.world;
-      }
-      return true;
-    });
-    return found;
-  }
-  bool Counted(std::u16string_view message) const {
-    const auto messages = captured_.Messages();
-    return std::any_of(messages.begin(), messages.end(), [&](const murveltest::Sent& sent) {
-      return sent.format.find(message) != std::u16string::npos;
-    });
-  }
-
- private:
-  testsupport::ScratchFolder folder_;
-  QxScopedContext context_;
-  murveltest::CapturedMessages captured_;
-  QxLoadReport report_;
-  QxModelFile model_;
-  int result_ = -1;
-};
-
-struct Measured {
-  int kind = 0;
-  int faces = 0;
-  measure::BrepMeasure measure;
-};
-
-Measured MeasureOf(const Read& read, std::uint64_t id) {
-  Measured out;
-  QxMatrix world;
-  const auto* model = QxDynamicCast<const QxBrepModel>(read.Item(id, &world));
-  if (!model) return out;
-  out.kind = model->GetKind();
-  out.faces = model->GetBrepData() ? model->GetBrepData()->GetFaceCount() : 0;
-  out.measure = measure::MeasureBrepModel(*model, world);
-  return out;
-}
 
 // A quadratic B-spline curve (order 3) over three poles with the given weight row, if any.
 std::vector<V8Record> RationalCurve(std::uint64_t id, const std::vector<double>& weights) {

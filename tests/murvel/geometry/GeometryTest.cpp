@@ -22,7 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
-#include "DesignRecords.h"
+#include "DesignRead.h"
 
 namespace {
 
@@ -31,10 +31,12 @@ using geometrytest::kDegree;
 using geometrytest::kPi;
 using geometrytest::kStored;
 using geometrytest::Line;
+using geometrytest::Measured;
+using geometrytest::MeasureOf;
 using geometrytest::MultiPoint;
 using geometrytest::P;
+using geometrytest::Read;
 using geometrytest::Stored;
-using testsupport::dgn::Bytes;
 using testsupport::dgn::V8Record;
 
 constexpr std::uint16_t kEllipse = 15;
@@ -64,54 +66,6 @@ V8Record Header(std::uint16_t type, std::uint64_t id, std::uint32_t children) {
   return record;
 }
 
-Bytes Drawing(const std::vector<V8Record>& elements) {
-  testsupport::dgn::V8Units metres;
-  metres.masterFirst = 1.0;
-  metres.masterSecond = 1.0;
-  metres.uorsPerResolution = kStored;
-  return testsupport::dgn::V8FileWriter()
-      .Model(0, "Plan", metres)
-      .DefaultModel(0)
-      .Elements(0, testsupport::dgn::Join(elements))
-      .Build();
-}
-
-// One read, kept alive so that its items can be measured.
-class Read {
- public:
-  explicit Read(const std::vector<V8Record>& elements) {
-    const std::string path = (folder_.Path() / "geometry.dgn").string();
-    EXPECT_TRUE(testsupport::dgn::WriteFile(path, Drawing(elements)));
-    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
-    result_ = murvel::ReadAllProducts(load, model_);
-  }
-  int Result() const { return result_; }
-
-  // The item of element `id` and its world placement, or null.
-  const QxRepresentationItem* Item(std::uint64_t id, QxMatrix* world = nullptr) const {
-    const QxRepresentationItem* found = nullptr;
-    if (!model_.GetRoot()) return nullptr;
-    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
-      if (node.item && !found && node.graphics.secondId == static_cast<std::int32_t>(id)) {
-        found = node.item;
-        if (world) *world = node.world;
-      }
-      return true;
-    });
-    return found;
-  }
-  const QxLoadReport& Report() const { return report_; }
-  std::vector<murveltest::Sent> Messages() const { return captured_.Messages(); }
-
- private:
-  testsupport::ScratchFolder folder_;
-  QxScopedContext context_;
-  murveltest::CapturedMessages captured_;
-  QxLoadReport report_;
-  QxModelFile model_;
-  int result_ = -1;
-};
-
 void ExpectNear(const QxgVector3d& p, const P& expected) {
   EXPECT_NEAR(p.x, expected.x, 1e-9);
   EXPECT_NEAR(p.y, expected.y, 1e-9);
@@ -121,23 +75,6 @@ void ExpectNear(const QxgVector3d& p, const P& expected) {
 const QxgCurve* CurveOf(const QxRepresentationItem* item) {
   const auto* curve = QxDynamicCast<const QxCurveItem>(item);
   return curve ? curve->GetCurve() : nullptr;
-}
-
-struct Measured {
-  int kind = 0;
-  int faces = 0;
-  measure::BrepMeasure measure;
-};
-
-Measured MeasureOf(const Read& read, std::uint64_t id) {
-  Measured out;
-  QxMatrix world;
-  const auto* model = QxDynamicCast<const QxBrepModel>(read.Item(id, &world));
-  if (!model) return out;
-  out.kind = model->GetKind();
-  out.faces = model->GetBrepData() ? model->GetBrepData()->GetFaceCount() : 0;
-  out.measure = measure::MeasureBrepModel(*model, world);
-  return out;
 }
 
 const std::array<double, 4> kQuarterTurn{std::sqrt(0.5), 0, 0, std::sqrt(0.5)};

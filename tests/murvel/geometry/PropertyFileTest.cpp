@@ -18,14 +18,17 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
+#include "DesignRead.h"
+
 namespace {
 
+using geometrytest::kStored;
+using geometrytest::Read;
 using testsupport::dgn::AssociationRecord;
 using testsupport::dgn::Bytes;
 using testsupport::dgn::PropertyRecord;
 using testsupport::dgn::V8Record;
 
-constexpr double kStored = 10000.0;  // stored units per metre
 constexpr std::uint16_t kGeometryProperty = 0x5718;
 constexpr std::uint16_t kParametric = 106;
 constexpr std::uint16_t kDependencyLinkage = 0x56D0;
@@ -98,12 +101,8 @@ Bytes Drawing(const std::vector<double>& transformation) {
   values.insert(values.end(), doubles.begin(), doubles.end());
   const Bytes geometry = GeometryPayload({{13, QuarterTurnMatrix()}, {25, SquareMesh()}});
   const Bytes placement = GeometryPayload({{34, values}});
-  testsupport::dgn::V8Units metres;
-  metres.masterFirst = 1.0;
-  metres.masterSecond = 1.0;
-  metres.uorsPerResolution = kStored;
   return testsupport::dgn::V8FileWriter()
-      .Model(0, "Plan", metres)
+      .Model(0, "Plan", geometrytest::Metres())
       .DefaultModel(0)
       .Elements(0, ParametricElement().Build())
       .Associations(
@@ -115,19 +114,12 @@ Bytes Drawing(const std::vector<double>& transformation) {
 
 // Reads the drawing and gives the corners of its one mesh in root coordinates.
 std::vector<QxgVector3d> MeshPoints(const Bytes& drawing, double& area) {
-  testsupport::ScratchFolder folder;
-  QxScopedContext context;
-  murveltest::CapturedMessages captured;
-  QxLoadReport report;
-  QxModelFile model;
-  const std::string path = (folder.Path() / "property.dgn").string();
-  EXPECT_TRUE(testsupport::dgn::WriteFile(path, drawing));
-  QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report);
-  EXPECT_EQ(murvel::ReadAllProducts(load, model), 0);
+  const Read read(drawing);
+  EXPECT_EQ(read.Result(), 0);
   measure::Mesh mesh;
   std::size_t meshes = 0;
-  if (model.GetRoot()) {
-    QxWalkModel(*model.GetRoot(), [&](const QxWalkNode& node) {
+  if (read.Model().GetRoot()) {
+    QxWalkModel(*read.Model().GetRoot(), [&](const QxWalkNode& node) {
       if (const auto* poly = QxDynamicCast<const QxPolyBrepModel>(node.item)) {
         ++meshes;
         EXPECT_TRUE(measure::MeshOf(*poly, node.world, mesh));

@@ -22,7 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
 
-#include "DesignRecords.h"
+#include "DesignRead.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ using geometrytest::kStored;
 using geometrytest::Line;
 using geometrytest::MultiPoint;
 using geometrytest::P;
+using geometrytest::Read;
 using geometrytest::Stored;
 using testsupport::dgn::V8Record;
 
@@ -110,52 +111,9 @@ V8Record RuleArc(const Placement& place, std::uint64_t id, double radius, double
   return Arc(id, place.map({0, 0, z}), radius, place.flat, start, sweep, kRuleClass);
 }
 
-class Read {
- public:
-  explicit Read(const std::vector<V8Record>& elements) {
-    testsupport::dgn::V8Units metres;
-    metres.masterFirst = 1.0;
-    metres.masterSecond = 1.0;
-    metres.uorsPerResolution = kStored;
-    const auto bytes = testsupport::dgn::V8FileWriter()
-                           .Model(0, "Plan", metres)
-                           .DefaultModel(0)
-                           .Elements(0, testsupport::dgn::Join(elements))
-                           .Build();
-    const std::string path = (folder_.Path() / "revolution.dgn").string();
-    EXPECT_TRUE(testsupport::dgn::WriteFile(path, bytes));
-    QxInfoLoadFile load(QxWideString(TString(path.c_str())), &report_);
-    result_ = murvel::ReadAllProducts(load, model_);
-  }
-  int Result() const { return result_; }
-
-  const QxBrepModel* Model(std::uint64_t id, QxMatrix& world) const {
-    const QxRepresentationItem* found = nullptr;
-    if (!model_.GetRoot()) return nullptr;
-    QxWalkModel(*model_.GetRoot(), [&](const QxWalkNode& node) {
-      if (node.item && !found && node.graphics.secondId == static_cast<std::int32_t>(id)) {
-        found = node.item;
-        world = node.world;
-      }
-      return true;
-    });
-    return QxDynamicCast<const QxBrepModel>(found);
-  }
-  bool HasMessage(std::u16string_view text) const {
-    const auto messages = captured_.Messages();
-    return std::any_of(messages.begin(), messages.end(), [&](const murveltest::Sent& sent) {
-      return sent.format.find(text) != std::u16string::npos;
-    });
-  }
-
- private:
-  testsupport::ScratchFolder folder_;
-  QxScopedContext context_;
-  murveltest::CapturedMessages captured_;
-  QxLoadReport report_;
-  QxModelFile model_;
-  int result_ = -1;
-};
+const QxBrepModel* BrepOf(const Read& read, std::uint64_t id, QxMatrix& world) {
+  return QxDynamicCast<const QxBrepModel>(read.Item(id, &world));
+}
 
 struct Measured {
   int kind = 0;
@@ -165,10 +123,10 @@ struct Measured {
   std::vector<std::vector<QxgVector3d>> planes;
 };
 
-Measured MeasureOf(const Read& read, std::uint64_t id) {
+Measured MeasureWithPlanes(const Read& read, std::uint64_t id) {
   Measured out;
   QxMatrix world;
-  const QxBrepModel* model = read.Model(id, world);
+  const QxBrepModel* model = BrepOf(read, id, world);
   if (!model || !model->GetBrepData()) return out;
   out.kind = model->GetKind();
   out.faces = model->GetBrepData()->GetFaceCount();
@@ -230,7 +188,7 @@ TEST(RevolutionRead, ClosedProfileTurnedPartlyGetsEndFaces) {
                                   RuleArc(place, 4, 3, 0, 0, c.sweep), RuleArc(place, 5, 3, 1, 0, c.sweep),
                                   RuleArc(place, 6, 2, 1, 0, c.sweep)}));
       ASSERT_EQ(read.Result(), 0);
-      const Measured m = MeasureOf(read, 1);
+      const Measured m = MeasureWithPlanes(read, 1);
       EXPECT_EQ(m.faces, c.faces);
       if (std::isnan(c.volume)) {
         EXPECT_TRUE(m.planes.empty());
@@ -261,7 +219,7 @@ TEST(RevolutionRead, SweepsOfSeveralDistrictsAddUp) {
                    {Ring(place, 2), RuleArc(place, 3, 2, 0, 0, 45), RuleArc(place, 4, 3, 0, 0, 45),
                     MultiPoint(6, 5, turned), RuleArc(place, 6, 2, 0, 45, 45)}));
     ASSERT_EQ(read.Result(), 0);
-    const Measured m = MeasureOf(read, 1);
+    const Measured m = MeasureWithPlanes(read, 1);
     EXPECT_EQ(m.faces, 6);
     EXPECT_NEAR(m.measure.volume, 1.25 * kPi, 1e-6);
     EXPECT_TRUE(HasFaceIn(m, place, {1, 0, 0}));
@@ -307,7 +265,7 @@ TEST(RevolutionRead, OpenProfileGetsOnlyRevolvedFaces) {
       children.push_back(RuleArc(place, 4, 2, 0, 0, 90));
       const Read read(Revolution(1, 1, std::move(children)));
       ASSERT_EQ(read.Result(), 0);
-      const Measured m = MeasureOf(read, 1);
+      const Measured m = MeasureWithPlanes(read, 1);
       EXPECT_EQ(m.faces, c.faces);
       EXPECT_EQ(m.kind, 1000028);
       EXPECT_NEAR(m.measure.area, 0.25 * kPi * (2 + 3) * std::sqrt(2.0), 1e-6);
@@ -326,7 +284,7 @@ TEST(RevolutionRead, TriangleWithARuleCircleIsAConeNotASphere) {
       placed.push_back(place.map(p));
     const Read read(Revolution(1, 1, {MultiPoint(6, 2, placed), RuleArc(place, 3, 3, 0, 0, 360)}));
     ASSERT_EQ(read.Result(), 0);
-    const Measured m = MeasureOf(read, 1);
+    const Measured m = MeasureWithPlanes(read, 1);
     EXPECT_EQ(m.faces, 2);
     EXPECT_EQ(m.kind, 1000026);
     EXPECT_NEAR(m.measure.volume, 12 * kPi, 1e-6);
@@ -360,7 +318,7 @@ TEST(RevolutionRead, HalfCircleTurnedWholeIsASphereAndOtherwiseNot) {
       children.push_back(RuleArc(place, 4, 2, 0, 0, c.ruleSweep));
       const Read read(Revolution(1, profile, std::move(children)));
       ASSERT_EQ(read.Result(), 0);
-      const Measured m = MeasureOf(read, 1);
+      const Measured m = MeasureWithPlanes(read, 1);
       EXPECT_EQ(m.faces, c.faces);
       EXPECT_NEAR(m.measure.area, c.area, 1e-6);
       if (!std::isnan(c.volume)) {
@@ -375,7 +333,7 @@ TEST(RevolutionRead, SurfaceOfRevolutionIsBuiltLikeASolid) {
   const Placement& place = kPlacements[0];
   const Read read(Revolution(1, 1, {Ring(place, 2), RuleArc(place, 3, 2, 0, 0, 90)}, 18));
   ASSERT_EQ(read.Result(), 0);
-  const Measured m = MeasureOf(read, 1);
+  const Measured m = MeasureWithPlanes(read, 1);
   EXPECT_EQ(m.faces, 6);
   EXPECT_NEAR(m.measure.volume, 1.25 * kPi, 1e-6);
 }
@@ -410,9 +368,9 @@ TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
     const Read read(records);
     ASSERT_EQ(read.Result(), 0);
     QxMatrix world;
-    EXPECT_EQ(read.Model(1, world), nullptr);
-    EXPECT_TRUE(c.message.empty() || read.HasMessage(c.message));
-    EXPECT_EQ(MeasureOf(read, 10).faces, 6);
+    EXPECT_EQ(BrepOf(read, 1, world), nullptr);
+    EXPECT_TRUE(c.message.empty() || read.Counted(c.message));
+    EXPECT_EQ(MeasureWithPlanes(read, 10).faces, 6);
   }
 }
 
