@@ -20,26 +20,13 @@ class AttributeNodes {
   int Definition(const std::string& identifier) {
     const int id = next_++, def = next_++;
     e_.Type(79).Int(static_cast<int>(identifier.size())).Pointer(id).Text(identifier);
-    // next, identifier, type id, eight actions, field names, 14 legal owners, one field type
-    e_.Type(80).Int(1).Pointer(def).Pointer(0).Pointer(id).Int(8001);
-    for (int i = 0; i < 8; ++i)
-      e_.Byte(0);
-    e_.Pointer(0);
-    for (int i = 0; i < 14; ++i)
-      e_.Logical(true);
-    e_.Byte(3);
+    DefinitionNode(def, id);
     return def;
   }
   // A definition whose identifier pointer names the definition itself (a node of the wrong type).
   int BrokenDefinition() {
     const int def = next_++;
-    e_.Type(80).Int(1).Pointer(def).Pointer(0).Pointer(def).Int(8001);
-    for (int i = 0; i < 8; ++i)
-      e_.Byte(0);
-    e_.Pointer(0);
-    for (int i = 0; i < 14; ++i)
-      e_.Logical(true);
-    e_.Byte(3);
+    DefinitionNode(def, def);
     return def;
   }
   int Reals(std::initializer_list<double> values) {
@@ -84,6 +71,17 @@ class AttributeNodes {
   const std::string& Bytes() const { return e_.Bytes(); }
 
  private:
+  // An ATTRIB_DEF: next, identifier, type id, eight actions, field names, 14 legal owners, one
+  // field type.
+  void DefinitionNode(int def, int identifier) {
+    e_.Type(80).Int(1).Pointer(def).Pointer(0).Pointer(identifier).Int(8001);
+    for (int i = 0; i < 8; ++i)
+      e_.Byte(0);
+    e_.Pointer(0);
+    for (int i = 0; i < 14; ++i)
+      e_.Logical(true);
+    e_.Byte(3);
+  }
   xtenc::Encoder e_{xtenc::Layout::Text};
   int next_ = 100;
 };

@@ -3,31 +3,19 @@
 // whether they carry parameter data; with either off, none of these is.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/IoAndProgress.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
 
-namespace {
+#include "CapturedInformation.h"
 
-std::u16string& Information() {
-  static std::u16string text;
-  return text;
-}
-int CaptureInformation(const char16_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Information() += va_arg(args, const char16_t*);
-  va_end(args);
-  return 0;
-}
+namespace {
 
 // What the information callback receives while every body of a corpus file is converted.
 std::u16string ConvertWith(const std::filesystem::path& file, const std::vector<std::string>& environment) {
@@ -35,21 +23,21 @@ std::u16string ConvertWith(const std::filesystem::path& file, const std::vector<
   QxScopedContext context;
   BeginXtSession(nullptr);
   SetXtUnitsForTest(1000.0, 1.0);
-  S_io_and_progress& io = CurrentIoAndProgress();
-  const IoInformationFunction former = io.information;
-  io.information = CaptureInformation;
-  Information().clear();
-  std::FILE* stream = std::fopen(file.string().c_str(), "rb");
-  EXPECT_NE(stream, nullptr);
-  if (stream != nullptr && xt_read(stream, 1, 1) == 0) {
-    for (int r = 0; r < xt_get_record_count(); ++r)
-      if (XtAs<XtBody>(xt_get_record(r)) != nullptr)
-        QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_record(r), 0, 0));
+  std::u16string information;
+  {
+    const convtest::CapturedInformation captured;
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream != nullptr && xt_read(stream, 1, 1) == 0) {
+      for (int r = 0; r < xt_get_record_count(); ++r)
+        if (XtAs<XtBody>(xt_get_record(r)) != nullptr)
+          QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_record(r), 0, 0));
+    }
+    information = captured.Text();
   }
-  io.information = former;
   EndXtSession();
   SetXtDebugEnvironmentForTest({});
-  return Information();
+  return information;
 }
 
 TEST(ConvertStatistics, SurfacesAndCurvesAreReportedByTypeWhenBothSwitchesAreOn) {

@@ -3,12 +3,12 @@
 // reporting a failed check.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
-#include "base/IoAndProgress.h"
 #include "convert/XtConvert.h"
+
+#include "CapturedInformation.h"
 
 namespace {
 
@@ -103,37 +103,24 @@ bool FailingChecker(const int* result, void* entity, int, std::uint8_t*) {
   return *result != 0;
 }
 
-std::u16string& Information() {
-  static std::u16string text;
-  return text;
-}
-// The information callback: a format ("%s") and the text.
-int CaptureInformation(const char16_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Information() += va_arg(args, const char16_t*);
-  va_end(args);
-  return 0;
-}
-
 TEST(ConvertDebugStatistics, TheUnitTestHookReturnsTheOperationsResult) {
   Environment env({"VEXO_DEBUG_STATISTICS", "VEXO_UNIT_TESTS"});
   HookCall call;
   int argument = 42;
   std::uint8_t flags = 0;
   // A failed check is reported through the host's information callback.
-  S_io_and_progress& io = CurrentIoAndProgress();
-  const IoInformationFunction former = io.information;
-  io.information = CaptureInformation;
-  Information().clear();
-  const int result =
-      RunUnitTestHook("st_PelmorMakeFace", Operation, FailingChecker, &call, &argument, &flags);
-  io.information = former;
+  std::u16string information;
+  int result = 0;
+  {
+    const convtest::CapturedInformation captured;
+    result = RunUnitTestHook("st_PelmorMakeFace", Operation, FailingChecker, &call, &argument, &flags);
+    information = captured.Text();
+  }
   EXPECT_EQ(result, 7);
   EXPECT_EQ(call.operationArgument, 42);
   EXPECT_EQ(call.checkedResult, 7);
   EXPECT_EQ(flags, 1);
-  EXPECT_EQ(Information(), u"\nDEBUG_STATISTICS UNIT_TEST_FAILURE_st_PelmorMakeFace\n");
+  EXPECT_EQ(information, u"\nDEBUG_STATISTICS UNIT_TEST_FAILURE_st_PelmorMakeFace\n");
 }
 
 }  // namespace

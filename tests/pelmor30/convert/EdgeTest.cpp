@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
-#include "support/TestSupport.h"
-#include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
+
+#include "CorpusStore.h"
 
 namespace {
 
@@ -50,24 +48,12 @@ struct HalfCircle {
   }
 };
 
-class ConvertEdge : public ::testing::Test {
+class ConvertEdge : public convtest::CorpusStoreTest {
  protected:
   void SetUp() override {
-    auto folder = testsupport::CorpusFolder();
-    if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
-    SetXtUnitsForTest(1000.0, 1.0);
-    xt_init_store();
-    const auto file = *folder / "solids" / "alino93-handspringrobot" / "body.x_t";
-    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(xt_read(stream, 1, 1), 0);
-    xtconv::ClearBodyCaches();
-    xtconv::Body().brep = nullptr;  // no body is being made: vertex tolerances have no floor of a B-rep
+    ReadStore("alino93-handspringrobot", "body.x_t");
+    if (!Ready()) return;
     ASSERT_TRUE(arc.Find()) << "no circular edge with two vertices";
-  }
-  void TearDown() override {
-    xtconv::ClearBodyCaches();
-    xt_free_store();
   }
   // The edge's curve as its caller uses it: reversed when the flag comes back set.
   QxSmartPtr<QxgCurve> EdgeCurve() {

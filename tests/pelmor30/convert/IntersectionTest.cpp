@@ -4,29 +4,19 @@
 // from the cache.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <vector>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
-#include "support/TestSupport.h"
-#include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
+
+#include "CorpusStore.h"
 
 namespace {
 
-class ConvertIntersection : public ::testing::Test {
+class ConvertIntersection : public convtest::CorpusStoreTest {
  protected:
   void SetUp() override {
-    auto folder = testsupport::CorpusFolder();
-    if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
-    SetXtUnitsForTest(1000.0, 1.0);
-    xt_init_store();
-    const auto file = *folder / "solids" / "benklinger-one-hand-ps4-controller" / "Cone.x_t";
-    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(xt_read(stream, 1, 1), 0);
-    xtconv::ClearBodyCaches();
-    xtconv::Body().brep = nullptr;  // no body is being made: vertex tolerances have no floor of a B-rep
+    ReadStore("benklinger-one-hand-ps4-controller", "Cone.x_t");
+    if (!Ready()) return;
     for (int r = 0; r < xt_get_record_count(); ++r) {
       const xt_node* record = xt_get_record(r);
       const XtIntersection* n = XtAs<XtIntersection>(record);
@@ -39,8 +29,7 @@ class ConvertIntersection : public ::testing::Test {
   }
   void TearDown() override {
     xtconv::Body().skipBlendBoundRoute = false;
-    xtconv::ClearBodyCaches();
-    xt_free_store();
+    CorpusStoreTest::TearDown();
   }
   struct Found {
     const xt_node* record;
