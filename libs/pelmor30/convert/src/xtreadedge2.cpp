@@ -508,8 +508,10 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
   const XtNurbsCurve* nurbs = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
   if (nurbs == nullptr) return -1;
   if (sp->sense == '+' && !IsNullReal(tc->param[0]) && !IsNullReal(tc->param[1]) &&
-      tc->param[1] < tc->param[0])
+      tc->param[1] < tc->param[0]) {
     std::swap(tc->param[0], tc->param[1]);  // the repair is kept in the node store
+    if (AreXtDebugStatisticsOn()) ReportXtStatistic("READER_XT_BAD_TRIMMEDCURVE_PARAM_SENS");
+  }
   QxSmartPtr<QxgCurve> bc(ConvertXtBCurveBounded(bcNode, 2, nullptr, false, 0, 0));
   if (!bc) return -1;
   bool reversed = false;
