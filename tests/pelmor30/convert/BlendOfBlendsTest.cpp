@@ -2,7 +2,6 @@
 // ring curve in the degenerate support's place; other blend types cannot use such a support.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
@@ -11,25 +10,21 @@
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
 
+#include "CorpusStore.h"
+
 namespace {
 
 // Two blends of the first corpus solid that has two.
 bool FindTwoBlends(const std::filesystem::path& solids, XtBlendedEdge*& a, XtBlendedEdge*& b) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids)) {
-    if (entry.path().extension() != ".x_t") continue;
-    xt_free_store();
-    xt_init_store();
-    std::FILE* stream = std::fopen(entry.path().string().c_str(), "rb");
-    if (stream == nullptr || xt_read(stream, 1, 0) != 0) continue;
+  return convtest::ReadFirstSolidWhere(solids, [&] {
     a = b = nullptr;
     for (int r = 0; r < xt_get_record_count() && b == nullptr; ++r) {
       auto* blend = const_cast<XtBlendedEdge*>(XtAs<XtBlendedEdge>(xt_get_record(r)));
       if (blend == nullptr || blend->range[0] == 0.0 || blend->range[1] == 0.0) continue;
       (a == nullptr ? a : b) = blend;
     }
-    if (b != nullptr) return true;
-  }
-  return false;
+    return b != nullptr;
+  });
 }
 
 TEST(ConvertBlendOfBlends, ADegenerateSupportBecomesARingCurve) {

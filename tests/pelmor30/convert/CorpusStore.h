@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "support/TestSupport.h"
@@ -34,5 +35,20 @@ class CorpusStoreTest : public ::testing::Test {
     xt_free_store();
   }
 };
+
+// Reads the transmit files under `solids` into the node store one after another until `holds`
+// says the store has what the test needs; whether one had. The store keeps the last file read.
+template <class Holds>
+bool ReadFirstSolidWhere(const std::filesystem::path& solids, Holds holds) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids)) {
+    if (entry.path().extension() != ".x_t") continue;
+    xt_free_store();
+    xt_init_store();
+    std::FILE* stream = std::fopen(entry.path().string().c_str(), "rb");
+    if (stream == nullptr || xt_read(stream, 1, 0) != 0) continue;
+    if (holds()) return true;
+  }
+  return false;
+}
 
 }  // namespace convtest

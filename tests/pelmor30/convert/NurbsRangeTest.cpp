@@ -2,7 +2,6 @@
 // does; knots short of their declared count give no range.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
@@ -10,20 +9,17 @@
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
 
+#include "CorpusStore.h"
+
 namespace {
 
 // Reads the first solid of the corpus that holds a B_CURVE.
 bool ReadFirstFileWithBCurves(const std::filesystem::path& solids) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids)) {
-    if (entry.path().extension() != ".x_t") continue;
-    xt_free_store();
-    xt_init_store();
-    std::FILE* stream = std::fopen(entry.path().string().c_str(), "rb");
-    if (stream == nullptr || xt_read(stream, 1, 0) != 0) continue;
+  return convtest::ReadFirstSolidWhere(solids, [] {
     for (int r = 0; r < xt_get_record_count(); ++r)
       if (XtAs<XtBCurve>(xt_get_record(r)) != nullptr) return true;
-  }
-  return false;
+    return false;
+  });
 }
 
 TEST(ConvertNurbsRange, TheKnotRangeIsTheCurvesIntervalAndShortKnotsGiveNone) {

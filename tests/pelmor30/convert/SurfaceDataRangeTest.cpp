@@ -2,7 +2,6 @@
 // surface's own box, on a copy of its own; a range inside the box changes nothing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
@@ -10,24 +9,26 @@
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"
 
+#include "CorpusStore.h"
+
 namespace {
 
 // The first B_SURFACE of the corpus's solids whose surface data gives both ranges.
 const xt_node* FindSurfaceWithData(const std::filesystem::path& solids) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids)) {
-    if (entry.path().extension() != ".x_t") continue;
-    xt_free_store();
-    xt_init_store();
-    std::FILE* stream = std::fopen(entry.path().string().c_str(), "rb");
-    if (stream == nullptr || xt_read(stream, 1, 0) != 0) continue;
+  const xt_node* found = nullptr;
+  convtest::ReadFirstSolidWhere(solids, [&] {
     for (int r = 0; r < xt_get_record_count(); ++r) {
       const XtBSurface* b = XtAs<XtBSurface>(xt_get_record(r));
       const XtSurfaceData* d = b ? XtGet<XtSurfaceData>(b->data) : nullptr;
-      if (d != nullptr && !xtconv::IsNullReal(d->intervals[0][0]) && !xtconv::IsNullReal(d->intervals[1][0]))
-        return xt_get_record(r);
+      if (d != nullptr && !xtconv::IsNullReal(d->intervals[0][0]) &&
+          !xtconv::IsNullReal(d->intervals[1][0])) {
+        found = xt_get_record(r);
+        return true;
+      }
     }
-  }
-  return nullptr;
+    return false;
+  });
+  return found;
 }
 
 TEST(ConvertSurfaceDataRange, AFaceWidensItsOwnCopyOnly) {
