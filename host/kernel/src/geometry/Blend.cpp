@@ -416,8 +416,11 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
     x = next;
     if (moved < 1e-14 * (1 + x.norm())) break;
   }
-  // A followed foot may be a local one only: the result stands when it lies on both surfaces.
-  if (start && !(gap <= kFollowedGap * (1 + x.norm()))) return false;
+  // A followed foot may be a local one only: the result stands when it lies on both surfaces,
+  // or when it was followed from a point whose searched feet already lay apart, where the
+  // curve runs beyond the surfaces and a new search would find the same edge feet again.
+  out.apart = !(gap <= kFollowedGap * (1 + x.norm()));
+  if (start && out.apart && !start->apart) return false;
   out.point = X(x);
   // The tangent runs along n1 x n2; its length keeps the point in the moving plane:
   // T . (x' - x0') + T' . (x - x0) = 0.

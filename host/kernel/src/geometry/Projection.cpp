@@ -15,6 +15,12 @@ double Clamp(const ParamRange& r, double t) {
   return std::clamp(t, r.lo, r.hi);
 }
 
+// Whether t lies on an end of a bounded range where the gradient g of the squared distance
+// points inwards, so that descent would lead out of the range.
+bool Held(const ParamRange& r, double t, double g) {
+  return !r.periodic && ((t <= r.lo && g > 0) || (t >= r.hi && g < 0));
+}
+
 double Wrap(const ParamRange& r, double t) {
   return r.periodic ? WrapPeriodic(t, r.lo, r.hi - r.lo) : t;
 }
@@ -133,6 +139,14 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
     Eigen::Matrix2d h;
     h << su.squaredNorm() + st.s[3].dot(r), su.dot(sv) + st.s[4].dot(r), su.dot(sv) + st.s[4].dot(r),
         sv.squaredNorm() + st.s[5].dot(r);
+    // A parameter held at its range's end by a descent that leads outside: the step moves
+    // only the other one, so that a foot on the edge of the range settles.
+    const bool heldU = Held(setup.u, st.u, g.x()), heldV = Held(setup.v, st.v, g.y());
+    if (heldU || heldV) {
+      h(0, 1) = h(1, 0) = 0;
+      if (heldU) g.x() = 0;
+      if (heldV) g.y() = 0;
+    }
     const double scale = std::max({h(0, 0), h(1, 1), 1e-300});
     bool accepted = false;
     for (int tries = 0; tries < 40; ++tries) {

@@ -140,10 +140,14 @@ class QxgIntersectionCurve : public QxgCurve {
     double t = 0;
     QxgVector3d point, tangent;
     double fu[2] = {0, 0}, fv[2] = {0, 0};  // its feet on the two surfaces
+    // Set where the curve runs where the surfaces do not meet (beyond a parameter box's edge):
+    // the nearest feet lie apart, and points near it are followed without a new search.
+    bool apart = false;
   };
   bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
   // Newton from the chart point at t; with `start`, each surface's foot is followed from the
-  // one given instead of searched for, and the result must lie on both surfaces.
+  // one given instead of searched for, and the result must lie on both surfaces unless `start`
+  // itself lay apart from them.
   bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
