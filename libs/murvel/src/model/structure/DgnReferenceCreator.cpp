@@ -38,7 +38,7 @@ bool DgnReferenceCreator::IsDisplayed() const {
 
 DgnError DgnReferenceCreator::Locate(const QxProductInformation& current, const QxReadParameters& parameters,
                                      TString& found) {
-  TString fullName = GetFullFileSpecification();
+  TString fullName = GetFullFileName();
   (void)VEXO::TFileUtils::NormalizePath(fullName, false);
   const TString name = GetFileName();
   const TString referencing = FilePathOf(current);
@@ -105,7 +105,7 @@ void DgnReferenceCreator::CreateProductInformation(QxProductInformationGeneric& 
   out = QxProductInformationGeneric();
   out.modellerType = QxModeller::kDgn;
   out.SetFileInformation(QxWideString(foundPath));
-  out.SetSourceFile(QxWideString(GetFullFileSpecification()));
+  out.SetSourceFile(QxWideString(GetFullFileName()));
 }
 
 QxSmartPtr<QxProductOccurrence> DgnReferenceCreator::CreateOccurrence(QxProductOccurrence* root) {

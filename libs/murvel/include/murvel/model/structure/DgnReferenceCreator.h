@@ -63,7 +63,7 @@ class DgnReferenceCreator {
                                      const TString& logicalName);
 
   TString GetFileName() const { return element->GetStringAttribute(kDgnKeyFileName); }
-  TString GetFullFileSpecification() const { return element->GetStringAttribute(kDgnKeyFullFileName); }
+  TString GetFullFileName() const { return element->GetStringAttribute(kDgnKeyFullFileName); }
 
   const DGNElemReferenceFile* element;
   DgnModelStack* modelStack;
