@@ -274,9 +274,8 @@ Bytes Unpack(const Bytes& document) {
   CollectStreams(reader, root->child.get(), "", streams);
   // The smallest first: the headers, tables and model headers come before the bulk of the
   // elements, so that an input cut to the fuzzer's longest keeps a readable file.
-  std::stable_sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) {
-    return a.payload.size() < b.payload.size();
-  });
+  std::stable_sort(streams.begin(), streams.end(),
+                   [](const auto& a, const auto& b) { return a.payload.size() < b.payload.size(); });
   return streams.empty() ? Bytes{} : fuzzdesign::Pack(streams);
 }
 
