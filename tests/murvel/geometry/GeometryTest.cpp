@@ -132,6 +132,17 @@ TEST(GeometryRead, ComplexShapeOfAnArcAndALineStringIsOneFace) {
   EXPECT_NEAR(m.measure.area, 4.0 + kPi / 2, 1e-6);
 }
 
+TEST(GeometryRead, ComplexShapeContinuesThroughANestedComplexChain) {
+  // A 2 x 2 square whose last two sides are a complex chain held inside the shape; the shape's
+  // count includes the nested chain's own components.
+  const Read read({Header(14, 5, 4), MultiPoint(4, 6, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}), Header(12, 7, 2),
+                   Line(8, {2, 2, 0}, {0, 2, 0}), Line(9, {0, 2, 0}, {0, 0, 0})});
+  ASSERT_EQ(read.Result(), 0);
+  const Measured m = MeasureOf(read, 5);
+  EXPECT_EQ(m.faces, 1);
+  EXPECT_NEAR(m.measure.area, 4.0, 1e-9);
+}
+
 TEST(GeometryRead, ComplexChainIsASetOfItsComponentsInOrder) {
   // A unit line along X, then a quarter of the unit circle about (1, 1, 0) turning up to (2, 1, 0).
   const Read read(

@@ -111,7 +111,20 @@ DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, Cu
     if (curve) curves.push_back(std::move(curve));
     return kSuccess;
   }
+  if (element.IsKindOf(DgnClass::DGNElemComplexHeader)) return CreateNestedCurves(element, curves);
   return kDgnNotImplementedGeometry;
+}
+
+// Real drawings hold complex chains and shapes as components of other complex shapes; their components
+// continue the boundary in order. The parser bounds how deep headers nest, so this recursion is bounded too.
+DgnError DgnWireframeCreator::CreateNestedCurves(const DGNElemCore& element, CurveList& curves) const {
+  const auto* header = DgnCast<const DGNElemComplexHeader>(&element);
+  if (!header) return kNullPointer;
+  for (const DgnElementPtr& child : header->children) {
+    if (!child) return kNullPointer;
+    if (DgnError result = CreateElementCurves(*child, curves); !result.IsOk()) return result;
+  }
+  return kSuccess;
 }
 
 DgnError DgnWireframeCreator::CreateElementEdges(const DGNElemCore& element, EdgeList& edges) const {

@@ -64,6 +64,7 @@ class DgnWireframeCreator : public utils::DgnPerFileLoggerHolder {
         edges_(std::move(edges)) {}
 
   DgnError CreateElementCurves(const DGNElemCore& element, CurveList& curves) const;
+  DgnError CreateNestedCurves(const DGNElemCore& element, CurveList& curves) const;
   DgnError CreateElementEdges(const DGNElemCore& element, EdgeList& edges) const;
   DgnError CreateElementEdgesWithSource(const DgnElementPtr& element, ElementEdgeList& edges) const;
   DgnError CreateEdgesWithSources(const DgnElementList& elements, ElementEdgeList& edges) const;
