@@ -99,47 +99,42 @@ DgnError DgnElemMeshReader::ReadMeshIndices(const DGNElemMatrixHeader* header,
   return point::DgnElemMatrixReader(logger_).ReadIndices(*header, faces);
 }
 
+DgnError DgnElemMeshReader::ReadMatrices(const DGNElemMeshHeader& mesh, Matrices& matrices) const {
+  const DGNElemMatrixHeader* coordinateHeader = nullptr;
+  FindMatrixHeaders(mesh.children, coordinateHeader, matrices.indexHeader);
+  return ReadMeshCoordinates(coordinateHeader, matrices.coordinates, matrices.sectionCount);
+}
+
 DgnError DgnElemMeshReader::ReadFaceLoopMesh(const DGNElemMeshHeader& mesh,
                                              Tessellation& tessellation) const {
-  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
-  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
-  std::vector<double> coordinates;
-  std::uint32_t sectionCount = 0;
-  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
-    return result;
-  }
+  Matrices matrices;
+  DGN_TRY(ReadMatrices(mesh, matrices));
   point::MeshFaces faces;
-  if (DgnError result = ReadMeshIndices(indexHeader, faces); !result.IsOk()) return result;
-  return DgnMeshCreator(logger_).CreateFromFaceLoops(coordinates, faces, tessellation);
+  DGN_TRY(ReadMeshIndices(matrices.indexHeader, faces));
+  return DgnMeshCreator(logger_).CreateFromFaceLoops(matrices.coordinates, faces, tessellation);
 }
 
 DgnError DgnElemMeshReader::ReadQuadGridMesh(const DGNElemMeshHeader& mesh,
                                              Tessellation& tessellation) const {
-  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
-  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
-  std::vector<double> coordinates;
-  std::uint32_t sectionCount = 0;
-  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
-    return result;
+  Matrices matrices;
+  DGN_TRY(ReadMatrices(mesh, matrices));
+  if (matrices.indexHeader) {
+    AddMessage(DgnPerFileLogger::kWarning, 10, "unhandled quad grid face vertex indice(s)");
   }
-  if (indexHeader) AddMessage(DgnPerFileLogger::kWarning, 10, "unhandled quad grid face vertex indice(s)");
-  return DgnMeshCreator(logger_).CreateFromQuadGrid(coordinates, sectionCount, tessellation);
+  return DgnMeshCreator(logger_).CreateFromQuadGrid(matrices.coordinates, matrices.sectionCount,
+                                                    tessellation);
 }
 
 DgnError DgnElemMeshReader::ReadQuadMesh(const DGNElemMeshHeader& mesh, Tessellation& tessellation) const {
-  const DGNElemMatrixHeader *coordinateHeader = nullptr, *indexHeader = nullptr;
-  FindMatrixHeaders(mesh.children, coordinateHeader, indexHeader);
-  std::vector<double> coordinates;
-  std::uint32_t sectionCount = 0;
-  if (DgnError result = ReadMeshCoordinates(coordinateHeader, coordinates, sectionCount); !result.IsOk()) {
-    return result;
-  }
-  if (indexHeader) AddMessage(DgnPerFileLogger::kWarning, 237, "unhandled quad face vertex indice(s)");
-  if (sectionCount != kQuadSection) {
+  Matrices matrices;
+  DGN_TRY(ReadMatrices(mesh, matrices));
+  if (matrices.indexHeader)
+    AddMessage(DgnPerFileLogger::kWarning, 237, "unhandled quad face vertex indice(s)");
+  if (matrices.sectionCount != kQuadSection) {
     AddMessage(DgnPerFileLogger::kError, 235, "quad(s) with inconsistent section element count(s)");
     return kDgnMalformedData;
   }
-  return DgnMeshCreator(logger_).CreateFromQuads(coordinates, tessellation);
+  return DgnMeshCreator(logger_).CreateFromQuads(matrices.coordinates, tessellation);
 }
 
 }  // namespace murvel::model::geometry::body

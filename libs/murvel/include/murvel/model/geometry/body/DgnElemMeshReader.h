@@ -21,6 +21,16 @@ class DgnElemMeshReader : public utils::DgnPerFileLoggerHolder {
   DgnError ReadMeshCoordinates(const DGNElemMatrixHeader* header, std::vector<double>& coordinates,
                                std::uint32_t& sectionCount) const;
   DgnError ReadMeshIndices(const DGNElemMatrixHeader* header, point::MeshFaces& faces) const;
+
+ private:
+  // What every mesh style reads first: the coordinates with their section element count, and
+  // the index header when there is one (only face loops read it).
+  struct Matrices {
+    const DGNElemMatrixHeader* indexHeader = nullptr;
+    std::vector<double> coordinates;
+    std::uint32_t sectionCount = 0;
+  };
+  DgnError ReadMatrices(const DGNElemMeshHeader& mesh, Matrices& matrices) const;
 };
 
 }  // namespace murvel::model::geometry::body
