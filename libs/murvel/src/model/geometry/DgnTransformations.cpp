@@ -5,7 +5,10 @@
 
 namespace murvel::model::geometry {
 
-QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> rows, double factor) {
+namespace {
+
+// The rows as a kernel matrix, the translation (fourth column) times `factor`.
+QxMatrix MatrixFromRows(std::span<const double, 12> rows, double factor) {
   double values[12];
   for (int i = 0; i < 12; ++i)
     values[i] = rows[i];
@@ -13,18 +16,18 @@ QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> row
     values[i] *= factor;
   QxMatrix matrix;
   utils::MurvelTools::MatrixFrom3x4(matrix, values);
-  return new QxMatrixTransformation(matrix);
+  return matrix;
+}
+
+}  // namespace
+
+QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> rows, double factor) {
+  return new QxMatrixTransformation(MatrixFromRows(rows, factor));
 }
 
 QxTransformation* CreateScaledTransformationFromMatrix(std::span<const double, 12> rows, double factor,
                                                        double scale) {
-  double values[12];
-  for (int i = 0; i < 12; ++i)
-    values[i] = rows[i];
-  for (int i : {3, 7, 11})
-    values[i] *= factor;
-  QxMatrix matrix;
-  utils::MurvelTools::MatrixFrom3x4(matrix, values);
+  QxMatrix matrix = MatrixFromRows(rows, factor);
   matrix.SetScales(scale, scale, scale);
   return new QxMatrixTransformation(matrix);
 }
