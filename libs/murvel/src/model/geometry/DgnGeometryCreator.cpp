@@ -52,6 +52,15 @@ constexpr std::array<std::uint32_t, 38> kNotImplementedTypes{
     1,  2,  3,  4,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19,  22,  23,  24,  27,
     33, 35, 36, 38, 39, 58, 59, 61, 62, 87, 90, 96, 97, 98, 100, 105, 106, 110, 111};
 
+// The element as its parser class, else null with the mismatch counted as an error.
+template <class T>
+T* CastOrCount(const utils::DgnPerFileLoggerHolder& holder, DGNElemCore* element, std::uint32_t code,
+               std::string_view text) {
+  T* cast = DgnCast<T>(element);
+  if (!cast) holder.AddMessage(DgnPerFileLogger::kError, code, text);
+  return cast;
+}
+
 }  // namespace
 
 DgnError DgnGeometryCreator::CreateRepresentationItem(DGNElemCore* element,
@@ -81,43 +90,30 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     return CreateComplexItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNElemGeometryHeader)) return CreateGeometryHeaderItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemBSplineSurfaceHeader)) {
-    const auto* header = DgnCast<DGNElemBSplineSurfaceHeader>(element);
-    if (!header) {
-      AddMessage(DgnPerFileLogger::kError, 44, "B-spline surface header type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* header = CastOrCount<DGNElemBSplineSurfaceHeader>(
+        *this, element, 44, "B-spline surface header type mismatch(es)");
+    if (!header) return kNullPointer;
     return surface::DgnElemBSplineSurfaceReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
-    const auto* header = DgnCast<DGNElemBSplineCurveHeader>(element);
-    if (!header) {
-      AddMessage(DgnPerFileLogger::kError, 45, "B-spline curve header type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* header =
+        CastOrCount<DGNElemBSplineCurveHeader>(*this, element, 45, "B-spline curve header type mismatch(es)");
+    if (!header) return kNullPointer;
     return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemCone)) {
-    const auto* cone = DgnCast<DGNElemCone>(element);
-    if (!cone) {
-      AddMessage(DgnPerFileLogger::kError, 46, "cone type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* cone = CastOrCount<DGNElemCone>(*this, element, 46, "cone type mismatch(es)");
+    if (!cone) return kNullPointer;
     return body::DgnElemConeReader(logger_).Read(*cone, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMeshHeader)) {
-    const auto* mesh = DgnCast<DGNElemMeshHeader>(element);
-    if (!mesh) {
-      AddMessage(DgnPerFileLogger::kError, 47, "mesh header type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* mesh = CastOrCount<DGNElemMeshHeader>(*this, element, 47, "mesh header type mismatch(es)");
+    if (!mesh) return kNullPointer;
     return body::DgnElemMeshReader(logger_).Read(*mesh, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
-    const auto* points = DgnCast<DGNElemMultiPoint>(element);
-    if (!points) {
-      AddMessage(DgnPerFileLogger::kError, 48, "multipoint type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* points = CastOrCount<DGNElemMultiPoint>(*this, element, 48, "multipoint type mismatch(es)");
+    if (!points) return kNullPointer;
     if (element->Type() == kShape) {
       // The reader takes the element shared; the caller keeps it alive for the call.
       const DgnElementPtr shared(DgnElementPtr(), element);
@@ -127,19 +123,14 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     return CreateMultiPointItem(*points, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemArc)) {
-    const auto* arc = DgnCast<DGNElemArc>(element);
-    if (!arc) {
-      AddMessage(DgnPerFileLogger::kError, 49, "arc type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* arc = CastOrCount<DGNElemArc>(*this, element, 49, "arc type mismatch(es)");
+    if (!arc) return kNullPointer;
     return CreateArcItem(*arc, item);
   }
   if (element->IsKindOf(DgnClass::DGNSmartGeometryInterface)) {
-    const auto* smart = DgnCast<DGNSmartGeometryInterface>(element);
-    if (!smart) {
-      AddMessage(DgnPerFileLogger::kError, 50, "smart geometry type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* smart =
+        CastOrCount<DGNSmartGeometryInterface>(*this, element, 50, "smart geometry type mismatch(es)");
+    if (!smart) return kNullPointer;
     // An empty buffer is no element to count.
     if (!smart->HasBuffer()) {
       countStatistics = false;
@@ -149,11 +140,9 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     return body::DgnElemSmartGeometryReader(logger_).Read(*smart, item, route);
   }
   if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
-    const auto* property = DgnCast<DGNGlobalPropertyGeometry>(element);
-    if (!property) {
-      AddMessage(DgnPerFileLogger::kError, 51, "global property geometry type mismatch(es)");
-      return kNullPointer;
-    }
+    const auto* property = CastOrCount<DGNGlobalPropertyGeometry>(
+        *this, element, 51, "global property geometry type mismatch(es)");
+    if (!property) return kNullPointer;
     body::DgnElemSmartGeometryReader smart(logger_);
     return DgnGlobalPropertyGeometryReader(logger_, smart).Read(*property, item, unitScale_);
   }
@@ -163,11 +152,9 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
 
 DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
                                                bool countStatistics) {
-  const auto* header = DgnCast<DGNElemComplexHeader>(element);
-  if (!header) {
-    AddMessage(DgnPerFileLogger::kError, 42, "complex header type mismatch(es)");
-    return kNullPointer;
-  }
+  const auto* header =
+      CastOrCount<DGNElemComplexHeader>(*this, element, 42, "complex header type mismatch(es)");
+  if (!header) return kNullPointer;
   if (header->Type() == kComplexChain) return CreateComplexChain(header->children, item, countStatistics);
   if (header->Type() == kComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
   return kDgnNotImplementedGeometry;
@@ -175,11 +162,9 @@ DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<
 
 DgnError DgnGeometryCreator::CreateGeometryHeaderItem(DGNElemCore* element,
                                                       QxSmartPtr<QxRepresentationItem>& item) {
-  const auto* header = DgnCast<DGNElemGeometryHeader>(element);
-  if (!header) {
-    AddMessage(DgnPerFileLogger::kError, 43, "geometry header type mismatch(es)");
-    return kNullPointer;
-  }
+  const auto* header =
+      CastOrCount<DGNElemGeometryHeader>(*this, element, 43, "geometry header type mismatch(es)");
+  if (!header) return kNullPointer;
   if (header->Type() == kSurfaceHeader) return CreateSurface(*header, item);
   if (header->Type() == kSolidHeader) return CreateSolid(*header, item);
   return kDgnNotImplementedGeometry;
@@ -352,14 +337,11 @@ DgnError DgnGeometryCreator::CreateComplexChain(const DgnElementList& children,
 DgnError DgnGeometryCreator::CreateInterpolationCurveItem(const DGNElemMultiPoint& element,
                                                           QxSmartPtr<QxRepresentationItem>& item) {
   QxSmartPtr<QxgCurve> curve;
-  if (DgnError result = wireframe::DgnInterpolationCurveCreator(logger_).Create(element, curve);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(wireframe::DgnInterpolationCurveCreator(logger_).Create(element, curve));
   if (!curve) return kNullPointer;
   wireframe::DgnEdgesFromCurvesCreator edges;
   QxSmartPtr<QxEdge> edge;
-  if (DgnError result = edges.CreateEdge(curve, edge); !result.IsOk()) return result;
+  DGN_TRY(edges.CreateEdge(curve, edge));
   QxSmartPtr<QxRepresentationItem> made;
   if (utils::MurvelTools::CreateCurveItemFromEdges({edge}, made) != 0) return kDgnFailedToBuildGeometry;
   item = made;
@@ -368,7 +350,7 @@ DgnError DgnGeometryCreator::CreateInterpolationCurveItem(const DGNElemMultiPoin
 
 DgnError DgnGeometryCreator::CreateArcItem(const DGNElemArc& arc, QxSmartPtr<QxRepresentationItem>& item) {
   QxSmartPtr<QxgCurve> curve;
-  if (DgnError result = wireframe::DgnElemArcReader(logger_).Read(arc, curve); !result.IsOk()) return result;
+  DGN_TRY(wireframe::DgnElemArcReader(logger_).Read(arc, curve));
   if (!curve) return kSuccess;
   return CreateCurveItem(curve, item);
 }
