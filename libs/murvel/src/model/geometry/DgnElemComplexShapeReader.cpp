@@ -31,12 +31,9 @@ DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape
   const wireframe::DgnWireframeCreator wireframe(logger_, &checker, true,
                                                  std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
   wireframe::EdgeList edges;
-  if (DgnError result = wireframe.CreateFaceEdges(shape.children, edges); !result.IsOk()) return result;
+  DGN_TRY(wireframe.CreateFaceEdges(shape.children, edges));
   QxgVector3d normal;
-  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal));
   QxSmartPtr<QxFace> made;
   if (QxCreatePlanarFace(edges, normal, made) != 0 || !made) {
     AddMessage(DgnPerFileLogger::kError, 40, "planar face creation failure(s) for complex shape(s)");
@@ -49,7 +46,7 @@ DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape
 DgnError DgnElemComplexShapeReader::Read(const DGNElemComplexHeader& shape,
                                          QxSmartPtr<QxRepresentationItem>& item) const {
   QxSmartPtr<QxFace> face;
-  if (DgnError result = CreateFace(shape, face); !result.IsOk()) return result;
+  DGN_TRY(CreateFace(shape, face));
   if (!face) return kNullPointer;
   QxSmartPtr<QxRepresentationItem> model;
   if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;

@@ -49,27 +49,27 @@ DgnError DgnMeshCreator::Start(const std::vector<double>& coordinates, Tessellat
 DgnError DgnMeshCreator::CreateFromFaceLoops(const std::vector<double>& coordinates,
                                              const point::MeshFaces& faces,
                                              Tessellation& tessellation) const {
-  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  DGN_TRY(Start(coordinates, tessellation));
   return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kPolygon));
 }
 
 DgnError DgnMeshCreator::CreateFromPropertyFacets(const std::vector<double>& coordinates,
                                                   const point::MeshFaces& faces,
                                                   Tessellation& tessellation) const {
-  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  DGN_TRY(Start(coordinates, tessellation));
   return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kTriangles));
 }
 
 DgnError DgnMeshCreator::CreateFromPropertyQuads(const std::vector<double>& coordinates,
                                                  const point::MeshFaces& faces,
                                                  Tessellation& tessellation) const {
-  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  DGN_TRY(Start(coordinates, tessellation));
   return CreateFaces(faces, *tessellation, static_cast<std::uint32_t>(MeshFaceStyle::kQuads));
 }
 
 DgnError DgnMeshCreator::CreateFromQuadGrid(const std::vector<double>& coordinates,
                                             std::uint32_t sectionCount, Tessellation& tessellation) const {
-  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  DGN_TRY(Start(coordinates, tessellation));
   const std::uint64_t points = coordinates.size() / 3;
   if (sectionCount == 0) {
     AddMessage(DgnPerFileLogger::kError, 6, "quad grid(s) with null section element count(s)");
@@ -100,7 +100,7 @@ DgnError DgnMeshCreator::CreateFromQuadGrid(const std::vector<double>& coordinat
 
 DgnError DgnMeshCreator::CreateFromQuads(const std::vector<double>& coordinates,
                                          Tessellation& tessellation) const {
-  if (DgnError result = Start(coordinates, tessellation); !result.IsOk()) return result;
+  DGN_TRY(Start(coordinates, tessellation));
   const std::uint64_t points = coordinates.size() / 3;
   if (points % 4 != 0) {
     AddMessage(DgnPerFileLogger::kError, 236,

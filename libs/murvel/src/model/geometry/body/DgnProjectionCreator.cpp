@@ -63,9 +63,7 @@ DgnError DgnProjectionCreator::SplitLoops(const ElementEdgeList& generating, Edg
                                           EdgeList& projectedOuter,
                                           std::vector<EdgeList>& projectedInner) const {
   const curve::DgnLoopsEdgesSplitter splitter(logger_, &checker_);
-  if (DgnError result = splitter.ChainEdges(generating, generatingOuter, generatingInner); !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(splitter.ChainEdges(generating, generatingOuter, generatingInner));
   curve::DgnLoopSizes sizes;
   curve::DgnLoopsEdgesSplitter::ComputeLoopSizes(generatingOuter, generatingInner, sizes);
   return splitter.SplitIntoLoops(sizes, std::move(projected), projectedOuter, projectedInner);
@@ -75,11 +73,8 @@ DgnError DgnProjectionCreator::IsOrientedAlongDirection(const ElementEdgeList& o
                                                         bool& oriented) const {
   oriented = false;
   QxgVector3d area;
-  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve)
-                            .ComputeAreaVector(Edges(outer), area);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(
+      topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).ComputeAreaVector(Edges(outer), area));
   oriented = area.Dot(d) > 0.0;
   return kSuccess;
 }
@@ -104,30 +99,20 @@ DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint3
                                       QxSmartPtr<QxRepresentationItem>& item) {
   if (children.empty()) return kDgnMalformedData;
   DgnElementList generatingElements, projectedElements;
-  if (DgnError result = SplitBoundaryElements(children, perBoundary, generatingElements, projectedElements);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(SplitBoundaryElements(children, perBoundary, generatingElements, projectedElements));
   const wireframe::DgnWireframeCreator wireframe(logger_, &checker_, solid_,
                                                  std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
   ElementEdgeList generating;
-  if (DgnError result = wireframe.CreateFaceEdgesWithSources(generatingElements, generating);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(wireframe.CreateFaceEdgesWithSources(generatingElements, generating));
   EdgeList projected;
-  if (DgnError result = wireframe.CreateFaceEdges(projectedElements, projected); !result.IsOk())
-    return result;
+  DGN_TRY(wireframe.CreateFaceEdges(projectedElements, projected));
 
   ElementEdgeList generatingOuter;
   std::vector<ElementEdgeList> generatingInner;
   EdgeList projectedOuter;
   std::vector<EdgeList> projectedInner;
-  if (DgnError result = SplitLoops(generating, std::move(projected), generatingOuter, generatingInner,
-                                   projectedOuter, projectedInner);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(SplitLoops(generating, std::move(projected), generatingOuter, generatingInner, projectedOuter,
+                     projectedInner));
   if (generatingOuter.empty()) {
     AddMessage(DgnPerFileLogger::kError, 169, "extrusion(s) with no generating outer loop edges");
     return kSuccess;
@@ -148,26 +133,16 @@ DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint3
 
   std::vector<QxSmartPtr<QxFace>> faces;
   const surface::DgnSideFaceCreator sides(logger_, kEllipseTolerance, oriented, handler_, &wireframe);
-  if (DgnError result = sides.CreateSideFaces(generatingOuter, projectedOuter, faces); !result.IsOk())
-    return result;
+  DGN_TRY(sides.CreateSideFaces(generatingOuter, projectedOuter, faces));
   for (std::size_t k = 0; k < generatingInner.size() && k < projectedInner.size(); ++k) {
-    if (DgnError result = sides.CreateSideFaces(generatingInner[k], projectedInner[k], faces);
-        !result.IsOk()) {
-      return result;
-    }
+    DGN_TRY(sides.CreateSideFaces(generatingInner[k], projectedInner[k], faces));
   }
   if (solid_) {
     QxSmartPtr<QxFace> bottom;
-    if (DgnError result = CreateGeneratingFace(generatingOuter, generatingInner, -d, bottom);
-        !result.IsOk()) {
-      return result;
-    }
+    DGN_TRY(CreateGeneratingFace(generatingOuter, generatingInner, -d, bottom));
     if (bottom) faces.push_back(std::move(bottom));
     QxSmartPtr<QxFace> top;
-    if (DgnError result = planar_->CreateFaceWithNormal(projectedOuter, projectedInner, d, top);
-        !result.IsOk()) {
-      return result;
-    }
+    DGN_TRY(planar_->CreateFaceWithNormal(projectedOuter, projectedInner, d, top));
     if (top) faces.push_back(std::move(top));
   }
   QxSmartPtr<QxRepresentationItem> model;

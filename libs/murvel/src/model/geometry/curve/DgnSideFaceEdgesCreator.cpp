@@ -15,7 +15,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdge(const QxgVector3d& a, const Qxg
     return kNullPointer;
   }
   QxSmartPtr<QxgCurve> line;
-  if (DgnError result = wireframe_->CreateLineCurve(a, b, line); !result.IsOk()) return result;
+  DGN_TRY(wireframe_->CreateLineCurve(a, b, line));
   if (!line) return kNullPointer;
   return wireframe_->Edges().CreateEdge(line, edge);
 }
@@ -33,11 +33,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdgeList(const wireframe::ElementEdg
       return kNullPointer;
     }
     QxSmartPtr<QxEdge> edge;
-    if (DgnError result =
-            CreateSideEdge(g->GetStartVertex()->GetPoint(), p->GetStartVertex()->GetPoint(), edge);
-        !result.IsOk()) {
-      return result;
-    }
+    DGN_TRY(CreateSideEdge(g->GetStartVertex()->GetPoint(), p->GetStartVertex()->GetPoint(), edge));
     if (edge) side.push_back(std::move(edge));
   }
   bool closed = false;
@@ -54,11 +50,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdgeList(const wireframe::ElementEdg
     return kNullPointer;
   }
   QxSmartPtr<QxEdge> edge;
-  if (DgnError result =
-          CreateSideEdge(last->GetEndVertex()->GetPoint(), lastProjected->GetEndVertex()->GetPoint(), edge);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(CreateSideEdge(last->GetEndVertex()->GetPoint(), lastProjected->GetEndVertex()->GetPoint(), edge));
   side.push_back(std::move(edge));
   return kSuccess;
 }
@@ -84,7 +76,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdges(const wireframe::ElementEdgeLi
                                                   const wireframe::EdgeList& projected,
                                                   std::vector<DgnSideFaceEdges>& records) const {
   wireframe::EdgeList side;
-  if (DgnError result = CreateSideEdgeList(generating, projected, side); !result.IsOk()) return result;
+  DGN_TRY(CreateSideEdgeList(generating, projected, side));
   return GroupFaceEdges(generating, side, projected, records);
 }
 

@@ -16,10 +16,7 @@ constexpr std::uint32_t kSamplesPerCurve = 20;
 DgnError DgnPlanarFaceCreator::CreateFace(const EdgeLoop& outer, const std::vector<EdgeLoop>& inner,
                                           QxSmartPtr<QxFace>& face) const {
   QxgVector3d normal;
-  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(outer, normal);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(outer, normal));
   return CreateFaceWithNormal(outer, inner, normal, face);
 }
 
@@ -35,8 +32,7 @@ DgnError DgnPlanarFaceCreator::CreateFaceWithNormal(const EdgeLoop& outer, const
   face = made;
   for (const EdgeLoop& edges : inner) {
     QxSmartPtr<QxLoop> loop;
-    if (DgnError result = curve::DgnLoopCreator(logger_).CreateLoop(edges, loop); !result.IsOk())
-      return result;
+    DGN_TRY(curve::DgnLoopCreator(logger_).CreateLoop(edges, loop));
     if (loop && face->AddLoop(loop.Get()) != 0) {
       AddMessage(DgnPerFileLogger::kError, 19,
                  "failure(s) to add inner loop to the extremity face of an extrusion");

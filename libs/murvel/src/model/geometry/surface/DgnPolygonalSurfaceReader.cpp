@@ -23,13 +23,10 @@ DgnError DgnPolygonalSurfaceReader::CreateFace(const DgnElementPtr& element, QxS
   const wireframe::DgnWireframeCreator wireframe(logger_, &checker, false,
                                                  std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
   wireframe::EdgeList edges;
-  if (DgnError result = wireframe.CreateElementEdges(*element, edges); !result.IsOk()) return result;
+  DGN_TRY(wireframe.CreateElementEdges(*element, edges));
   if (edges.empty()) return kSuccess;
   QxgVector3d normal;
-  if (DgnError result = topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal));
   QxSmartPtr<QxFace> made;
   if (QxCreatePlanarFace(edges, normal, made) != 0 || !made) return kDgnFailedToBuildGeometry;
   face = made;
@@ -39,7 +36,7 @@ DgnError DgnPolygonalSurfaceReader::CreateFace(const DgnElementPtr& element, QxS
 DgnError DgnPolygonalSurfaceReader::Read(const DgnElementPtr& element,
                                          QxSmartPtr<QxRepresentationItem>& item) const {
   QxSmartPtr<QxFace> face;
-  if (DgnError result = CreateFace(element, face); !result.IsOk()) return result;
+  DGN_TRY(CreateFace(element, face));
   if (!face) return kSuccess;
   QxSmartPtr<QxRepresentationItem> model;
   if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;

@@ -30,7 +30,7 @@ DgnError DgnSideFaceCreator::CreateSideFaces(const wireframe::ElementEdgeList& g
                                              const wireframe::EdgeList& projected,
                                              std::vector<QxSmartPtr<QxFace>>& faces) const {
   std::vector<curve::DgnSideFaceEdges> records;
-  if (DgnError result = edges_.CreateSideEdges(generating, projected, records); !result.IsOk()) return result;
+  DGN_TRY(edges_.CreateSideEdges(generating, projected, records));
   DgnError result = kSuccess;
   for (const curve::DgnSideFaceEdges& record : records) {
     QxSmartPtr<QxFace> face;
@@ -61,7 +61,7 @@ DgnError DgnSideFaceCreator::CreateSideFace(const curve::DgnSideFaceEdges& recor
   }
   if (!result.IsOk() || !made) return result;
   // A face without its loop would enter the model unbounded.
-  if (DgnError bounded = AddSideFaceLoop(record, made); !bounded.IsOk()) return bounded;
+  DGN_TRY(AddSideFaceLoop(record, made));
   face = made;
   return kSuccess;
 }
@@ -110,7 +110,7 @@ DgnError DgnSideFaceCreator::CheckSideFaceEdges(const curve::DgnSideFaceEdges& r
 
 DgnError DgnSideFaceCreator::CreatePlanarSideFace(const curve::DgnSideFaceEdges& record,
                                                   QxSmartPtr<QxFace>& face) const {
-  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  DGN_TRY(CheckSideFaceEdges(record));
   const QxSmartPtr<QxEdge>& generating = record.generating->edge;
   const QxgVector3d u =
       orientation_ ? End(generating) - Start(generating) : Start(generating) - End(generating);
@@ -131,7 +131,7 @@ DgnError DgnSideFaceCreator::CreatePlanarSideFace(const curve::DgnSideFaceEdges&
 
 DgnError DgnSideFaceCreator::CreateBSplineSideFace(const curve::DgnSideFaceEdges& record,
                                                    QxSmartPtr<QxFace>& face) const {
-  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  DGN_TRY(CheckSideFaceEdges(record));
   const QxSmartPtr<QxEdge>& generating = record.generating->edge;
   const QxgVector3d d = Start(record.projected) - Start(generating);
   face.Reset();
@@ -144,7 +144,7 @@ DgnError DgnSideFaceCreator::CreateBSplineSideFace(const curve::DgnSideFaceEdges
 
 DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceEdges& record,
                                                        QxSmartPtr<QxFace>& face) const {
-  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  DGN_TRY(CheckSideFaceEdges(record));
   const DGNElemCore* element = record.generating->element.get();
   if (!element) {
     AddMessage(DgnPerFileLogger::kError, 69,
@@ -226,7 +226,7 @@ DgnError DgnSideFaceCreator::AddSideFaceLoop(const curve::DgnSideFaceEdges& reco
 
 DgnError DgnSideFaceCreator::CreateSideFaceLoop(const curve::DgnSideFaceEdges& record,
                                                 QxSmartPtr<QxLoop>& loop) const {
-  if (DgnError result = CheckSideFaceEdges(record); !result.IsOk()) return result;
+  DGN_TRY(CheckSideFaceEdges(record));
   const std::pair<const QxSmartPtr<QxEdge>*, bool> uses[4] = {{&record.generating->edge, true},
                                                               {&record.nextSide, true},
                                                               {&record.projected, false},

@@ -92,13 +92,13 @@ DgnError DgnNormalFromLoopComputer::ComputePolygonNormal(const std::vector<QxgVe
 DgnError DgnNormalFromLoopComputer::ComputeAreaVector(const std::vector<QxSmartPtr<QxEdge>>& edges,
                                                       QxgVector3d& vector) const {
   std::vector<QxgVector3d> points;
-  if (DgnError result = DiscretizeLoop(edges, points); !result.IsOk()) return result;
+  DGN_TRY(DiscretizeLoop(edges, points));
   return ComputePolygonNormal(points, vector);
 }
 
 DgnError DgnNormalFromLoopComputer::Compute(const std::vector<QxSmartPtr<QxEdge>>& edges,
                                             QxgVector3d& normal) const {
-  if (DgnError result = ComputeAreaVector(edges, normal); !result.IsOk()) return result;
+  DGN_TRY(ComputeAreaVector(edges, normal));
   const QxgVector3d zero;
   if (!NormalizeVector3d(normal, normal, &zero, kZeroSquared)) {
     AddMessage(DgnPerFileLogger::kError, 103, "normal normalization failure(s)");

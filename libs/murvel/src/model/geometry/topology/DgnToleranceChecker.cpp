@@ -90,7 +90,7 @@ DgnError DgnToleranceChecker::AreVerticesCloseOnEdge(const QxgVector3d& p, const
                                                      const EdgeHandle& edge, bool& close) const {
   close = false;
   double length = 0.0;
-  if (DgnError result = ComputeEdgeLength(edge, length); !result.IsOk()) return result;
+  DGN_TRY(ComputeEdgeLength(edge, length));
   return AreVerticesClose(p, q, length, close);
 }
 
@@ -141,9 +141,7 @@ DgnError DgnToleranceChecker::CheckEdgesConsecutivity(const std::vector<EdgeHand
   if (edges.empty()) return kSuccess;
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
     bool consecutive = false;
-    if (DgnError result = CheckEdgePairConsecutivity(edges[i], edges[i + 1], consecutive); !result.IsOk()) {
-      return result;
-    }
+    DGN_TRY(CheckEdgePairConsecutivity(edges[i], edges[i + 1], consecutive));
     if (!consecutive) return kSuccess;
   }
   return CheckEdgePairConsecutivity(edges.back(), edges.front(), closed);

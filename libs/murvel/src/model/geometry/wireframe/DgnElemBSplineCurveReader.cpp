@@ -78,11 +78,8 @@ DgnError DgnElemBSplineCurveReader::Parse(const DGNElemBSplineCurveHeader& heade
     }
   }
   QxSmartPtr<QxgCurve> curve;
-  if (DgnError result =
-          CheckAndCreateCurve(header.Order(), header.numPoles, header.numKnots, poles, knots, weights, curve);
-      !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(
+      CheckAndCreateCurve(header.Order(), header.numPoles, header.numKnots, poles, knots, weights, curve));
   if (curve) curves.push_back(std::move(curve));
   return kSuccess;
 }
@@ -120,9 +117,7 @@ DgnError DgnElemBSplineCurveReader::CreateCurve(std::uint32_t order, const std::
     weightArray.assign(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(poles.size()));
   }
   std::vector<double> knotVector;
-  if (DgnError result = knots_.CreateKnotVector(order, poles.size(), knots, knotVector); !result.IsOk()) {
-    return result;
-  }
+  DGN_TRY(knots_.CreateKnotVector(order, poles.size(), knots, knotVector));
   QxgCurve* made = nullptr;
   if (QxgCurve::CreateBSplineCurve(poles, weightArray, knotVector, static_cast<int>(order) - 1, 3, false,
                                    made) != 0 ||
@@ -137,10 +132,10 @@ DgnError DgnElemBSplineCurveReader::CreateCurve(std::uint32_t order, const std::
 DgnError DgnElemBSplineCurveReader::Read(const DGNElemBSplineCurveHeader& header,
                                          QxSmartPtr<QxRepresentationItem>& item) const {
   CurveList curves;
-  if (DgnError result = Parse(header, curves); !result.IsOk()) return result;
+  DGN_TRY(Parse(header, curves));
   DgnEdgesFromCurvesCreator edges;
   EdgeList made;
-  if (DgnError result = edges.CreateEdges(curves, made); !result.IsOk()) return result;
+  DGN_TRY(edges.CreateEdges(curves, made));
   QxSmartPtr<QxRepresentationItem> result;
   if (utils::MurvelTools::CreateCurveItemFromEdges(made, result) != 0) return kDgnFailedToBuildGeometry;
   item = result;
