@@ -288,7 +288,7 @@ class NodeWriter {
   xt_node* record_;
 };
 
-// Schema-version helpers for the field lists.
+// Schema-version tests for the field lists.
 inline bool From(int v, int since) {
   return v >= since;
 }

@@ -174,7 +174,7 @@ struct Library {
 
 Library& Lib();
 
-// Store helpers shared by the handlers.
+// Store operations shared by the handlers.
 xt_node* FindRecord(std::uint64_t index);          // no status change
 std::int64_t RecordNumberOf(std::uint64_t index);  // -1 without a record
 bool RegisterPending();                            // registers the pending index for the last record taken

@@ -1,5 +1,5 @@
 // What the shared sources of the platform layer ask of the back end of each system, and the
-// helpers that both back ends use. Internal to the platform library.
+// functions that both back ends use. Internal to the platform library.
 #pragma once
 
 #include <string>

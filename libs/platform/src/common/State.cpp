@@ -1,4 +1,4 @@
-// The process-wide state of the platform layer, and the helpers shared by both back ends.
+// The process-wide state of the platform layer, and the functions shared by both back ends.
 #include "src/common/Backend.h"
 
 namespace platform::detail {

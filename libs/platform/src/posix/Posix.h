@@ -1,4 +1,4 @@
-// Helpers shared by the POSIX sources of the platform layer.
+// Functions shared by the POSIX sources of the platform layer.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// Helpers shared by the Windows sources of the platform layer.
+// Functions shared by the Windows sources of the platform layer.
 #pragma once
 
 #include <windows.h>

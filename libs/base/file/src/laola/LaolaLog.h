@@ -1,5 +1,5 @@
-// Logging of the compound-document reader. Every helper tests the logger and its level before
-// it builds any text, so a reader without a logger (the design-file read) pays nothing.
+// Logging of the compound-document reader. Every function here tests the logger and its level
+// before it builds any text, so a reader without a logger (the design-file read) pays nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Small helpers that the structure classes and the geometry conversion share: curve items from
+// Small functions that the structure classes and the geometry conversion share: curve items from
 // segments and edges, rotations and kernel matrices from DGN rotations, and the identity of a
 // kernel entity taken from its element.
 #pragma once
