@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "HostSession.h"
+#include "HostRun.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxWalk.h"
 #include "kernel/geometry/QxgCurve.h"
@@ -217,7 +217,7 @@ nlohmann::json ModelJson(const ReadOutcome& outcome) {
   if (outcome.report && !outcome.report->files.empty()) unit = Number(outcome.report->files.back().unit);
   document["unit"] = unit;
   json messages = json::array();
-  for (const Message& m : CurrentSession().messages) {
+  for (const Message& m : CurrentRun().messages) {
     messages.push_back(
         {{"level", m.level}, {"id", m.id.empty() ? json(nullptr) : json(m.id)}, {"text", m.text}});
   }

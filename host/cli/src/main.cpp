@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HostSession.h"
+#include "HostRun.h"
 #include "ModelOutput.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
@@ -33,7 +33,7 @@ struct Options {
 };
 
 extern "C" void OnInterrupt(int) {
-  host::CurrentSession().stopRequest = 1;
+  host::CurrentRun().stopRequest = 1;
 }
 
 // The plug-in built with the host lies beside it.
@@ -79,9 +79,9 @@ int Fail(const std::string& text) {
 }
 
 int Run(const Options& options) {
-  host::Session& session = host::CurrentSession();
-  session.echo = true;
-  session.progress.enabled = platform::IsTerminal(stderr);
+  host::RunState& run = host::CurrentRun();
+  run.echo = true;
+  run.progress.enabled = platform::IsTerminal(stderr);
   QxScopedContext context;
   const std::unique_ptr<platform::Library> plugin = platform::Library::Open(options.plugin);
   if (!plugin)
@@ -132,7 +132,7 @@ int Run(const Options& options) {
     host::PrintModel(outcome, stdout);
   }
   if (result != 0) {
-    return Fail(ResultText(result, check.GetStatus(), options.file, session.stopRequest != 0));
+    return Fail(ResultText(result, check.GetStatus(), options.file, run.stopRequest != 0));
   }
   return kRead;
 }

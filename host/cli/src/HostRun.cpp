@@ -1,4 +1,4 @@
-#include "HostSession.h"
+#include "HostRun.h"
 
 #include <algorithm>
 #include <array>
@@ -46,20 +46,20 @@ void DrawBar(ProgressBar& bar, bool force = false) {
 }
 
 void Record(const char* level, const char16_t* id, std::string text) {
-  Session& session = CurrentSession();
+  RunState& run = CurrentRun();
   Message message{level, Utf8(id), std::move(text)};
-  const bool barShown = session.progress.drawn >= 0;
-  if (session.echo) EraseBar(session.progress);
-  if (session.echo) {
+  const bool barShown = run.progress.drawn >= 0;
+  if (run.echo) EraseBar(run.progress);
+  if (run.echo) {
     if (message.id.empty()) {
       std::fprintf(stderr, "%s: %s", level, message.text.c_str());
     } else {
       std::fprintf(stderr, "%s %s: %s", level, message.id.c_str(), message.text.c_str());
     }
     if (message.text.empty() || message.text.back() != '\n') std::fputc('\n', stderr);
-    if (barShown) DrawBar(session.progress, true);
+    if (barShown) DrawBar(run.progress, true);
   }
-  session.messages.push_back(std::move(message));
+  run.messages.push_back(std::move(message));
 }
 
 int Information(const char16_t* format, ...) {
@@ -97,41 +97,41 @@ int Print(const char16_t*, ...) {
 }
 void Indent(int) {}
 void ProgressStart(unsigned) {
-  ProgressBar& bar = CurrentSession().progress;
+  ProgressBar& bar = CurrentRun().progress;
   bar.position = 0;
   DrawBar(bar, true);
 }
 void ProgressRange(unsigned range) {
-  CurrentSession().progress.range = range;
+  CurrentRun().progress.range = range;
 }
 void ProgressPosition(int position) {
-  ProgressBar& bar = CurrentSession().progress;
+  ProgressBar& bar = CurrentRun().progress;
   bar.position = position;
   DrawBar(bar);
 }
 void ProgressEnd() {
-  EraseBar(CurrentSession().progress);
+  EraseBar(CurrentRun().progress);
 }
 void ProgressTitle(const char16_t* title) {
-  CurrentSession().progress.title = Utf8(title);
+  CurrentRun().progress.title = Utf8(title);
 }
 
 }  // namespace
 
-Session& CurrentSession() {
-  static Session session;
-  return session;
+RunState& CurrentRun() {
+  static RunState run;
+  return run;
 }
 
 S_io_and_progress MakeCallbackBlock() {
   S_io_and_progress block{};
   return InitIoAndProgress(block, &Information, &Error, &Warning, &Ignored, &Print, &Print, &Print, &Indent,
                            &ProgressStart, &ProgressRange, &ProgressPosition, &ProgressEnd, &ProgressTitle,
-                           &CurrentSession().stopRequest);
+                           &CurrentRun().stopRequest);
 }
 
 void EndProgress() {
-  EraseBar(CurrentSession().progress);
+  EraseBar(CurrentRun().progress);
 }
 
 std::string Utf8(const char16_t* text) {

@@ -32,15 +32,15 @@ struct ProgressBar {
 };
 
 // Everything the callbacks write to; process-wide, as the callbacks take no context.
-struct Session {
+struct RunState {
   std::vector<Message> messages;
   std::int32_t stopRequest = 0;
   bool echo = true;  // messages also go to standard error
   ProgressBar progress;
 };
-Session& CurrentSession();
+RunState& CurrentRun();
 
-// The host's block of callbacks: messages to the session (and standard error), and the
+// The host's block of callbacks: messages to the run (and standard error), and the
 // progress bar when it is enabled.
 S_io_and_progress MakeCallbackBlock();
 // Takes a bar that a read left behind off standard error.
