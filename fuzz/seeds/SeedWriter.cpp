@@ -23,6 +23,7 @@
 #include "base/file/laola/TLaolaFile.h"
 #include "support/CompoundBuilder.h"
 #include "support/dgn/DesignFileWriter.h"
+#include "support/dgn/DesignRecords.h"
 #include "support/xt/XtEncoder.h"
 #include "support/xt/XtFixtures.h"
 
@@ -115,35 +116,6 @@ bool TransmitSeeds(const fs::path& folder) {
 
 // ---- V7 design files --------------------------------------------------------------------
 
-constexpr int kSmartType = 38;
-constexpr std::size_t kSmartPiece = 1000;  // bytes of a smart-geometry buffer per record
-constexpr char kSmartMarker[] = "rtSdpeRB";
-
-// A smart-geometry chain carrying `buffer`: the first record with the marker, the total and the
-// number of records, then continuations numbered 1, 2, ...
-std::vector<dgn::V7Record> SmartChain(const std::string& buffer) {
-  std::vector<dgn::V7Record> records;
-  const std::size_t count = (buffer.size() + kSmartPiece - 1) / kSmartPiece;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t size = std::min(kSmartPiece, buffer.size() - k * kSmartPiece);
-    const Bytes data(buffer.begin() + static_cast<long>(k * kSmartPiece),
-                     buffer.begin() + static_cast<long>(k * kSmartPiece + size));
-    dgn::V7Record record(kSmartType);
-    record.U32(40, static_cast<std::uint32_t>(size));
-    if (k == 0) {
-      record.Raw(44, Bytes(kSmartMarker, kSmartMarker + 8))
-          .U8(52, 0)
-          .U32(56, static_cast<std::uint32_t>(buffer.size()))
-          .U32(60, static_cast<std::uint32_t>(count))
-          .Raw(68, data);
-    } else {
-      record.U32(52, static_cast<std::uint32_t>(k)).Raw(56, data);
-    }
-    records.push_back(record);
-  }
-  return records;
-}
-
 Bytes V7Lines() {
   dgn::V7FileWriter file;
   file.ControlBlock(1000, 10, "MM", {20000, 0, 0}).Line({30000, 10000, -5000}, {100000, 0, 0});
@@ -188,8 +160,11 @@ Bytes V7Cells() {
 
 Bytes V7Smart() {
   dgn::V7FileWriter file;
-  file.ControlBlock(1, 1).Add(SmartChain(xtenc::TwoBodies(Layout::Text)));
-  file.Add(SmartChain(xtenc::TwoBodies(Layout::Neutral)));
+  file.ControlBlock(1, 1);
+  for (Layout layout : {Layout::Text, Layout::Neutral}) {
+    const std::string solid = xtenc::TwoBodies(layout);
+    file.Add(dgn::V7SmartChain(Bytes(solid.begin(), solid.end())));
+  }
   return file.Build();
 }
 
@@ -202,7 +177,6 @@ bool V7Seeds(const fs::path& folder) {
 
 // ---- V8 design files, unpacked ----------------------------------------------------------
 
-constexpr double kStored = 10000.0;                    // V8 coordinates per master unit in these files
 constexpr std::size_t kStreamHeaders[] = {0, 16, 20};  // bytes before a DGN stream's zlib data
 
 // The whole zlib stream at the start of `bytes`, inflated; false unless it ends there.
@@ -279,47 +253,17 @@ Bytes Unpack(const Bytes& document) {
   return streams.empty() ? Bytes{} : fuzzdesign::Pack(streams);
 }
 
-dgn::V8Record V8Line(std::uint64_t id, double x0, double y0, double x1, double y1) {
-  dgn::V8Record record(3);
-  record.Id(id).Doubles({x0 * kStored, y0 * kStored, 0, x1 * kStored, y1 * kStored, kStored});
-  return record;
-}
-
-dgn::V8Record V8Polyline(std::uint16_t type, std::uint64_t id,
-                         const std::vector<std::array<double, 3>>& points) {
-  dgn::V8Record record(type);
-  record.Id(id).U32(static_cast<std::uint32_t>(points.size())).U32(0);
-  for (const auto& p : points)
-    record.Doubles({p[0] * kStored, p[1] * kStored, p[2] * kStored});
-  return record;
-}
-
-// A displayed reference attachment to `file` (the default model).
-dgn::V8Record V8Reference(std::uint64_t id, const std::string& file) {
-  dgn::V8Record record(100, 0, false);
-  record.Id(id).U32(0).U32(0).U32(0).U32(1).U64(0).U32(0).U32(0x2).U32(0);
-  for (int view = 0; view < 8; ++view)
-    record.U32(0).U32(0).U32(0);
-  record.U16(0).U16(0);
-  record.Doubles({0, 0, 0, 0, 0, 0});                  // reference and master origins
-  record.Doubles({1, 0, 0, 0, 1, 0, 0, 0, 1}).F64(1);  // rotation and scale
-  record.Doubles({0, 0, 0, 0}).Doubles({0, 0, 0}).F64(0);
-  record.U16(5).U16(0).U16(0).U16(0);
-  record.StringLinkage(3, file).StringLinkage(31, file);
-  return record;
-}
-
 Bytes V8House() {
-  dgn::V8Units metres;
-  metres.masterFirst = 1.0;
-  metres.masterSecond = 1.0;
-  metres.uorsPerResolution = kStored;
   const std::vector<dgn::V8Record> house = {
-      V8Polyline(4, 101, {{0, 0, 0}, {8, 0, 0}, {8, 0, 3}, {0, 0, 3}, {0, 0, 0}}),
-      V8Line(102, 0, 3, 4, 5),
-      V8Polyline(6, 103, {{0, 0, 0}, {8, 0, 0}, {8, 6, 0}, {0, 6, 0}, {0, 0, 0}}),
+      dgn::V8MultiPoint(4, 101, {{0, 0, 0}, {8, 0, 0}, {8, 0, 3}, {0, 0, 3}, {0, 0, 0}}),
+      dgn::V8Line(102, {0, 3, 0}, {4, 5, 1}),
+      dgn::V8MultiPoint(6, 103, {{0, 0, 0}, {8, 0, 0}, {8, 6, 0}, {0, 6, 0}, {0, 0, 0}}),
   };
-  return dgn::V8FileWriter().Model(0, "House", metres).DefaultModel(0).Elements(0, dgn::Join(house)).Build();
+  return dgn::V8FileWriter()
+      .Model(0, "House", dgn::Metres())
+      .DefaultModel(0)
+      .Elements(0, dgn::Join(house))
+      .Build();
 }
 
 // Two models, the second active, with references to this very file and to a missing one.
@@ -329,8 +273,11 @@ Bytes V8Models() {
       .Model(3, "Detail")
       .DefaultModel(0)
       .ActiveModel(3)
-      .Elements(0, dgn::Join(std::vector<dgn::V8Record>{V8Line(1, 0, 0, 1, 1), V8Reference(2, "input.dgn")}))
-      .Elements(3, dgn::Join(std::vector<dgn::V8Record>{V8Line(5, 1, 1, 2, 0), V8Reference(6, "gone.dgn")}),
+      .Elements(0, dgn::Join(std::vector<dgn::V8Record>{dgn::V8Line(1, {0, 0, 0}, {1, 1, 1}),
+                                                        dgn::V8Reference(2, "input.dgn")}))
+      .Elements(3,
+                dgn::Join(std::vector<dgn::V8Record>{dgn::V8Line(5, {1, 1, 0}, {2, 0, 1}),
+                                                     dgn::V8Reference(6, "gone.dgn")}),
                 dgn::StreamForm::kBare)
       .Associations(0, dgn::AssociationRecord(1, {}))
       .Build();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace testsupport {
 
@@ -34,6 +35,23 @@ std::vector<std::filesystem::path> FilesBelow(const std::filesystem::path& folde
 std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> SmallestCorpusSolid() {
+  const auto folder = CorpusFolder();
+  if (!folder) return {};
+  const std::vector<std::filesystem::path> files = FilesBelow(*folder / "solids", {".x_t"});
+  if (files.empty()) return {};
+  const auto smallest = std::min_element(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return std::filesystem::file_size(a) < std::filesystem::file_size(b);
+  });
+  std::vector<unsigned char> bytes = ReadWholeFile(*smallest);
+  // The text header ends with the line that holds "**END_OF_HEADER".
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t end = text.find("**END_OF_HEADER");
+  const std::size_t line = end == std::string_view::npos ? end : text.find('\n', end);
+  if (line != std::string_view::npos) bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(line + 1));
+  return bytes;
 }
 
 ScratchFolder::ScratchFolder() {

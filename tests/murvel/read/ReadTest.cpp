@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
 #include "support/dgn/DesignFileWriter.h"
+#include "support/dgn/DesignRecords.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>  // mallinfo2: the heap's bytes in use
@@ -25,38 +26,16 @@ namespace {
 
 using testsupport::dgn::Bytes;
 using testsupport::dgn::V8Record;
+using testsupport::dgn::V8Reference;
 
-constexpr double kStored = 10000.0;  // V8 coordinates per master unit here
-
+// A line in the XY plane, in metres.
 V8Record Line(std::uint64_t id, double x0, double y0, double x1, double y1) {
-  V8Record record(3);
-  record.Id(id).Doubles({x0 * kStored, y0 * kStored, 0, x1 * kStored, y1 * kStored, 0});
-  return record;
-}
-
-// A displayed V8 reference attachment to `file` (and `model`, empty for the default one).
-V8Record Reference(std::uint64_t id, const std::string& file, const std::string& model, std::uint16_t depth) {
-  V8Record record(100, 0, false);
-  record.Id(id).U32(0).U32(0).U32(0).U32(1).U64(0).U32(0).U32(0x2).U32(0);
-  for (int view = 0; view < 8; ++view)
-    record.U32(0).U32(0).U32(0);
-  record.U16(0).U16(0);
-  record.Doubles({0, 0, 0, 0, 0, 0});                  // reference and master origins
-  record.Doubles({1, 0, 0, 0, 1, 0, 0, 0, 1}).F64(1);  // rotation and scale
-  record.Doubles({0, 0, 0, 0}).Doubles({0, 0, 0}).F64(0);
-  record.U16(depth).U16(0).U16(0).U16(0);
-  record.StringLinkage(3, file).StringLinkage(31, file);
-  if (!model.empty()) record.StringLinkage(21, model);
-  return record;
+  return testsupport::dgn::V8Line(id, {x0, y0, 0}, {x1, y1, 0});
 }
 
 Bytes Drawing(const std::string& model, const std::vector<V8Record>& elements) {
-  testsupport::dgn::V8Units metres;
-  metres.masterFirst = 1.0;
-  metres.masterSecond = 1.0;
-  metres.uorsPerResolution = kStored;
   return testsupport::dgn::V8FileWriter()
-      .Model(0, model, metres)
+      .Model(0, model, testsupport::dgn::Metres())
       .DefaultModel(0)
       .Elements(0, testsupport::dgn::Join(elements))
       .Build();
@@ -141,10 +120,10 @@ TEST(Read, ModelWithLinesHasOnlyElements) {
 TEST(Read, AModelBuiltAtTwoDepthsWarnsForItsMissingReferenceEachTime) {
   // a -> b at depth 6 and a -> c -> b at depth 5: b gets two roots, and both miss "gone.dgn".
   testsupport::ScratchFolder folder;
-  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), Reference(2, "gone.dgn", "", 5)}));
-  Write(folder, "c.dgn", Drawing("ModelC", {Reference(2, "b.dgn", "", 5)}));
-  const std::string a =
-      Write(folder, "a.dgn", Drawing("ModelA", {Reference(2, "b.dgn", "", 5), Reference(3, "c.dgn", "", 5)}));
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), V8Reference(2, "gone.dgn", "", 5)}));
+  Write(folder, "c.dgn", Drawing("ModelC", {V8Reference(2, "b.dgn", "", 5)}));
+  const std::string a = Write(
+      folder, "a.dgn", Drawing("ModelA", {V8Reference(2, "b.dgn", "", 5), V8Reference(3, "c.dgn", "", 5)}));
   const ReadResult read = Read(a);
   ASSERT_EQ(read.result, 0);
   int warnings = 0;
@@ -189,8 +168,8 @@ TEST(Read, ReferencesThatCycleEnd) {
   testsupport::ScratchFolder folder;
   const std::string a = (folder.Path() / "a.dgn").string();
   const std::string b = (folder.Path() / "b.dgn").string();
-  Write(folder, "a.dgn", Drawing("ModelA", {Line(1, 0, 0, 1, 1), Reference(2, "b.dgn", "", 10)}));
-  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 2, 2), Reference(2, "a.dgn", "", 10)}));
+  Write(folder, "a.dgn", Drawing("ModelA", {Line(1, 0, 0, 1, 1), V8Reference(2, "b.dgn", "", 10)}));
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 2, 2), V8Reference(2, "a.dgn", "", 10)}));
   const ReadResult read = Read(a);
   ASSERT_EQ(read.result, 0);
   EXPECT_EQ(read.report.filesBegun, 2);
@@ -214,7 +193,7 @@ TEST(Read, ReferencesThatCycleEnd) {
 
 TEST(Read, MissingReferenceFileIsAWarningAndKeepsItsOccurrence) {
   testsupport::ScratchFolder folder;
-  const std::string a = Write(folder, "a.dgn", Drawing("ModelA", {Reference(2, "gone.dgn", "", 1)}));
+  const std::string a = Write(folder, "a.dgn", Drawing("ModelA", {V8Reference(2, "gone.dgn", "", 1)}));
   const ReadResult read = Read(a);
   ASSERT_EQ(read.result, 0);
   int warnings = 0;
@@ -234,9 +213,9 @@ TEST(Read, MissingModelGivesOneWarningInEitherOrder) {
     testsupport::ScratchFolder folder;
     Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1)}));
     std::vector<V8Record> elements;
-    if (missingFirst) elements.push_back(Reference(2, "b.dgn", "NoSuchModel", 1));
-    elements.push_back(Reference(3, "b.dgn", "", 1));
-    if (!missingFirst) elements.push_back(Reference(4, "b.dgn", "NoSuchModel", 1));
+    if (missingFirst) elements.push_back(V8Reference(2, "b.dgn", "NoSuchModel", 1));
+    elements.push_back(V8Reference(3, "b.dgn", "", 1));
+    if (!missingFirst) elements.push_back(V8Reference(4, "b.dgn", "NoSuchModel", 1));
     const std::string a = Write(folder, "a.dgn", Drawing("ModelA", elements));
     const ReadResult read = Read(a);
     ASSERT_EQ(read.result, 0);
@@ -315,11 +294,11 @@ Held HeldNow() {
 
 TEST(Read, AThousandReadsHoldNoMoreThanTen) {
   testsupport::ScratchFolder folder;
-  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), Reference(2, "gone.dgn", "", 3)}));
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), V8Reference(2, "gone.dgn", "", 3)}));
   const std::string good =
       Write(folder, "a.dgn",
-            Drawing("ModelA", {Line(1, 0, 0, 1, 1), Reference(2, "b.dgn", "", 3),
-                               Reference(3, "a.dgn", "", 3), Reference(4, "b.dgn", "NoSuchModel", 3)}));
+            Drawing("ModelA", {Line(1, 0, 0, 1, 1), V8Reference(2, "b.dgn", "", 3),
+                               V8Reference(3, "a.dgn", "", 3), V8Reference(4, "b.dgn", "NoSuchModel", 3)}));
   const Bytes v8 = Drawing("Plan", {Line(1, 0, 0, 1, 1), Line(2, 1, 1, 2, 0)});
   const std::string cut = Write(folder, "cut.dgn", Bytes(v8.begin(), v8.begin() + v8.size() / 2));
   // The last compressed stream damaged past its zlib header: the fast check accepts the file,

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Capture.h"
@@ -47,24 +46,6 @@ void Fill(DGNSmartGeometryInterface& element, const std::vector<unsigned char>& 
   std::uint8_t* room = element.Grow(bytes.size());
   ASSERT_NE(room, nullptr);
   std::copy(bytes.begin(), bytes.end(), room);
-}
-
-// The smallest transmit file of the corpus as a design file embeds it: without the text header
-// that a file on disk starts with. Nothing without the corpus.
-std::vector<unsigned char> CorpusSolid() {
-  const auto folder = testsupport::CorpusFolder();
-  if (!folder) return {};
-  std::vector<fs::path> files = testsupport::FilesBelow(*folder / "solids", {".x_t"});
-  if (files.empty()) return {};
-  const auto smallest = std::min_element(
-      files.begin(), files.end(),
-      [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
-  std::vector<unsigned char> bytes = testsupport::ReadWholeFile(*smallest);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::size_t end = text.find("**END_OF_HEADER");
-  const std::size_t line = end == std::string_view::npos ? end : text.find('\n', end);
-  if (line != std::string_view::npos) bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(line + 1));
-  return bytes;
 }
 
 // A transmit file of one BODY without shells or regions (schema 13006, text layout): small,
@@ -109,6 +90,24 @@ class SmartGeometry : public ::testing::Test {
     for (const auto& [key, count] : logger_.Entries())
       if (static_cast<std::uint32_t>(key.code) == code) out.push_back(key.message);
     return out;
+  }
+
+  // Reads `bytes` with no host loader: the own route converts them into a fresh model file,
+  // leaves the current one as it was, and gives an occurrence of the result (null if not).
+  QxSmartPtr<QxRepresentationItem> ReadByOwnRoute(const std::vector<unsigned char>& bytes) {
+    context_.Get().SetCurrentModelFile(&current_);
+    DGNElemSmartGeometry element(true, true);
+    Fill(element, bytes);
+    QxSmartPtr<QxRepresentationItem> item;
+    std::uint32_t route = kRouteUnset;
+    EXPECT_TRUE(DgnElemSmartGeometryReader(&logger_).Read(element, item, route).IsOk());
+    EXPECT_EQ(route, kSmartRouteOwn);
+    EXPECT_EQ(context_.Get().GetCurrentModelFile(), &current_);
+    EXPECT_TRUE(current_.GetEntries().IsEmpty());
+    const auto* wrapped = QxDynamicCast<QxOccurrenceItem>(item.Get());
+    EXPECT_NE(wrapped, nullptr);
+    if (!wrapped || !wrapped->GetOccurrence()) return nullptr;
+    return item;
   }
 
   smarttest::TemporaryFolder temp_;
@@ -173,7 +172,7 @@ TEST_F(SmartGeometry, HostLoaderGivesItsFirstItemAndKeepsTheRest) {
 // A buffer that is no transmit file: refused by the host (or accepted without an item), then
 // refused by the own reader. The element fails with its status counted; nothing stays behind.
 TEST_F(SmartGeometry, UnreadableBuffersFailAndAreCounted) {
-  std::vector<unsigned char> truncated = CorpusSolid();
+  std::vector<unsigned char> truncated = testsupport::SmallestCorpusSolid();
   if (truncated.empty()) truncated = BareBody();
   truncated.resize(truncated.size() / 3);
   const struct {
@@ -253,37 +252,17 @@ double VolumeOf(QxRepresentationItem* item, int& breps) {
 }
 
 TEST_F(SmartGeometry, RefusedByTheHostABareBodyBecomesAnOccurrenceOfAFreshModelFile) {
-  context_.Get().SetCurrentModelFile(&current_);
-  DGNElemSmartGeometry element(true, true);
-  Fill(element, BareBody());
-  QxSmartPtr<QxRepresentationItem> item;
-  std::uint32_t route = kRouteUnset;
-  ASSERT_TRUE(DgnElemSmartGeometryReader(&logger_).Read(element, item, route).IsOk());
-  EXPECT_EQ(route, kSmartRouteOwn);
-  EXPECT_EQ(context_.Get().GetCurrentModelFile(), &current_);
-  EXPECT_TRUE(current_.GetEntries().IsEmpty());
-  const auto* wrapped = QxDynamicCast<QxOccurrenceItem>(item.Get());
-  ASSERT_NE(wrapped, nullptr);
-  EXPECT_NE(wrapped->GetOccurrence(), nullptr);
+  const QxSmartPtr<QxRepresentationItem> item = ReadByOwnRoute(BareBody());
+  ASSERT_TRUE(item);
   EXPECT_EQ(TempFilesLeft(), 0u);
   EXPECT_TRUE(logger_.Entries().empty());
 }
 
 TEST_F(SmartGeometry, RefusedByTheHostTheOwnRouteConvertsIntoAFreshModelFile) {
-  const std::vector<unsigned char> solid = CorpusSolid();
+  const std::vector<unsigned char> solid = testsupport::SmallestCorpusSolid();
   if (solid.empty()) GTEST_SKIP() << "KALVORN_CORPUS is not set";
-  context_.Get().SetCurrentModelFile(&current_);
-  DGNElemSmartGeometry element(true, true);
-  Fill(element, solid);
-  QxSmartPtr<QxRepresentationItem> item;
-  std::uint32_t route = kRouteUnset;
-  ASSERT_TRUE(DgnElemSmartGeometryReader(&logger_).Read(element, item, route).IsOk());
-  EXPECT_EQ(route, kSmartRouteOwn);
-  EXPECT_EQ(context_.Get().GetCurrentModelFile(), &current_);
-  EXPECT_TRUE(current_.GetEntries().IsEmpty());
-  const auto* wrapped = QxDynamicCast<QxOccurrenceItem>(item.Get());
-  ASSERT_NE(wrapped, nullptr);
-  ASSERT_NE(wrapped->GetOccurrence(), nullptr);
+  const QxSmartPtr<QxRepresentationItem> item = ReadByOwnRoute(solid);
+  ASSERT_TRUE(item);
   int breps = 0;
   const double volume = VolumeOf(item.Get(), breps);
   EXPECT_GT(breps, 0);
@@ -315,7 +294,7 @@ TEST_F(SmartGeometry, PropertyPlacementScalesOwnRouteSolidsByAThousandth) {
 }
 
 TEST_F(SmartGeometry, PropertySolidOfTheOwnRouteShrinksByTheCubeOfItsScale) {
-  const std::vector<unsigned char> solid = CorpusSolid();
+  const std::vector<unsigned char> solid = testsupport::SmallestCorpusSolid();
   if (solid.empty()) GTEST_SKIP() << "KALVORN_CORPUS is not set";
   context_.Get().SetCurrentModelFile(&current_);
   constexpr double kUnitScale = 0.5;

@@ -16,6 +16,9 @@ std::vector<std::filesystem::path> FilesBelow(const std::filesystem::path& folde
                                               const std::vector<std::string>& extensions = {});
 // The whole content of a file; empty on failure.
 std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path);
+// The smallest transmit file (.x_t) below the corpus's solids/ as a design file embeds it:
+// without the text header that a file on disk starts with. Empty without the corpus.
+std::vector<unsigned char> SmallestCorpusSolid();
 
 // A fresh folder removed with everything in it when the object goes.
 class ScratchFolder {
