@@ -116,8 +116,10 @@ TEST(Graphics, DefaultsInvisibilityAndOddValues) {
   EXPECT_EQ(DgnGraphicsManager::DefaultColours()[255], (murvel::display::graphics::Rgb{0x1C, 0x00, 0x64}));
 }
 
-std::shared_ptr<DGNElemTableHeader> LevelTable(
-    std::initializer_list<std::tuple<std::uint32_t, std::uint32_t, bool>> levels) {
+// Level entries: id, number, visible.
+using LevelList = std::initializer_list<std::tuple<std::uint32_t, std::uint32_t, bool>>;
+
+std::shared_ptr<DGNElemTableHeader> LevelTable(LevelList levels) {
   auto header = std::make_shared<DGNElemTableHeader>(DGNElemHeader::kHeaderWords, true, true);
   header->elementHeader.level = DGNElemTableEntry::kLevelTable;
   for (const auto& [id, number, visible] : levels) {
@@ -132,27 +134,41 @@ std::shared_ptr<DGNElemTableHeader> LevelTable(
   return header;
 }
 
-TEST(Layers, ClashingNumbersAreRenumberedAndHiddenOnesKeptOutOfTheFilter) {
+// The level tables of two files, a.dgn and b.dgn, renumbered together: the numbers the filter
+// lists, and what the second file's levels became.
+struct TwoFiles {
+  TwoFiles(LevelList first, LevelList second) {
+    auto a = std::make_unique<DgnGlobalElementsReader>(nullptr);
+    (void)a->Read({LevelTable(first)});
+    auto b = std::make_unique<DgnGlobalElementsReader>(nullptr);
+    (void)b->Read({LevelTable(second)});
+    secondReader = b.get();
+    readers.emplace(TString("a.dgn"), std::move(a));
+    readers.emplace(TString("b.dgn"), std::move(b));
+    manager.RenumberLayers(readers, numbers);
+  }
+  // The number the second file's level `id` ended with.
+  int Second(std::uint32_t id) const { return secondReader->levels.Levels().at(id)->GetNumber(); }
+
   QxScopedContext context;
   QxModelFile model;
   QxInfoLoadFile load;
-  DgnFilesManager manager(model, load);
+  DgnFilesManager manager{model, load};
   ReaderMap readers;
-  auto a = std::make_unique<DgnGlobalElementsReader>(nullptr);
-  (void)a->Read({LevelTable({{10, 1, true}, {11, 5, true}})});
-  auto b = std::make_unique<DgnGlobalElementsReader>(nullptr);
-  (void)b->Read({LevelTable({{20, 0, true}, {21, 5, true}, {22, 1, false}})});
-  DgnGlobalElementsReader* second = b.get();
-  readers.emplace(TString("a.dgn"), std::move(a));
-  readers.emplace(TString("b.dgn"), std::move(b));
+  DgnGlobalElementsReader* secondReader = nullptr;
   std::vector<std::uint32_t> numbers;
-  manager.RenumberLayers(readers, numbers);
+};
+
+TEST(Layers, ClashingNumbersAreRenumberedAndHiddenOnesKeptOutOfTheFilter) {
+  TwoFiles files({{10, 1, true}, {11, 5, true}}, {{20, 0, true}, {21, 5, true}, {22, 1, false}});
+  DgnFilesManager& manager = files.manager;
+  const std::vector<std::uint32_t>& numbers = files.numbers;
   EXPECT_EQ(numbers, (std::vector<std::uint32_t>{0, 1, 5, 6}));
-  EXPECT_EQ(second->levels.Levels().at(21)->GetNumber(), 6);
-  const int hidden = second->levels.Levels().at(22)->GetNumber();
+  EXPECT_EQ(files.Second(21), 6);
+  const int hidden = files.Second(22);
   EXPECT_TRUE(hidden != 0 && hidden != 1 && hidden != 5 && hidden != 6) << hidden;
   // The layers stay in the kernel's context with their names, descriptions and final numbers.
-  const auto& kept = context.Get().GetLayers();
+  const auto& kept = files.context.Get().GetLayers();
   ASSERT_EQ(kept.size(), 5u);
   EXPECT_EQ(std::u16string(kept[3]->GetName().Text()), u"L5");
   EXPECT_EQ(kept[3]->GetNumber(), 6);
@@ -166,27 +182,15 @@ TEST(Layers, ClashingNumbersAreRenumberedAndHiddenOnesKeptOutOfTheFilter) {
 }
 
 TEST(Layers, FreshNumbersStayWithinSixteenBits) {
-  QxScopedContext context;
-  QxModelFile model;
-  QxInfoLoadFile load;
-  DgnFilesManager manager(model, load);
-  ReaderMap readers;
-  auto a = std::make_unique<DgnGlobalElementsReader>(nullptr);
-  (void)a->Read({LevelTable({{10, 1, true}, {11, 65535, true}})});
-  auto b = std::make_unique<DgnGlobalElementsReader>(nullptr);
-  (void)b->Read({LevelTable({{20, 65535, true}, {21, 1, true}, {22, 1, false}, {23, 65535, false}})});
-  DgnGlobalElementsReader* second = b.get();
-  readers.emplace(TString("a.dgn"), std::move(a));
-  readers.emplace(TString("b.dgn"), std::move(b));
-  std::vector<std::uint32_t> numbers;
-  manager.RenumberLayers(readers, numbers);
+  const TwoFiles files({{10, 1, true}, {11, 65535, true}},
+                       {{20, 65535, true}, {21, 1, true}, {22, 1, false}, {23, 65535, false}});
   // "Largest plus one" would leave 16 bits: the lowest unused numbers are taken, in order.
-  EXPECT_EQ(second->levels.Levels().at(20)->GetNumber(), 2);
-  EXPECT_EQ(second->levels.Levels().at(21)->GetNumber(), 3);
-  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3, 65535}));
+  EXPECT_EQ(files.Second(20), 2);
+  EXPECT_EQ(files.Second(21), 3);
+  EXPECT_EQ(files.numbers, (std::vector<std::uint32_t>{1, 2, 3, 65535}));
   // The hidden ones get numbers of their own that the filter does not list.
-  EXPECT_EQ(second->levels.Levels().at(22)->GetNumber(), 4);
-  EXPECT_EQ(second->levels.Levels().at(23)->GetNumber(), 5);
+  EXPECT_EQ(files.Second(22), 4);
+  EXPECT_EQ(files.Second(23), 5);
 }
 
 std::shared_ptr<DGNElemSharedCellDefn> Definition(const std::string& name) {
