@@ -11,6 +11,37 @@ using utils::DgnPerFileLogger;
 
 constexpr std::size_t kLeastFacePoints = 3;
 
+// One polygon of one loop, closed over the pool's points.
+void AddPolygon(QxPolyBrepData& record, QxPoolOfPoints& pool, const std::vector<std::uint32_t>& offsets) {
+  QxPolyFaceNoNormal polygon;
+  QxTArray<std::uint32_t> loop;
+  loop.Reserve(static_cast<std::uint32_t>(offsets.size()));
+  for (std::uint32_t offset : offsets)
+    loop.Add(offset);
+  polygon.loops.Add(std::move(loop));
+  (void)polygon.CloseFace(pool);
+  record.polygons.Add(std::move(polygon));
+}
+
+// One triangle strip: a normal per vertex, the last two taking the first one's.
+void AddStrip(QxPolyBrepData& record, QxPoolOfPoints& pool, const std::vector<std::uint32_t>& offsets) {
+  QxTriangleStripeNoNormal strip;
+  strip.indices.Reserve(static_cast<std::uint32_t>(offsets.size()));
+  for (std::uint32_t offset : offsets)
+    strip.indices.Add(offset);
+  strip.normals.Reserve(static_cast<std::uint32_t>(3 * offsets.size()));
+  for (std::size_t i = 0; i < 3 * offsets.size(); ++i)
+    strip.normals.Add(0.0f);
+  const auto m = static_cast<std::uint32_t>(offsets.size());
+  for (std::uint32_t vertex = 0; vertex + 2 < m; ++vertex)
+    (void)strip.AddIndex(pool, vertex);
+  for (std::uint32_t last : {m - 2, m - 1}) {
+    for (std::uint32_t k = 0; k < 3; ++k)
+      strip.normals[3 * last + k] = strip.normals[k];
+  }
+  record.strips.Add(std::move(strip));
+}
+
 }  // namespace
 
 DgnError DgnMeshCreator::CheckCoordinates(const std::vector<double>& coordinates) const {
@@ -200,35 +231,12 @@ DgnError DgnMeshCreator::CreateFaces(const point::MeshFaces& faces,
     record.tolerance = 0.001;
     record.SetPointPool(pool.Get());
     switch (kind) {
-      case MeshFaceStyle::kPolygon: {
-        QxPolyFaceNoNormal polygon;
-        QxTArray<std::uint32_t> loop;
-        loop.Reserve(static_cast<std::uint32_t>(offsets.size()));
-        for (std::uint32_t offset : offsets)
-          loop.Add(offset);
-        polygon.loops.Add(std::move(loop));
-        (void)polygon.CloseFace(*pool);
-        record.polygons.Add(std::move(polygon));
+      case MeshFaceStyle::kPolygon:
+        AddPolygon(record, *pool, offsets);
         break;
-      }
-      case MeshFaceStyle::kStrip: {
-        QxTriangleStripeNoNormal strip;
-        strip.indices.Reserve(static_cast<std::uint32_t>(offsets.size()));
-        for (std::uint32_t offset : offsets)
-          strip.indices.Add(offset);
-        strip.normals.Reserve(static_cast<std::uint32_t>(3 * offsets.size()));
-        for (std::size_t i = 0; i < 3 * offsets.size(); ++i)
-          strip.normals.Add(0.0f);
-        const auto m = static_cast<std::uint32_t>(offsets.size());
-        for (std::uint32_t vertex = 0; vertex + 2 < m; ++vertex)
-          (void)strip.AddIndex(*pool, vertex);
-        for (std::uint32_t last : {m - 2, m - 1}) {
-          for (std::uint32_t k = 0; k < 3; ++k)
-            strip.normals[3 * last + k] = strip.normals[k];
-        }
-        record.strips.Add(std::move(strip));
+      case MeshFaceStyle::kStrip:
+        AddStrip(record, *pool, offsets);
         break;
-      }
       case MeshFaceStyle::kTriangles:
       case MeshFaceStyle::kQuads:
         AddTriangles(record, *pool, face, points, kind);
