@@ -142,33 +142,30 @@ DgnError DgnSideFaceCreator::CreateBSplineSideFace(const curve::DgnSideFaceEdges
   return kSuccess;
 }
 
-DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceEdges& record,
-                                                       QxSmartPtr<QxFace>& face) const {
-  DGN_TRY(CheckSideFaceEdges(record));
+DgnError DgnSideFaceCreator::GeneratingArc(const curve::DgnSideFaceEdges& record,
+                                           const DGNElemArc*& arc) const {
   const DGNElemCore* element = record.generating->element.get();
   if (!element) {
     AddMessage(DgnPerFileLogger::kError, 69,
                "unexpected nullptr generating element(s) for the side face of an extrusion");
     return kNullPointer;
   }
-  const auto* arc = dynamic_cast<const DGNElemArc*>(element);
+  arc = dynamic_cast<const DGNElemArc*>(element);
   if (!arc) {
     AddMessage(DgnPerFileLogger::kError, 70,
                "unexpected non arc element(s) for creating a cylindrical side face");
     return kNullPointer;
   }
-  double centre[3];
-  utils::MurvelTools::ToKernelPoint(centre, arc->origin);
-  const QxgVector3d c(centre);
-  double s = arc->startAngle * kPi / 180.0;
-  double t = (arc->startAngle + arc->sweepAngle) * kPi / 180.0;
-  const double a = arc->primaryAxis, b = arc->secondaryAxis;
+  return kSuccess;
+}
 
+DgnError DgnSideFaceCreator::ArcAxes(const DGNElemArc& arc, QxgVector3d& x, QxgVector3d& z) const {
+  double centre[3];
+  utils::MurvelTools::ToKernelPoint(centre, arc.origin);
   QxMatrix matrix;
-  utils::MurvelTools::MatrixFromQuaternion(matrix, arc->quaternion.data(), centre);
+  utils::MurvelTools::MatrixFromQuaternion(matrix, arc.quaternion.data(), centre);
   QxgAxis2Placement placement;
   QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
-  QxgVector3d x, z;
   if (!topology::NormalizeVector3d(placement.xAxis, x, nullptr, kZeroSquared)) {
     AddMessage(DgnPerFileLogger::kError, 71, "failure(s) to normalize the X vector of the rotation matrix");
     return kDgnFailedToBuildGeometry;
@@ -177,6 +174,22 @@ DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceE
     AddMessage(DgnPerFileLogger::kError, 72, "failure(s) to normalize the Z vector of the rotation matrix");
     return kDgnFailedToBuildGeometry;
   }
+  return kSuccess;
+}
+
+DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceEdges& record,
+                                                       QxSmartPtr<QxFace>& face) const {
+  DGN_TRY(CheckSideFaceEdges(record));
+  const DGNElemArc* arc = nullptr;
+  DGN_TRY(GeneratingArc(record, arc));
+  QxgVector3d x, z;
+  DGN_TRY(ArcAxes(*arc, x, z));
+  double centre[3];
+  utils::MurvelTools::ToKernelPoint(centre, arc->origin);
+  const QxgVector3d c(centre);
+  double s = arc->startAngle * kPi / 180.0;
+  double t = (arc->startAngle + arc->sweepAngle) * kPi / 180.0;
+  const double a = arc->primaryAxis, b = arc->secondaryAxis;
   const QxgVector3d d = Start(record.projected) - Start(record.generating->edge);
   QxgVector3d e;
   const QxgVector3d zero;

@@ -32,6 +32,11 @@ class DgnSideFaceCreator : public utils::DgnPerFileLoggerHolder {
   DgnError CheckSideFaceEdges(const curve::DgnSideFaceEdges& record) const;
 
  private:
+  // The arc that the generating edge came from.
+  DgnError GeneratingArc(const curve::DgnSideFaceEdges& record, const DGNElemArc*& arc) const;
+  // The unit x and z axes of the arc's rotation.
+  DgnError ArcAxes(const DGNElemArc& arc, QxgVector3d& x, QxgVector3d& z) const;
+
   double ellipseTolerance_;
   bool orientation_;
   std::shared_ptr<topology::DgnEdgeToCoEdgeHandler> handler_;
