@@ -24,14 +24,7 @@ namespace geometrytest {
 
 using testsupport::dgn::Bytes;
 
-// Master units of one metre, kStored per unit.
-inline testsupport::dgn::V8Units Metres() {
-  testsupport::dgn::V8Units metres;
-  metres.masterFirst = 1.0;
-  metres.masterSecond = 1.0;
-  metres.uorsPerResolution = kStored;
-  return metres;
-}
+using testsupport::dgn::Metres;
 
 // A V8 design file of one model, in metres, that holds the elements.
 inline Bytes Drawing(const std::vector<V8Record>& elements) {

@@ -15,13 +15,6 @@ constexpr std::uint32_t kFileNameKey = 3;
 constexpr std::uint32_t kFullFileNameKey = 31;
 constexpr std::uint32_t kModelNameKey = 21;
 
-std::vector<double> Stored(const std::vector<Point3>& points) {
-  std::vector<double> values;
-  for (const Point3& p : points)
-    values.insert(values.end(), {p.x * kStoredPerUnit, p.y * kStoredPerUnit, p.z * kStoredPerUnit});
-  return values;
-}
-
 }  // namespace
 
 V8Units Metres() {
@@ -30,6 +23,13 @@ V8Units Metres() {
   metres.masterSecond = 1.0;
   metres.uorsPerResolution = kStoredPerUnit;
   return metres;
+}
+
+std::vector<double> Stored(const std::vector<Point3>& points) {
+  std::vector<double> values;
+  for (const Point3& p : points)
+    values.insert(values.end(), {p.x * kStoredPerUnit, p.y * kStoredPerUnit, p.z * kStoredPerUnit});
+  return values;
 }
 
 V8Record V8Line(std::uint64_t id, const Point3& start, const Point3& end) {

@@ -21,6 +21,8 @@ struct Point3 {
 
 // Master units of one metre, kStoredPerUnit stored coordinates each.
 V8Units Metres();
+// The points as stored: x, y, z of each, times kStoredPerUnit.
+std::vector<double> Stored(const std::vector<Point3>& points);
 
 // A line (3): its two points, no count.
 V8Record V8Line(std::uint64_t id, const Point3& start, const Point3& end);
