@@ -219,6 +219,18 @@ QxSmartPtr<QxBrepData> MakeTorusWithPatch(double major, double minor) {
   return Wrap({MakeFace(torus, {patch}, true), MakeFace(torus, {rest}, true)});
 }
 
+QxSmartPtr<QxBrepData> MakeTorusBands(double major, double minor, double v0, double v1) {
+  QxgSurface* torus = nullptr;
+  (void)QxgSurface::CreateTorus(Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), major, minor, torus);
+  // Each ring runs with u; the band lies above the lower ring, on the loops' left.
+  auto ring = [&](double v) {
+    return CircleEdge(Frame({0, 0, minor * std::sin(v)}, {1, 0, 0}, {0, 0, 1}), major + minor * std::cos(v));
+  };
+  QxSmartPtr<QxEdge> low(ring(v0)), high(ring(v1));
+  return Wrap({MakeFace(torus, {{Co(low.Get(), true)}, {Co(high.Get(), false)}}, true),
+               MakeFace(torus, {{Co(high.Get(), true)}, {Co(low.Get(), false)}}, true)});
+}
+
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho) {
   ShellBuilder s;
   for (double z : {0.0, c}) {

@@ -42,5 +42,8 @@ QxSmartPtr<QxBrepData> MakeTorus(double major, double minor);
 // The torus as a patch bounded in parameter space and the face round it, whose only loop is
 // the patch's hole.
 QxSmartPtr<QxBrepData> MakeTorusWithPatch(double major, double minor);
+// The torus cut by the rings at latitudes v0 < v1 (radians, either may lie on the seam at pi):
+// the band between them and the rest, each bounded by the two circles without p-curves.
+QxSmartPtr<QxBrepData> MakeTorusBands(double major, double minor, double v0, double v1);
 // A block [0,a]x[0,b]x[0,c] with its edge along z at (a, b) rounded with radius rho.
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho);

@@ -1,6 +1,7 @@
 // Areas and volumes of hand-built solids against their closed forms, in place, moved, scaled
 // and mirrored.
 #include "BrepBuilders.h"
+#include "kernel/topology/QxFaceIntegrals.h"
 #include "measure/BrepMeasure.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,10 @@ std::vector<Solid> Solids() {
       {"sphere of two caps", [=] { return MakeSphere(R, 2); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
       {"torus", [=] { return MakeTorus(R, t); }, 4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
       {"torus of a patch and a face with a hole", [=] { return MakeTorusWithPatch(R, t); },
+       4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
+      {"torus in two bands, one ring on the seam", [=] { return MakeTorusBands(R, t, kPi / 2, kPi); },
+       4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
+      {"torus in two bands, the rest across the seam", [=] { return MakeTorusBands(R, t, 0.3, 2.5); },
        4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
       {"filleted block", [=] { return MakeFilletedBlock(a, b, c, rho); },
        2 * (a * b - (1 - kPi / 4) * rho * rho) + (a + b + (b - rho) + (a - rho)) * c + kPi * rho / 2 * c,
@@ -80,6 +85,35 @@ TEST(BrepMeasure, MovedScaledAndMirroredPlacements) {
       const measure::BrepMeasure m = measure::MeasureBrepData(*data, Placement(2.0, mirrored));
       ExpectClose(m.area, 4 * s.area, mirrored ? "mirrored area" : "area");
       ExpectClose(m.volume, 8 * s.volume, mirrored ? "mirrored volume" : "volume");
+    }
+  }
+}
+
+// Two rings cut a torus into two bands, and either band is between them: the loops' direction
+// says which is the face's, whatever window of the periodic latitude their points fall in.
+TEST(BrepMeasure, TorusBandsFollowTheirLoops) {
+  const double R = 3.0, t = 0.75;
+  // The band's area from latitude a to b: the integral of t (R + t cos v) over u and v.
+  auto band = [&](double a, double b) {
+    return 2 * kPi * t * (R * (b - a) + t * (std::sin(b) - std::sin(a)));
+  };
+  const struct {
+    double v0, v1;
+  } cuts[] = {{kPi / 2, kPi}, {-kPi, kPi / 2}, {0.3, 2.5}, {-2.5, -0.3}, {-0.4, 0.4}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.v0);
+    const QxSmartPtr<QxBrepData> data = MakeTorusBands(R, t, cut.v0, cut.v1);
+    QxTArray<QxFace*> faces;
+    data->GetFaces(faces);
+    ASSERT_EQ(faces.GetCount(), 2u);
+    const double expected[2] = {band(cut.v0, cut.v1), band(cut.v1, cut.v0 + 2 * kPi)};
+    for (int k = 0; k < 2; ++k) {
+      for (bool turned : {false, true}) {
+        QxFaceIntegrals f;
+        ASSERT_EQ(QxIntegrateFace(*faces[k], QxMatrix(), {}, f), 0);
+        ExpectClose(f.area, expected[k], turned ? "area of the turned face" : "area");
+        faces[k]->Reverse();  // the same band, facing the other way
+      }
     }
   }
 }

@@ -383,6 +383,28 @@ int WholeBox(const Context& c, QxFaceIntegrals& out) {
   out.volume = c.sign * volume;
   return std::isfinite(area) && std::isfinite(volume) ? 0 : 1;
 }
+
+// The integrals over one period of each periodic direction, from the box's lower corner.
+int WholePeriods(const Context& c, QxFaceIntegrals& out) {
+  Context whole = c;
+  for (int d = 0; d < 2; ++d)
+    if (c.period[d] > 0) whole.box[d + 2] = whole.box[d] + c.period[d];
+  return WholeBox(whole, out);
+}
+
+// Rings round one period of a surface that is periodic in the primitive's direction too (circles
+// cutting a torus into bands) give the band between them only up to whole turns of that period,
+// set by the window their points were lifted into. The face's band is the one on the loops' left
+// seen from outside: the sums are moved by whole turns until their sign says so.
+int FitBandToLoops(const Context& c, bool outsideIsNatural, double& area, double& volume) {
+  QxFaceIntegrals whole;
+  if (WholePeriods(c, whole) != 0 || !(whole.area > 0)) return 1;
+  const double expected = outsideIsNatural ? 1.0 : -1.0;
+  const double turns = std::floor(expected * area / whole.area);
+  area -= expected * turns * whole.area;
+  volume -= expected * turns * c.sign * whole.volume;  // back to the natural side's flux
+  return 0;
+}
 }  // namespace
 
 int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre,
@@ -455,14 +477,17 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     }
   }
   if (!std::isfinite(area) || !std::isfinite(volume)) return 1;
+  out.loopSign = area < 0 ? -1 : 1;
+  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
+  if (windsU != windsV && net == 0 && c.period[k] > 0 &&
+      FitBandToLoops(c, outsideIsNatural, area, volume) != 0)
+    return 1;
   // The loops give the region; the face's sense gives which way it faces.
   const double regionSign = area < 0 ? -1.0 : 1.0;
   out.area = std::abs(area);
   out.volume = c.sign * regionSign * volume;
-  out.loopSign = area < 0 ? -1 : 1;
   // Loops that wind round nothing and run clockwise as seen from outside are holes: on a surface
   // closed all round (a torus, a sphere) the face is the rest of it.
-  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
   if (!windsU && !windsV && (area > 0) != outsideIsNatural && ClosedAllRound(c)) {
     QxFaceIntegrals whole;
     if (WholeBox(c, whole) != 0) return 1;
