@@ -28,8 +28,27 @@ std::vector<std::u16string>& MessageIds() {
   static std::vector<std::u16string> ids;
   return ids;
 }
-int CaptureMessage(const char16_t* id, const char16_t*, ...) {
+// The text of the last node-type message, its format followed by its arguments.
+std::u16string& MismatchText() {
+  static std::u16string text;
+  return text;
+}
+std::u16string Wide(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+int CaptureMessage(const char16_t* id, const char16_t* format, ...) {
   MessageIds().emplace_back(id ? id : u"");
+  if (MessageIds().back() != u"XT:R:-1011:221") return 0;
+  va_list args;
+  va_start(args, format);
+  const int node = va_arg(args, int), expected = va_arg(args, int);
+  const std::u16string expectedName = va_arg(args, const char16_t*);
+  const int found = va_arg(args, int);
+  const std::u16string foundName = va_arg(args, const char16_t*);
+  va_end(args);
+  MismatchText() = std::u16string(format) + u"|" + Wide(std::to_string(node)) + u"|" +
+                   Wide(std::to_string(expected)) + u"|" + expectedName + u"|" + Wide(std::to_string(found)) +
+                   u"|" + foundName;
   return 0;
 }
 
@@ -38,6 +57,7 @@ class Converted {
  public:
   explicit Converted(const std::string& bytes, const QxReadParameters* parameters = nullptr) {
     MessageIds().clear();
+    MismatchText().clear();
     BeginXtSession(parameters);
     static std::int32_t stop = 0;
     S_io_and_progress io{};
@@ -229,11 +249,12 @@ TEST(ConvertAttributes, DensityByItsUnits) {
   QxScopedContext context;
   struct Case {
     const char* what;
-    const char* units;  // null: no second value
+    const char* units;  // null: no second value; "": a second value that is not a text
     std::optional<double> expected;
   };
   const Case cases[] = {
       {"no units: divided by 1000", nullptr, 7.85},
+      {"units that are no text node count as none", "", 7.85},
       {"kg per cubic metre, any case, with its blank", "kg/cu m ", 7850},
       {"grams per cubic centimetre", "G/CM3", 7850},
       {"kg per cubic metre without the blank is unknown", "KG/CU M", std::nullopt},
@@ -242,7 +263,7 @@ TEST(ConvertAttributes, DensityByItsUnits) {
     SCOPED_TRACE(c.what);
     AttributeNodes a;
     std::vector<int> fields{a.Reals({7850})};
-    if (c.units) fields.push_back(a.Chars(c.units));
+    if (c.units) fields.push_back(*c.units ? a.Chars(c.units) : a.Reals({1}));
     const int head = a.Chain(1, {{a.Definition("SDL/TYSA_DENSITY"), fields}});
     const Converted converted(OneFaceBody(true, {head, 0}, a));
     ASSERT_NE(converted.Item(), nullptr);
@@ -272,6 +293,10 @@ TEST(ConvertAttributes, DamagedChainsEndAndLoseOnlyTheAttribute) {
     ASSERT_NE(converted.Item(), nullptr);
     EXPECT_EQ(converted.Name(), u"N");
     EXPECT_GE(converted.Messages(u"XT:R:-1011:221"), 1);
+    // The definition (node 100) names itself where its identifier should be.
+    EXPECT_EQ(MismatchText(),
+              u"Inconsistent node type for node %d, expected %d (%s) found %d "
+              u"(%s)\n|100|79|ATT_DEF_ID|80|ATTRIB_DEF");
   }
   {
     SCOPED_TRACE("attributes without fields");

@@ -1,9 +1,11 @@
 // The conversion session and its driver: the root node of the store becomes the root
 // occurrence of a model file, with assemblies, instances and bodies below it.
 #include <cmath>
+#include <string>
 
 #include "XtConvertState.h"
 #include "base/IoAndProgress.h"
+#include "base/MessageTexts.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxModel.h"
@@ -31,6 +33,43 @@ void ClearBodyCaches() {
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();
+}
+
+namespace {
+
+std::u16string WidenXtText(const char* text) {
+  std::u16string out;
+  for (const char* p = text ? text : ""; *p; ++p)
+    out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+// Sends message `number` of the conversion: identifier "XT:R:<hostCode>:<number>", the text
+// under "RPARASOLID:<number>" (built-in `defaultText`) as the format of the arguments.
+template <class... Args>
+void SendXtNumberedMessage(bool error, int hostCode, int number, const char* defaultText, Args... args) {
+  char16_t id[kMessageCodeSize];
+  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", hostCode, number);
+  const std::u16string key = u"RPARASOLID:" + WidenXtText(std::to_string(number).c_str());
+  const std::u16string fallback = WidenXtText(defaultText);
+  const char16_t* text = GetTranslatedText(key.c_str(), fallback.c_str());
+  const S_io_and_progress& io = CurrentIoAndProgress();
+  if (IoMessageFunction f = error ? io.error : io.warning) f(id, text, args...);
+}
+
+}  // namespace
+
+void SendXtMessage(bool error, int hostCode, int number, const char* defaultText) {
+  SendXtNumberedMessage(error, hostCode, number, defaultText);
+}
+
+void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found) {
+  const std::u16string expectedName = WidenXtText(xt_get_node_type_name(expected));
+  const std::u16string foundName = WidenXtText(found.type_name);
+  SendXtNumberedMessage(true, -1011, 221,
+                        "Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n",
+                        static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
+                        foundName.c_str());
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <unordered_set>
 
 #include "XtConvertState.h"
-#include "base/MessageTexts.h"
 #include "base/TString.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
@@ -52,7 +51,8 @@ enum NodeType : std::uint32_t {
   kMemberOfGroup = 91,
 };
 
-// Surface types whose colour is read, and the curve types that carry names.
+// Surface types whose colour is read, and the curve types that carry names. CURVE_DATA and
+// NURBS_CURVE are named among the latter too, but their layouts hold no attribute field.
 constexpr std::uint32_t kSurfaceTypes[] = {50, 51, 52, 53, 54, 56, 59, 60, 67, 68, 120, 124};
 constexpr std::uint32_t kNamedCurveTypes[] = {130, 133, 134, 137};
 
@@ -69,38 +69,6 @@ std::uint64_t* Slot(XtAttribSlot slot) {
 }
 const char* Identifier(XtAttribSlot slot) {
   return kSlotIdentifiers[static_cast<std::size_t>(slot)];
-}
-
-std::u16string Widen(const char* text) {
-  std::u16string out;
-  for (const char* p = text ? text : ""; *p; ++p)
-    out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return out;
-}
-
-// RPARASOLID:221: a pointer names a node of another type than its field expects.
-void SendTypeMismatch(XtPtr index, int expected, const xt_node& found) {
-  char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", -1011, 221);
-  const char16_t* text = GetTranslatedText(
-      u"RPARASOLID:221", u"Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n");
-  const std::u16string expectedName = Widen(xt_get_node_type_name(expected));
-  const std::u16string foundName = Widen(found.type_name);
-  if (IoMessageFunction f = CurrentIoAndProgress().error)
-    f(id, text, static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
-      foundName.c_str());
-}
-
-template <class T>
-const T* GetTyped(XtPtr index, const xt_node** out) {
-  const xt_node* record = xt_get_node(index);
-  if (out != nullptr) *out = record;
-  if (record == nullptr || record->data == nullptr) return nullptr;
-  if (record->type != static_cast<std::uint32_t>(T::kType)) {
-    SendTypeMismatch(index, T::kType, *record);
-    return nullptr;
-  }
-  return static_cast<const T*>(record->data);
 }
 
 // The text of a span that the store ends with a NUL (cut at an earlier NUL).
@@ -227,10 +195,10 @@ const XtAttribute* FindXtAttribute(XtPtr head, const char* identifier, std::uint
 }
 
 const XtAttribDef* GetXtAttribDef(XtPtr index, const xt_node** record) {
-  return GetTyped<XtAttribDef>(index, record);
+  return GetXtTypedNode<XtAttribDef>(index, record);
 }
 const XtAttDefId* GetXtAttDefId(XtPtr index, const xt_node** record) {
-  return GetTyped<XtAttDefId>(index, record);
+  return GetXtTypedNode<XtAttDefId>(index, record);
 }
 
 XtPtr GetXtAttributeHead(const xt_node* record) {
@@ -310,20 +278,18 @@ bool GetXtDensity(XtPtr index, double& density) {
   const double* value = FirstReals(a, 1);
   if (value == nullptr) return false;
   density = *value;
-  if (a->fields.size() < 2 || a->fields[1] == 0) {
+  // A second value that names no text node (none, or a node of another type) is no units text.
+  const XtCharValues* units = a->fields.size() < 2 ? nullptr : XtGet<XtCharValues>(a->fields[1]);
+  if (units == nullptr) {
     density /= kDensityWithoutUnits;
     return true;
   }
-  const XtCharValues* units = XtGet<XtCharValues>(a->fields[1]);
-  const std::string_view text = units != nullptr ? TextOf(units->values) : std::string_view{};
+  const std::string_view text = TextOf(units->values);
   for (std::string_view known : kDensityUnits)
     if (std::equal(text.begin(), text.end(), known.begin(), known.end(),
                    [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; }))
       return true;
-  char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", -1099, 201);
-  if (IoMessageFunction f = CurrentIoAndProgress().warning)
-    f(id, GetTranslatedText(u"RPARASOLID:201", u"Unknown density units\n"));
+  SendXtMessage(false, -1099, 201, "Unknown density units\n");
   return false;
 }
 

@@ -9,7 +9,6 @@
 
 #include "XtConvertState.h"
 #include "base/IoAndProgress.h"
-#include "base/MessageTexts.h"
 
 namespace xtconv {
 namespace {
@@ -222,24 +221,6 @@ bool Comparison::Equal(std::uint64_t a, std::uint64_t b, bool* reversed) {
 }
 
 }  // namespace
-
-void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found) {
-  auto widen = [](const char* text) {
-    std::u16string out;
-    for (const char* p = text ? text : ""; *p; ++p)
-      out += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return out;
-  };
-  char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", -1011, 221);
-  const char16_t* text = GetTranslatedText(
-      u"RPARASOLID:221", u"Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n");
-  const std::u16string expectedName = widen(xt_get_node_type_name(expected));
-  const std::u16string foundName = widen(found.type_name);
-  if (IoMessageFunction f = CurrentIoAndProgress().error)
-    f(id, text, static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
-      foundName.c_str());
-}
 
 const XtChart* GetXtChart(std::uint64_t index, const xt_node** record) {
   return GetXtTypedNode<XtChart>(index, record);

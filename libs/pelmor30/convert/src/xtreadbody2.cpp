@@ -9,7 +9,6 @@
 
 #include "XtConvertState.h"
 #include "base/IoAndProgress.h"
-#include "base/MessageTexts.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxReading.h"
@@ -722,21 +721,6 @@ QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf h
 }
 
 }  // namespace
-
-void SendXtMessage(bool error, int hostCode, int number, const char* defaultText) {
-  char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", hostCode, number);
-  std::u16string key = u"RPARASOLID:";
-  for (char ch : std::to_string(number))
-    key += static_cast<char16_t>(ch);
-  std::u16string text;
-  for (const char* p = defaultText; *p; ++p)
-    text += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  const char16_t* translated = GetTranslatedText(key.c_str(), text.c_str());
-  S_io_and_progress& io = CurrentIoAndProgress();
-  IoMessageFunction f = error ? io.error : io.warning;
-  if (f != nullptr) f(id, translated);
-}
 
 }  // namespace xtconv
 
