@@ -25,6 +25,17 @@ QxgInterval Finite(const QxgInterval& i) {
   return {std::max(i.start, -3.0), std::min(i.end, 3.0)};
 }
 
+// A surface's parameter box, cut to [-limit, limit] in both directions.
+struct Box {
+  double u0, v0, u1, v1;
+};
+Box Finite(const QxgSurface& surface, double limit) {
+  double box[4];
+  surface.GetParameterBox(box);
+  return {std::max(box[0], -limit), std::max(box[1], -limit), std::min(box[2], limit),
+          std::min(box[3], limit)};
+}
+
 TEST(CurveTable, DerivativesAgreeWithFiniteDifferences) {
   for (const CurveCase& c : AllCurves()) {
     SCOPED_TRACE(c.name);
@@ -75,14 +86,11 @@ TEST(SurfaceTable, DerivativesAgreeWithFiniteDifferences) {
     SCOPED_TRACE(c.name);
     QxSmartPtr<QxgSurface> surface(c.make());
     ASSERT_TRUE(surface);
-    double box[4];
-    surface->GetParameterBox(box);
-    const double u0 = std::max(box[0], -2.0), u1 = std::min(box[2], 2.0);
-    const double v0 = std::max(box[1], -2.0), v1 = std::min(box[3], 2.0);
+    const Box b = Finite(*surface, 2.0);
     const double h = 1e-5;
     // Five steps keep the samples off the B-splines' interior knots, where derivatives jump.
-    for (double u : Spread(u0 + 0.1, u1 - 0.1, 5))
-      for (double v : Spread(v0 + 0.1, v1 - 0.1, 5)) {
+    for (double u : Spread(b.u0 + 0.1, b.u1 - 0.1, 5))
+      for (double v : Spread(b.v0 + 0.1, b.v1 - 0.1, 5)) {
         QxgVector3d s[6], pu[6], mu[6], pv[6], mv[6];
         ASSERT_EQ(surface->EvaluateDerivatives(u, v, 2, s), 0);
         ASSERT_EQ(surface->EvaluateDerivatives(u + h, v, 1, pu), 0);
@@ -106,13 +114,10 @@ TEST(SurfaceTable, EvaluateThenProjectReturnsToThePointAtSeamsAndPoles) {
     SCOPED_TRACE(c.name);
     QxSmartPtr<QxgSurface> surface(c.make());
     ASSERT_TRUE(surface);
-    double box[4];
-    surface->GetParameterBox(box);
     // The box's edges are included: seams, poles and the B-splines' boundaries.
-    const double u0 = std::max(box[0], -2.0), u1 = std::min(box[2], 2.0);
-    const double v0 = std::max(box[1], -2.0), v1 = std::min(box[3], 2.0);
-    for (double u : Spread(u0, u1, 6))
-      for (double v : Spread(v0, v1, 6)) {
+    const Box b = Finite(*surface, 2.0);
+    for (double u : Spread(b.u0, b.u1, 6))
+      for (double v : Spread(b.v0, b.v1, 6)) {
         QxgVector3d p;
         ASSERT_EQ(surface->EvaluatePoint(u, v, 0, p), 0);
         std::vector<QxgSurfaceSolution> feet;
@@ -130,10 +135,9 @@ TEST(SurfaceTable, NormalsAreUnitAndTurnWithReverse) {
     SCOPED_TRACE(c.name);
     QxSmartPtr<QxgSurface> surface(c.make());
     ASSERT_TRUE(surface);
-    double box[4];
-    surface->GetParameterBox(box);
-    const double u = 0.5 * (std::max(box[0], -1.0) + std::min(box[2], 1.0));
-    const double v = 0.5 * (std::max(box[1], -1.0) + std::min(box[3], 1.0));
+    const Box b = Finite(*surface, 1.0);
+    const double u = 0.5 * (b.u0 + b.u1);
+    const double v = 0.5 * (b.v0 + b.v1);
     QxgVector3d n, m;
     ASSERT_EQ(surface->GetNormal(u, v, 0, n), 0);
     EXPECT_NEAR(n.Length(), 1.0, 1e-12);
