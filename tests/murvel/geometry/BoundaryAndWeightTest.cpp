@@ -102,18 +102,6 @@ TEST(BoundaryAndWeight, CurveElementBoundsAFaceThroughItsInnerPointsOnly) {
   EXPECT_NEAR(m.measure.area, 1.0, 1e-9);
 }
 
-TEST(BoundaryAndWeight, StraightProfileExtrudedIsStillASurface) {
-  // A profile of two collinear segments turns about no direction; as a surface it still gives its
-  // two side faces, 2 x 3, and no solid is made of it.
-  const Read read({GeometryHeader(18, 60, 2, 0, 1), MultiPoint(4, 61, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}),
-                   MultiPoint(4, 62, {{0, 0, 3}, {1, 0, 3}, {2, 0, 3}})});
-  ASSERT_EQ(read.Result(), 0);
-  const Measured m = MeasureOf(read, 60);
-  EXPECT_EQ(m.kind, 1000028);
-  EXPECT_EQ(m.faces, 2);
-  EXPECT_NEAR(m.measure.area, 6.0, 1e-9);
-}
-
 // A mesh of quads (style 4): a header over one coordinate matrix of four points per section.
 std::vector<V8Record> QuadMesh(std::uint64_t id, const std::vector<P>& points) {
   V8Record mesh(105), matrix(101, 0, false), values(103, 0, false);

@@ -216,14 +216,29 @@ TEST(GeometryRead, ExtrudedSolidWithAHoleInEveryWinding) {
   }
 }
 
+// An open profile of two segments extruded by 3 is a surface of its two side faces, and no
+// solid: a corner of 4 and 2, and two collinear segments that turn about no direction.
 TEST(GeometryRead, ExtrudedOpenProfileIsAnOpenSurface) {
-  const Read read({GeometryHeader(18, 30, 2, 0, 1), MultiPoint(4, 31, {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}}),
-                   MultiPoint(4, 32, {{0, 0, 3}, {4, 0, 3}, {4, 2, 3}})});
-  ASSERT_EQ(read.Result(), 0);
-  const Measured m = MeasureOf(read, 30);
-  EXPECT_EQ(m.kind, 1000028);
-  EXPECT_EQ(m.faces, 2);
-  EXPECT_NEAR(m.measure.area, 18.0, 1e-9);
+  const struct {
+    const char* name;
+    std::vector<P> profile;
+    double area;
+  } cases[] = {
+      {"corner", {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}}, 18.0},
+      {"straight", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 6.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<P> top = c.profile;
+    for (P& p : top)
+      p.z = 3;
+    const Read read({GeometryHeader(18, 30, 2, 0, 1), MultiPoint(4, 31, c.profile), MultiPoint(4, 32, top)});
+    ASSERT_EQ(read.Result(), 0);
+    const Measured m = MeasureOf(read, 30);
+    EXPECT_EQ(m.kind, 1000028);
+    EXPECT_EQ(m.faces, 2);
+    EXPECT_NEAR(m.measure.area, c.area, 1e-9);
+  }
 }
 
 TEST(GeometryRead, ConeOfTwoRadiiHasItsLateralArea) {
