@@ -133,10 +133,6 @@ ProgressScope* ProgressScope::Current() {
   return state.current;
 }
 
-bool ProgressScope::Muted() {
-  return state.muted;
-}
-
 void ProgressScope::SetMuted(bool mute) {
   state.muted = mute;
 }

@@ -48,12 +48,10 @@ class ProgressScope {
   bool StopRequested() const;
 
   bool IsClosed() const { return closed_; }
-  std::uint32_t Depth() const { return depth_; }
 
   // The scope that the forwarders act on, or none.
   static ProgressScope* Current();
   // The process-wide mute flag.
-  static bool Muted();
   static void SetMuted(bool mute);
 
  private:

@@ -74,7 +74,6 @@ class DGNElemCore : public DgnObject {
   TString GetDescription() const { return GetStringAttribute(kDgnKeyDescription); }
   void SetStringAttribute(std::uint32_t key, TString text);
   bool HasStringAttribute(std::uint32_t key) const;
-  const std::map<std::uint32_t, TString>& StringAttributes() const;
   const std::vector<DGNDependencyAttribute>& DependencyEntries() const;
   std::optional<double> Transparency() const { return linkages_ ? linkages_->transparency : std::nullopt; }
   std::optional<double> EmbeddedBRepFactor() const {

@@ -34,8 +34,6 @@ class DGNModelHeader : public DGNElemCore {
   // second Parse.
   DgnError Parse(DgnFileStorage&) override { return kSuccess; }
   DgnError Parse(DgnFileStorage& storage, std::uint64_t blockSize);
-  // The block reader under its earlier name.
-  DgnError ParseBlock(DgnFileStorage& storage, std::uint64_t blockSize) { return Parse(storage, blockSize); }
 
   double uorsPerResolutionUnit = 0.0;
   double resolutionUnitRatio = 0.0;

@@ -75,7 +75,6 @@ class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
   DgnError ReadModel(std::int64_t key, std::shared_ptr<DGNModel>& model);
   DgnError ReadModelElements(const std::shared_ptr<DGNModel>& model);
 
-  const std::map<TString, std::unique_ptr<DgnV8Block>>& Blocks() const { return blocks_; }
   const std::map<std::int64_t, std::shared_ptr<DGNModel>>& Models() const { return models_; }
 
   // Reads the element records of one block into `list` (2 at its end is success).

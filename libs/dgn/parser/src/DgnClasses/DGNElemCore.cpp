@@ -56,7 +56,6 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-const std::map<std::uint32_t, TString> kNoStrings;
 const std::vector<DGNDependencyAttribute> kNoDependencies;
 
 }  // namespace
@@ -80,10 +79,6 @@ bool DGNElemCore::HasStringAttribute(std::uint32_t key) const {
 
 void DGNElemCore::SetStringAttribute(std::uint32_t key, TString text) {
   Linkages().stringAttributes[key] = std::move(text);
-}
-
-const std::map<std::uint32_t, TString>& DGNElemCore::StringAttributes() const {
-  return linkages_ ? linkages_->stringAttributes : kNoStrings;
 }
 
 const std::vector<DGNDependencyAttribute>& DGNElemCore::DependencyEntries() const {

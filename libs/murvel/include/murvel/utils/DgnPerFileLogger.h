@@ -45,7 +45,6 @@ class DgnPerFileLogger {
   // One line per key to the host, in key order; the map is empty afterwards.
   void PrintSummary();
 
-  const TString& GetPath() const { return path_; }
   const std::map<MessageKey, std::uint32_t, KeyOrder>& Entries() const { return entries_; }
 
  private:

@@ -46,7 +46,6 @@ class TByteBuffer {
   // fit, code 4 for a reversing buffer (names of big-endian documents are not read).
   TError ReadUtf16String(std::uint32_t offset, std::uint32_t count, TString& text) const;
 
-  bool Reverses() const { return reverse_; }
   std::size_t Size() const { return bytes_.size(); }
   const std::uint8_t* Data() const { return bytes_.data(); }
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }

@@ -62,13 +62,7 @@ class TLaolaFile {
 
   // Header values and tables, for inspection.
   std::uint32_t SectorSize() const { return sectorSize_; }
-  std::uint32_t ShortSectorSize() const { return shortSectorSize_; }
   std::uint32_t StandardStreamMinimumSize() const { return standardStreamMinSize_; }
-  bool IsSwapped() const { return swap_; }
-  const std::vector<std::int32_t>& Sat() const { return sat_; }
-  const std::vector<std::int32_t>& Ssat() const { return ssat_; }
-  const std::vector<std::int32_t>& DirectoryChain() const { return directoryChain_; }
-  const std::vector<std::int32_t>& ContainerChain() const { return containerChain_; }
 
  private:
   struct Frame;

@@ -69,9 +69,6 @@ class DgnFilesManager {
   QxSmartPtr<QxFilter> CreateLayerFilter(const std::vector<std::uint32_t>& numbers) const;
   bool IsGeometryCreationSkipped() const;
 
-  DgnModelStack& GetModelStack() { return modelStack_; }
-  std::map<TString, DgnFileRecord>& GetFiles() { return files_; }
-
  private:
   QxModelFile& modelFile_;
   QxInfoLoadFile& load_;

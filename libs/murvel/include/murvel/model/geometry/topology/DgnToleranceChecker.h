@@ -37,8 +37,6 @@ class DgnToleranceChecker : public utils::DgnPerFileLoggerHolder {
   DgnError CheckEdgesConsecutivity(const std::vector<EdgeHandle>& edges, bool& closed) const;
   DgnError CheckSelfClosure(const EdgeHandle& edge, bool& closed) const;
 
-  double DistanceTolerance() const { return distance_; }
-
  private:
   double distance_;
   double relative_;
