@@ -246,13 +246,8 @@ TEST_P(TransmitCube, ReadsWithItsTopologyAndCoordinates) {
   EXPECT_EQ(xt_get_body_region(xt_get_node(kBody), &region), 0);
 
   // Marked and saved as text, it reads back the same.
-  xt_mark_reachable_nodes(kBody, 1);
-  xt_clear_preamble();
   std::string saved;
-  ASSERT_EQ(xttest::SaveText(saved), 0);
-  xt_free_store();
-  xt_init_store();
-  ASSERT_EQ(xttest::ReadBytes(saved), 0);
+  ASSERT_EQ(xttest::SaveReachableAndReadBack(kBody, saved), 0);
   EXPECT_EQ(xttest::CountTopology(kBody), (xttest::TopologyCounts{6, 12, 8, 24}));
   EXPECT_EQ(xttest::UnresolvedTopologyPointers(), 0);
   ASSERT_NE(XtGet<XtPoint>(Point(7)), nullptr);

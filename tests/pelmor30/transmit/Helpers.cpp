@@ -58,6 +58,15 @@ int SaveText(std::string& out, int format) {
   return status;
 }
 
+int SaveReachableAndReadBack(int root, std::string& saved) {
+  xt_mark_reachable_nodes(root, 1);
+  xt_clear_preamble();
+  if (const int status = SaveText(saved); status != 0) return status;
+  xt_free_store();
+  xt_init_store();
+  return ReadBytes(saved);
+}
+
 TopologyCounts CountTopology(std::uint64_t body_index) {
   std::unordered_set<std::uint64_t> faces, edges, vertices, fins, shells;
   const XtBody* body = XtGet<XtBody>(body_index);

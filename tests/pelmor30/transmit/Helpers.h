@@ -15,6 +15,9 @@ int ReadFile(const std::filesystem::path& path, bool header = true);
 int ReadBytes(std::string_view bytes, int record_references = 1);
 // xt_save through the write function into `out`; the status.
 int SaveText(std::string& out, int format = 1);
+// A partial save read back: marks what `root` reaches, saves it as text (into `saved`) without
+// the preamble, and reads that text into a fresh store; the first status that is not 0.
+int SaveReachableAndReadBack(int root, std::string& saved);
 
 struct TopologyCounts {
   int faces = 0, edges = 0, vertices = 0, fins = 0;

@@ -145,13 +145,8 @@ TEST_F(TransmitSave, APartialSaveKeepsOneBodyWithItsIndexesAndDropsItsLinks) {
   ASSERT_EQ(xttest::ReadBytes(TwoBodies()), 0);
   const xttest::TopologyCounts counts = xttest::CountTopology(2);
   EXPECT_EQ(counts, (xttest::TopologyCounts{1, 1, 1, 1}));
-  xt_mark_reachable_nodes(2, 1);
-  xt_clear_preamble();
   std::string saved;
-  ASSERT_EQ(xttest::SaveText(saved), 0);
-  xt_free_store();
-  xt_init_store();
-  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+  ASSERT_EQ(xttest::SaveReachableAndReadBack(2, saved), 0) << saved;
   EXPECT_EQ(xttest::CountTopology(2), counts);
   EXPECT_EQ(xttest::UnresolvedTopologyPointers(), 0);
   const XtBody* body = XtGet<XtBody>(2);

@@ -62,13 +62,9 @@ TEST(TransmitScale, APointerToADroppedNodeWithTheHighestIndexIsWrittenAsZero) {
   e.Type(90).Pointer(9000).Int(7).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Byte(1).Pointer(0);
   xt_init_store();
   ASSERT_EQ(xttest::ReadBytes(e.Terminator().Bytes()), 0);
-  xt_mark_reachable_nodes(3, 1);  // 5 is reached; the GROUP 9000 is skipped with attributes
-  xt_clear_preamble();
+  // 5 is reached from 3; the GROUP 9000 is skipped with attributes.
   std::string saved;
-  ASSERT_EQ(xttest::SaveText(saved), 0);
-  xt_free_store();
-  xt_init_store();
-  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+  ASSERT_EQ(xttest::SaveReachableAndReadBack(3, saved), 0) << saved;
   ASSERT_NE(XtGet<XtPoint>(5), nullptr);
   EXPECT_EQ(XtGet<XtPoint>(5)->next, 0u);
   EXPECT_EQ(XtGet<XtPoint>(5)->previous, 3u);
