@@ -23,7 +23,8 @@ using xtenc::Layout;
 constexpr int kAssembly = 1, kFirstInstance = 2, kSecondInstance = 3, kTransform = 4, kBody = 10;
 
 struct Assembly {
-  bool shared = false;  // a second instance of the body, without a transformation
+  bool shared = false;        // a second instance of the body, without a transformation
+  bool selfInstance = false;  // that second instance places the assembly itself
   int assemblyAttributes = 0, instanceAttributes = 0;
 };
 
@@ -38,19 +39,42 @@ std::string PlacedSphere(const Assembly& a, const AttributeNodes& attributes) {
   e.Type(10).Pointer(kAssembly).Int(60).Pointer(a.assemblyAttributes).Pointer(0).Pointer(0).Pointer(0);
   e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(0);
   e.Pointer(0).Byte(1).Pointer(0).Byte(1).Pointer(kFirstInstance);
-  auto instance = [&](int index, int transform, int next, int previous, int attributes) {
+  auto instance = [&](int index, int transform, int next, int previous, int attributes, int part = kBody) {
     // id, attributes, type, part, transform, assembly, next and previous in part, next and
     // previous of part
-    e.Type(11).Pointer(index).Int(index).Pointer(attributes).Byte(1).Pointer(kBody).Pointer(transform);
+    e.Type(11).Pointer(index).Int(index).Pointer(attributes).Byte(1).Pointer(part).Pointer(transform);
     e.Pointer(kAssembly).Pointer(next).Pointer(previous).Pointer(next).Pointer(previous);
   };
   instance(kFirstInstance, kTransform, a.shared ? kSecondInstance : 0, 0, a.instanceAttributes);
-  if (a.shared) instance(kSecondInstance, 0, 0, kFirstInstance, 0);
+  if (a.shared) instance(kSecondInstance, 0, 0, kFirstInstance, 0, a.selfInstance ? kAssembly : kBody);
   e.Type(100).Pointer(kTransform).Int(kTransform).Pointer(kFirstInstance).Pointer(0).Pointer(0);
   for (double v : {0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.001, 0.0, 0.0, 2.0})
     e.Real(v);
   e.Int(7).Real(0).Real(0).Real(0);
   convtest::WriteOneFaceBody(e, kBody, true, {}, 0.001);
+  e.Raw(attributes.Bytes());
+  return e.Terminator().Bytes();
+}
+
+// WORLD 1 holding ASSEMBLY 2 (attributes `assemblyHead`), whose INSTANCE 3 places the sphere
+// body 10 where it stands, and `bodies`, the head of its chain of loose bodies: the sphere body
+// 20, or a node of another type.
+std::string World(int bodies, int assemblyHead, const AttributeNodes& attributes) {
+  constexpr int world = 1, assembly = 2, instance = 3, placed = 10;
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_2810100_28101");
+  // assembly, attribute, body, transform, surface, curve, point, two skipped, alive, attribute
+  // definitions and their list, highest and current id, three skipped
+  e.Type(101).Pointer(world).Pointer(assembly).Pointer(0).Pointer(bodies).Pointer(0).Pointer(0).Pointer(0);
+  e.Pointer(0).Pointer(0).Pointer(0).Logical(true).Pointer(0).Pointer(0).Int(60).Int(60).Int(0).Pointer(0);
+  e.Pointer(0);
+  e.Type(10).Pointer(assembly).Int(60).Pointer(assemblyHead).Pointer(0).Pointer(0).Pointer(0);
+  e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(0);
+  e.Pointer(0).Byte(1).Pointer(0).Byte(1).Pointer(instance);
+  e.Type(11).Pointer(instance).Int(instance).Pointer(0).Byte(1).Pointer(placed).Pointer(0);
+  e.Pointer(assembly).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
+  convtest::WriteOneFaceBody(e, placed, true, {});
+  convtest::WriteOneFaceBody(e, 20, true, {}, 0.002);
   e.Raw(attributes.Bytes());
   return e.Terminator().Bytes();
 }
@@ -142,6 +166,18 @@ TEST(ConvertSession, InstancesPlaceTheirBodyOnceOrThroughOnePrototype) {
   }
 }
 
+TEST(ConvertSession, AnAssemblyThatPlacesItselfLosesOnlyThatInstance) {
+  QxScopedContext context;
+  Driven d;
+  Drive(PlacedSphere({.shared = true, .selfInstance = true}, {}), d);
+  EXPECT_EQ(d.result, 0);
+  const QxProductOccurrence* root = Root(d);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetChildren().GetCount(), 1u);
+  ASSERT_EQ(d.bodyPoints.size(), 1u);
+  ExpectNear(d.bodyPoints[0], {2, 2, 0});
+}
+
 TEST(ConvertSession, RootsAndInstancesTakeTheirGraphicsNamesAndBridgeAttributes) {
   QxScopedContext context;
   AttributeNodes a;
@@ -167,6 +203,35 @@ TEST(ConvertSession, RootsAndInstancesTakeTheirGraphicsNamesAndBridgeAttributes)
   EXPECT_EQ(std::u16string(single[0].GetValue().Text()), u"A-17");
   ASSERT_EQ(root->GetChildren().GetCount(), 2u);
   EXPECT_EQ(NameOf(*root->GetChildren()[0]), u"Left");
+}
+
+TEST(ConvertSession, AWorldGivesItsAssemblyAndItsLooseBodiesARootEach) {
+  QxScopedContext context;
+  AttributeNodes a;
+  const int head = a.Chain(2, {{a.Definition("SDL/TYSA_UNAME"), {a.Chars("Gear__Box")}}});
+  {
+    SCOPED_TRACE("an assembly and a loose body: two roots, the assembly's first");
+    Driven d;
+    Drive(World(20, head, a), d);
+    EXPECT_EQ(d.result, 0);
+    const auto& entries = d.model.GetEntries();
+    ASSERT_EQ(entries.GetCount(), 2u);
+    const QxProductOccurrence* root = Root(d);
+    ASSERT_NE(root, nullptr);
+    // The assembly root is dressed as an assembly root is.
+    ASSERT_NE(root->FindGraphics(), nullptr);
+    EXPECT_EQ(root->FindGraphics()->id, 2);
+    EXPECT_EQ(NameOf(*root), u"Gear");
+    EXPECT_EQ(d.bodyPoints.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("a body field that names an INSTANCE: the assembly alone");
+    Driven d;
+    Drive(World(3, head, a), d);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.model.GetEntries().GetCount(), 1u);
+    EXPECT_EQ(d.bodyPoints.size(), 1u);
+  }
 }
 
 TEST(ConvertSession, FacesStepTheProgressAndAStopConvertsNothing) {

@@ -78,15 +78,52 @@ constexpr int kModellerTransmit = 6;
 constexpr int kUnitSourceTransmit = 54;
 constexpr std::uint16_t kXtNoStyle = 0xFFFF;
 
-// Occurrences made for parts, per part node, for one conversion.
-std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>>& PartCache() {
-  static std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>> cache;
-  return cache;
+// XtPartCache: the occurrence made for each part node (the `part` of an INSTANCE), so that a
+// part instanced several times anywhere in the file is converted once. It exists while a
+// PelmorInitializer lives; the assemblies being converted live beside it.
+using XtPartCache = std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>>;
+struct XtConversionCaches {
+  int initializers = 0;  // living PelmorInitializer objects
+  XtPartCache parts;
+  std::unordered_set<std::uint32_t> assembliesInProgress;
+};
+XtConversionCaches& ConversionCaches() {
+  static XtConversionCaches caches;
+  return caches;
 }
-std::unordered_set<std::uint32_t>& AssembliesInProgress() {
-  static std::unordered_set<std::uint32_t> set;
-  return set;
+
+// The part cache, null outside a conversion.
+XtPartCache* GetXtPartCache() {
+  XtConversionCaches& c = ConversionCaches();
+  return c.initializers > 0 ? &c.parts : nullptr;
 }
+
+// The host's stop flag as the session took it (SetXtIoAndProgress), tested at the start of a
+// conversion and by the instance and part-list walks.
+bool IsXtStopRequested() {
+  const std::int32_t* flag = Session().cancel;
+  return flag != nullptr && *flag != 0;
+}
+
+// Refuses an assembly that is already being converted (one that contains itself) and nesting
+// beyond kMaxNesting.
+class XtAssemblyGuard {
+ public:
+  explicit XtAssemblyGuard(std::uint32_t index) : index_(index) {
+    auto& inProgress = ConversionCaches().assembliesInProgress;
+    ok_ = inProgress.size() < static_cast<std::size_t>(kMaxNesting) && inProgress.insert(index).second;
+  }
+  ~XtAssemblyGuard() {
+    if (ok_) ConversionCaches().assembliesInProgress.erase(index_);
+  }
+  XtAssemblyGuard(const XtAssemblyGuard&) = delete;
+  XtAssemblyGuard& operator=(const XtAssemblyGuard&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::uint32_t index_;
+  bool ok_;
+};
 
 QxProductOccurrence* NewOccurrence() {
   QxModelFile* model = Session().modelFile;
@@ -126,7 +163,9 @@ QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly);
 QxProductOccurrence* FindOrMakeXtPrototype(const XtInstance& instance, const xt_node* part,
                                            QxProductOccurrence& assembly) {
   const std::uint32_t index = part->data->index;
-  if (auto it = PartCache().find(index); it != PartCache().end()) return it->second.Get();
+  XtPartCache* cache = GetXtPartCache();
+  if (cache == nullptr) return nullptr;
+  if (auto it = cache->find(index); it != cache->end()) return it->second.Get();
   QxSmartPtr<QxProductOccurrence> prototype;
   if (const XtAssembly* a = XtAs<XtAssembly>(part)) {
     prototype = ConvertXtAssembly(*a);
@@ -159,19 +198,19 @@ QxProductOccurrence* FindOrMakeXtPrototype(const XtInstance& instance, const xt_
   if (!prototype) return nullptr;
   SetXtDefaultGraphics(*prototype, index);
   ApplyXtNames(index, prototype.Get(), true);
-  PartCache()[index] = prototype;
+  (*cache)[index] = prototype;
   return prototype.Get();
 }
 
 QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly) {
-  if (!AssembliesInProgress().insert(assembly.index).second || AssembliesInProgress().size() > kMaxNesting)
-    return nullptr;  // an assembly containing itself
+  const XtAssemblyGuard guard(assembly.index);
+  if (!guard.Ok()) return nullptr;
   QxSmartPtr<QxProductOccurrence> occurrence(NewOccurrence());
   for (const XtInstance* instance :
        XtRing<XtInstance>::Collect(assembly.sub_instance, [&](const XtInstance& i) {
          return i.next_in_part == assembly.sub_instance ? XtPtr{0} : i.next_in_part;
        })) {
-    if (IsXtConversionCancelled()) break;
+    if (IsXtStopRequested()) break;
     const xt_node* part = xt_get_node(instance->part);
     if (part == nullptr || part->data == nullptr) continue;
     QxProductOccurrence* prototype = FindOrMakeXtPrototype(*instance, part, *occurrence);
@@ -190,7 +229,6 @@ QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly) {
     SetXtDefaultGraphics(*child, instance->index);
     ApplyXtAttributes(instance->index, child.Get());
   }
-  AssembliesInProgress().erase(assembly.index);
   ApplyXtAttributes(assembly.index, occurrence.Get());
   return occurrence.HandOver();
 }
@@ -199,7 +237,7 @@ QxProductOccurrence* ConvertXtPartList(std::span<const std::uint32_t> entries, s
                                        double& size, double& resolution, bool partBlock) {
   QxSmartPtr<QxProductOccurrence> container(NewOccurrence());
   const std::size_t n = std::min<std::size_t>(count, entries.size());
-  for (std::size_t i = 0; i < n && !IsXtConversionCancelled(); ++i) {
+  for (std::size_t i = 0; i < n && !IsXtStopRequested(); ++i) {
     const xt_node* node = xt_get_node(entries[i]);
     size = resolution = 0.0;
     if (const XtAssembly* a = XtAs<XtAssembly>(node)) {
@@ -293,19 +331,25 @@ void StartXtFaceProgress(const XtConversionUnits* units) {
   s.faceCounter = 0;
 }
 
-// The part occurrences of one conversion live as long as it (the prototypes are borrowed by
-// their instances' children).
+// The caches of one conversion: they exist while it runs, and its end destroys them whatever
+// other initializer still lives (the prototypes are then held by their instances' children).
 class PelmorInitializer {
  public:
-  PelmorInitializer() { Clear(); }
-  ~PelmorInitializer() { Clear(); }
+  PelmorInitializer() {
+    if (ConversionCaches().initializers++ == 0) Clear();
+  }
+  ~PelmorInitializer() {
+    --ConversionCaches().initializers;
+    Clear();
+  }
   PelmorInitializer(const PelmorInitializer&) = delete;
   PelmorInitializer& operator=(const PelmorInitializer&) = delete;
 
  private:
   static void Clear() {
-    PartCache().clear();
-    AssembliesInProgress().clear();
+    XtConversionCaches& c = ConversionCaches();
+    c.parts.clear();
+    c.assembliesInProgress.clear();
     ClearBodyCaches();
   }
 };
@@ -395,7 +439,7 @@ void SetXtUnitsForTest(double lengthUnit, double modelUnit) {
 }
 
 static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit) {
-  if (IsXtConversionCancelled()) return -1;
+  if (IsXtStopRequested()) return -1;
   XtSessionState& s = Session();
   s.lengthScale = 1000.0 / lengthUnit;
   s.modelUnitFactor = 1000.0 / modelUnit;
@@ -435,10 +479,12 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
     if (const XtAssembly* as = XtGet<XtAssembly>(w->assembly)) {
       a = ConvertXtAssembly(*as);
       if (!a) return 0;
+      GiveXtRootGraphics(*a, as->index);
+      ApplyXtNames(as->index, a.Get(), true);
       size = as->res_size;
       resolution = as->res_linear;
     }
-    if (w->body != 0) {
+    if (XtGet<XtBody>(w->body) != nullptr) {
       b = NewOccurrence();
       for (const XtBody* body : XtRing<XtBody>::Collect(w->body, [](const XtBody& x) { return x.next; })) {
         AddXtBodies(*b, xt_get_node(body->index));
@@ -464,7 +510,7 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
 
 int ConvertXtToModel(QxModelFile* model, const XtConversionUnits* units) {
   PelmorInitializer caches;
-  if (IsXtConversionCancelled() || units == nullptr) return -1;
+  if (IsXtStopRequested() || units == nullptr) return -1;
   StartXtFaceProgress(units);
   return ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
 }
