@@ -107,6 +107,19 @@ XtSessionState& Session();
 XtBodyState& Body();
 void ClearBodyCaches();
 
+// The surface and curve caches (XtSurfaceCache, XtCurveCache) are the `surfaces` and `curves` of
+// XtBodyState: tables that grow with the body, one counted reference per entry, so that an
+// entry overwritten or cleared gives its object back. Shared within one body only.
+// The cached object of a node and whether it runs against the node's sense; false when the node
+// has not been converted yet (a failed conversion is cached as null).
+bool LookupXtSurface(std::uint32_t index, QxgSurface*& surface, bool& reversed);
+void CacheXtSurface(std::uint32_t index, QxgSurface* surface, bool reversed);
+bool LookupXtCurve(std::uint32_t index, QxgCurve*& curve, bool& reversed);
+void CacheXtCurve(std::uint32_t index, QxgCurve* curve, bool reversed);
+// Empty a cache, giving back its references. 0.
+int ClearXtSurfaceCache();
+int ClearXtCurveCache();
+
 // Sends one numbered conversion message (key "RPARASOLID:<number>") to the host.
 void SendXtMessage(bool error, int hostCode, int number, const char* defaultText);
 
@@ -207,9 +220,8 @@ void FitXtPeriodicWindow(QxFace* face);
 void CheckXtBlendNormals(QxBrepData* brep);
 
 // ---- geometry equality, charts and limits (xtequal2) ----
-// The typed data of a CHART or LIMIT node; null when there is none, and after RPARASOLID:221
-// when the node has another type. `record` receives the record when given.
-// RPARASOLID:221 (error): a pointer names a node of another type than its field expects.
+// RPARASOLID:221 (error): a pointer names a node of another type than its field expects
+// (sent by the session's one message sender, as SendXtMessage).
 void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found);
 // The typed data of a node; null when there is none, and after RPARASOLID:221 when the node has
 // another type. `record` receives the record when given.
@@ -224,6 +236,7 @@ const T* GetXtTypedNode(std::uint64_t index, const xt_node** record) {
   }
   return static_cast<const T*>(found->data);
 }
+// The typed data of a CHART or LIMIT node, as GetXtTypedNode.
 const XtChart* GetXtChart(std::uint64_t index, const xt_node** record);
 const XtLimit* GetXtLimit(std::uint64_t index, const xt_node** record);
 // Whether two curve or surface nodes describe the same geometry, field by field and exactly.
