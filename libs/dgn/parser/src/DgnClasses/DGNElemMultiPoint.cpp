@@ -1,11 +1,11 @@
 #include <limits>
 
 #include "DgnReader.h"
+#include "dgn/DgnElementTypes.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 constexpr std::uint32_t kV8 = 8;
-constexpr std::uint32_t kPointString = 22;
 constexpr double kInvalidCoordinate = std::numeric_limits<double>::max();  // marks a void vertex
 }  // namespace
 
@@ -31,7 +31,7 @@ DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(count));
   DGN_TRY(in.U32(extraWord));
   const std::uint32_t d = IsThreeD() ? 3 : 2;
-  const bool pointString = Type() == kPointString;
+  const bool pointString = Type() == kDgnPointString;
   const std::uint64_t perVertex = 8ull * d + (pointString ? 32 : 0);
   DGN_TRY(in.Room(perVertex * count, *this));
   if (count != 0) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "dgn/DgnElementTypes.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/DgnElemComplexShapeReader.h"
@@ -30,15 +31,6 @@ namespace {
 
 using utils::DgnPerFileLogger;
 
-constexpr std::uint32_t kShape = 6;
-constexpr std::uint32_t kCurve = 11;
-constexpr std::uint32_t kComplexChain = 12;
-constexpr std::uint32_t kComplexShape = 14;
-constexpr std::uint32_t kSurfaceHeader = 18;
-constexpr std::uint32_t kSolidHeader = 19;
-constexpr std::uint32_t kLine = 3;
-constexpr std::uint32_t kEllipse = 15;
-constexpr std::uint32_t kArc = 16;
 // Surface types of 3-D surface and solid headers.
 constexpr std::int32_t kProjection = 0;
 constexpr std::int32_t kProjectionToo = 2;
@@ -114,12 +106,12 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
     const auto* points = CastOrCount<DGNElemMultiPoint>(*this, element, 48, "multipoint type mismatch(es)");
     if (!points) return kNullPointer;
-    if (element->Type() == kShape) {
+    if (element->Type() == kDgnShape) {
       // The reader takes the element shared; the caller keeps it alive for the call.
       const DgnElementPtr shared(DgnElementPtr(), element);
       return surface::DgnPolygonalSurfaceReader(logger_).Read(shared, item);
     }
-    if (element->Type() == kCurve) return CreateInterpolationCurveItem(*points, item);
+    if (element->Type() == kDgnCurve) return CreateInterpolationCurveItem(*points, item);
     return CreateMultiPointItem(*points, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemArc)) {
@@ -155,8 +147,8 @@ DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<
   const auto* header =
       CastOrCount<DGNElemComplexHeader>(*this, element, 42, "complex header type mismatch(es)");
   if (!header) return kNullPointer;
-  if (header->Type() == kComplexChain) return CreateComplexChain(header->children, item, countStatistics);
-  if (header->Type() == kComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
+  if (header->Type() == kDgnComplexChain) return CreateComplexChain(header->children, item, countStatistics);
+  if (header->Type() == kDgnComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
   return kDgnNotImplementedGeometry;
 }
 
@@ -165,8 +157,8 @@ DgnError DgnGeometryCreator::CreateGeometryHeaderItem(DGNElemCore* element,
   const auto* header =
       CastOrCount<DGNElemGeometryHeader>(*this, element, 43, "geometry header type mismatch(es)");
   if (!header) return kNullPointer;
-  if (header->Type() == kSurfaceHeader) return CreateSurface(*header, item);
-  if (header->Type() == kSolidHeader) return CreateSolid(*header, item);
+  if (header->Type() == kDgnSurface) return CreateSurface(*header, item);
+  if (header->Type() == kDgnSolid) return CreateSolid(*header, item);
   return kDgnNotImplementedGeometry;
 }
 
@@ -206,12 +198,11 @@ DgnError DgnGeometryCreator::CreateSurface(const DGNElemGeometryHeader& header,
 namespace {
 
 constexpr std::uint32_t kRuleClass = 4;
-constexpr std::uint32_t kLineString = 4;
 constexpr double kLeastHalfTurn = 179.9;
 constexpr double kLeastFullTurn = 359.9;
 
 bool IsStraight(const DGNElemCore& element) {
-  return element.Type() == kLine || element.Type() == kLineString || element.Type() == kShape;
+  return element.Type() == kDgnLine || element.Type() == kDgnLineString || element.Type() == kDgnShape;
 }
 
 // The total |sweep| of the arcs among the first boundary's elements; none without an arc.
@@ -220,7 +211,7 @@ std::optional<double> FirstBoundarySweep(const DGNElemGeometryHeader& header) {
   const std::size_t count = std::min<std::size_t>(header.boundaryCount, header.children.size());
   for (std::size_t i = 0; i < count; ++i) {
     const DGNElemCore* child = header.children[i].get();
-    if (!child || child->Type() != kArc) continue;
+    if (!child || child->Type() != kDgnArc) continue;
     if (const auto* arc = DgnCast<const DGNElemArc>(child))
       total = total.value_or(0.0) + std::fabs(arc->sweepAngle);
   }
@@ -250,8 +241,8 @@ bool DgnGeometryCreator::IsSphericalRevolution(const DGNElemGeometryHeader& head
   std::size_t others = 0;
   for (const DgnElementPtr& child : header.children) {
     if (!child) continue;
-    if (child->Type() == kEllipse) return false;
-    const auto* arc = child->Type() == kArc ? DgnCast<const DGNElemArc>(child.get()) : nullptr;
+    if (child->Type() == kDgnEllipse) return false;
+    const auto* arc = child->Type() == kDgnArc ? DgnCast<const DGNElemArc>(child.get()) : nullptr;
     if (arc && arc->primaryAxis > kLeastAxis && arc->secondaryAxis > kLeastAxis) {
       axes.emplace_back(arc->secondaryAxis, arc->primaryAxis);
       origins.emplace_back(arc->origin.x, arc->origin.y, arc->origin.z);
@@ -282,8 +273,9 @@ DgnError DgnGeometryCreator::CreateSphericalRevolution(const DGNElemGeometryHead
   const QxgVector3d firstAxis(1, 0, 0), secondAxis(0, 1, 0);
   QxgVector3d centre;
   double radius = 0.0;
-  const auto line = std::find_if(header.children.begin(), header.children.end(),
-                                 [](const DgnElementPtr& child) { return child && child->Type() == kLine; });
+  const auto line =
+      std::find_if(header.children.begin(), header.children.end(),
+                   [](const DgnElementPtr& child) { return child && child->Type() == kDgnLine; });
   const DGNElemMultiPoint* diameter =
       line != header.children.end() ? DgnCast<const DGNElemMultiPoint>(line->get()) : nullptr;
   if (diameter && diameter->points.size() >= 2) {
@@ -294,7 +286,7 @@ DgnError DgnGeometryCreator::CreateSphericalRevolution(const DGNElemGeometryHead
   } else {
     const auto found =
         std::find_if(header.children.begin(), header.children.end(),
-                     [](const DgnElementPtr& child) { return child && child->Type() == kArc; });
+                     [](const DgnElementPtr& child) { return child && child->Type() == kDgnArc; });
     const DGNElemArc* arc =
         found != header.children.end() ? DgnCast<const DGNElemArc>(found->get()) : nullptr;
     if (!arc) return kDgnMissingSubElements;

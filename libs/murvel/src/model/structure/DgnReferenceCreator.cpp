@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file/TFileUtils.h"
+#include "dgn/DgnElementTypes.h"
 #include "murvel/model/structure/DgnModelStack.h"
 #include "murvel/plugin/ElementStatistics.h"
 #include "murvel/utils/MurvelTools.h"
@@ -10,7 +11,6 @@
 namespace murvel::model::structure {
 namespace {
 
-constexpr std::int32_t kReferenceType = 100;
 constexpr std::uint32_t kDisplayBit = 0x2;
 
 }  // namespace
@@ -133,7 +133,7 @@ QxSmartPtr<QxProductOccurrence> DgnReferenceCreator::CreateOccurrence(QxProductO
     occurrence->GetFlags().Set(QxOccurrenceFlags::kMissingPrototype);
   }
   const bool failed = !root && IsDisplayed() && status != kCantOpenFile;
-  CountElementStatistic(kReferenceType, failed ? kFailed : kConverted);
+  CountElementStatistic(kDgnReferenceAttachment, failed ? kFailed : kConverted);
   return occurrence;
 }
 

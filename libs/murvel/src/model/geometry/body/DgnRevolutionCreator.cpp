@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "dgn/DgnElementTypes.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/topology/QxFaceBuilders.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
@@ -23,9 +24,6 @@ using wireframe::EdgeList;
 
 // The element class of rule elements, which show how the profile turns.
 constexpr std::uint32_t kRuleClass = 4;
-constexpr std::uint32_t kLineString = 4;
-constexpr std::uint32_t kShape = 6;
-constexpr std::uint32_t kCurveElement = 11;
 constexpr double kPi = 3.141592653589793;
 // A message sent to the host at once goes to its error callback at this level.
 constexpr std::int32_t kHostError = 2;
@@ -225,8 +223,9 @@ DgnError DgnRevolutionCreator::AddElementCurves(const DGNElemCore& element, Curv
       AddMessage(DgnPerFileLogger::kError, 29, "multipoint type mismatch(es)");
       return kDgnInvalidValue;
     }
-    if (element.Type() == kCurveElement) return AddInterpolationCurves(*points, curves);
-    if (element.Type() == kLineString || element.Type() == kShape) return AddPolylineCurves(*points, curves);
+    if (element.Type() == kDgnCurve) return AddInterpolationCurves(*points, curves);
+    if (element.Type() == kDgnLineString || element.Type() == kDgnShape)
+      return AddPolylineCurves(*points, curves);
     return kDgnNotImplementedGeometry;
   }
   return kDgnNotImplementedGeometry;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "dgn/DgnElementTypes.h"
 #include "kernel/topology/QxTopology.h"
 #include "murvel/model/geometry/body/DgnBRepModelCreator.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 using utils::DgnPerFileLogger;
 
-constexpr std::uint32_t kPoleRow = 21;
-constexpr std::uint32_t kKnots = 26;
-constexpr std::uint32_t kWeights = 28;
 constexpr std::uint32_t kOrderMask = DGNElemBSplineCurveHeader::kOrderMask;
 
 bool NonDecreasing(std::span<const double> values) {
@@ -68,13 +66,13 @@ DgnError DgnElemBSplineSurfaceReader::ReadSurface(const DGNElemBSplineSurfaceHea
     if (child->IsKindOf(DgnClass::DGNElemMultiPoint)) {
       const auto* row = DgnCast<const DGNElemMultiPoint>(child.get());
       if (!row) return kNullPointer;
-      if (row->Type() == kPoleRow) components.poleRows.push_back(&row->points);
+      if (row->Type() == kDgnBSplinePole) components.poleRows.push_back(&row->points);
     } else if (child->IsKindOf(DgnClass::DGNElemKnotWeight)) {
       const auto* values = DgnCast<const DGNElemKnotWeight>(child.get());
       if (!values) return kNullPointer;
-      if (values->Type() == kKnots) {
+      if (values->Type() == kDgnBSplineKnot) {
         components.knots.insert(components.knots.end(), values->values.begin(), values->values.end());
-      } else if (values->Type() == kWeights) {
+      } else if (values->Type() == kDgnBSplineWeight) {
         components.weightRows.push_back(&values->values);
       }
     } else if (child->IsKindOf(DgnClass::DGNElemBSplineSurfaceBoundary)) {

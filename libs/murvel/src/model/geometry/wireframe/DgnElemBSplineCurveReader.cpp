@@ -1,18 +1,11 @@
 #include "murvel/model/geometry/wireframe/DgnElemBSplineCurveReader.h"
 
+#include "dgn/DgnElementTypes.h"
 #include "murvel/model/geometry/wireframe/DgnWireframeCreator.h"
 #include "murvel/utils/MurvelTools.h"
 
 namespace murvel::model::geometry::wireframe {
-namespace {
-
 using utils::DgnPerFileLogger;
-
-constexpr std::uint32_t kPoleRow = 21;
-constexpr std::uint32_t kKnots = 26;
-constexpr std::uint32_t kWeights = 28;
-
-}  // namespace
 
 DgnError DgnElemKnotWeightReader::CreateKnotVector(std::uint32_t order, std::uint64_t poles,
                                                    const std::vector<double>& stored,
@@ -69,12 +62,12 @@ DgnError DgnElemBSplineCurveReader::Parse(const DGNElemBSplineCurveHeader& heade
     if (child->IsKindOf(DgnClass::DGNElemKnotWeight)) {
       const auto* values = DgnCast<DGNElemKnotWeight>(child.get());
       if (!values) return kNullPointer;
-      if (values->Type() == kKnots) knots = values->values;
-      if (values->Type() == kWeights) weights = values->values;
+      if (values->Type() == kDgnBSplineKnot) knots = values->values;
+      if (values->Type() == kDgnBSplineWeight) weights = values->values;
     } else if (child->IsKindOf(DgnClass::DGNElemMultiPoint)) {
       const auto* row = DgnCast<DGNElemMultiPoint>(child.get());
       if (!row) return kNullPointer;
-      if (row->Type() == kPoleRow) poles = row->points;
+      if (row->Type() == kDgnBSplinePole) poles = row->points;
     }
   }
   QxSmartPtr<QxgCurve> curve;
