@@ -21,7 +21,6 @@ struct DgnWhere {
 inline constexpr const char* kTextAllocation = "TAllocationError";
 inline constexpr const char* kTextBadSize = "TBadSize";
 inline constexpr const char* kTextInvalidValue = "TInvalidValue";
-inline constexpr const char* kTextCantReadData = "TErrorCantReadData";
 
 void DgnLogLine(TLogger* logger, const char* method, const char* message,
                 DgnWhere where = DgnWhere::Current());
