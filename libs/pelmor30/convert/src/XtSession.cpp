@@ -22,10 +22,54 @@ XtBodyState& Body() {
   static XtBodyState state;
   return state;
 }
+namespace {
+
+template <class T>
+bool LookupXtCached(const std::unordered_map<std::uint32_t, XtCached<T>>& cache, std::uint32_t index,
+                    T*& object, bool& reversed) {
+  object = nullptr;
+  const auto it = cache.find(index);
+  if (it == cache.end()) return false;
+  object = it->second.object.Get();
+  reversed = object != nullptr && it->second.reversed;
+  return true;
+}
+
+template <class T>
+void CacheXtObject(std::unordered_map<std::uint32_t, XtCached<T>>& cache, std::uint32_t index, T* object,
+                   bool reversed) {
+  XtCached<T>& entry = cache[index];
+  entry.object = object;  // an earlier object gives its reference back
+  entry.reversed = reversed;
+}
+
+}  // namespace
+
+bool LookupXtSurface(std::uint32_t index, QxgSurface*& surface, bool& reversed) {
+  return LookupXtCached(Body().surfaces, index, surface, reversed);
+}
+void CacheXtSurface(std::uint32_t index, QxgSurface* surface, bool reversed) {
+  CacheXtObject(Body().surfaces, index, surface, reversed);
+}
+bool LookupXtCurve(std::uint32_t index, QxgCurve*& curve, bool& reversed) {
+  return LookupXtCached(Body().curves, index, curve, reversed);
+}
+void CacheXtCurve(std::uint32_t index, QxgCurve* curve, bool reversed) {
+  CacheXtObject(Body().curves, index, curve, reversed);
+}
+int ClearXtSurfaceCache() {
+  ClearXtMap(Body().surfaces);
+  return 0;
+}
+int ClearXtCurveCache() {
+  ClearXtMap(Body().curves);
+  return 0;
+}
+
 void ClearBodyCaches() {
   XtBodyState& b = Body();
-  ClearXtMap(b.surfaces);
-  ClearXtMap(b.curves);
+  (void)ClearXtSurfaceCache();
+  (void)ClearXtCurveCache();
   ClearXtMap(b.surfacesInProgress);
   ClearXtMap(b.curvesInProgress);
   ClearXtMap(b.topology);

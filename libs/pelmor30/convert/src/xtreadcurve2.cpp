@@ -541,11 +541,10 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
   XtBodyState& body = Body();
   // An intersection asked for while the blend-boundary route is off is made anew and not kept.
   const bool cached = useCache && !bounded && !(body.skipBlendBoundRoute && XtAs<XtIntersection>(record));
-  if (cached) {
-    if (auto it = body.curves.find(index); it != body.curves.end()) {
-      if (reversed && it->second.object) *reversed = it->second.reversed ? 1 : 0;
-      return it->second.object.Get();
-    }
+  QxgCurve* known = nullptr;
+  if (bool knownReversed = false; cached && LookupXtCurve(index, known, knownReversed)) {
+    if (reversed && known) *reversed = knownReversed ? 1 : 0;
+    return known;
   }
   XtNestingGuard guard(body.curvesInProgress, index);
   if (!guard.Ok()) return nullptr;  // a curve built on itself
@@ -554,9 +553,7 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
   ReportXtConversionStatistic("CURVE", *record, made.Get() != nullptr);
   if (reversed && made) *reversed = rev != 0 ? 1 : 0;
   if (!cached) return made.HandOver();
-  auto& entry = body.curves[index];
-  entry.object = made;
-  entry.reversed = rev != 0;
+  CacheXtCurve(index, made.Get(), rev != 0);
   return made.Get();
 }
 

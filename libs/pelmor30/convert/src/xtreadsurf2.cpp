@@ -450,9 +450,10 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   if (record == nullptr || record->data == nullptr) return nullptr;
   const std::uint32_t index = record->data->index;
   XtBodyState& body = Body();
-  if (auto it = body.surfaces.find(index); it != body.surfaces.end()) {
-    if (reversed && it->second.object) *reversed = it->second.reversed ? 1 : 0;
-    return it->second.object.Get();
+  QxgSurface* cached = nullptr;
+  if (bool cachedReversed = false; LookupXtSurface(index, cached, cachedReversed)) {
+    if (reversed && cached) *reversed = cachedReversed ? 1 : 0;
+    return cached;
   }
   XtNestingGuard guard(body.surfacesInProgress, index);
   if (!guard.Ok()) return nullptr;  // a surface built on itself
@@ -461,9 +462,7 @@ QxgSurface* ConvertXtSurface(const xt_node* record, int* reversed) {
   if (made) (void)QxSourceForQxg::Attach(made.Get(), static_cast<int>(index));
   ReportXtConversionStatistic("SURFACE", *record, made.Get() != nullptr);
   // The true flag is cached whatever the first caller asked for.
-  auto& entry = body.surfaces[index];
-  entry.object = made;
-  entry.reversed = rev != 0;
+  CacheXtSurface(index, made.Get(), rev != 0);
   if (reversed && made) *reversed = rev != 0 ? 1 : 0;
   return made.Get();
 }
