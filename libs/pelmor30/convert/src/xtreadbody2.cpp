@@ -6,6 +6,7 @@
 // its own `fin`), and its curve is trimmed to [u(V2), u(V1)].
 #include <cmath>
 #include <span>
+#include <unordered_set>
 
 #include "XtConvertState.h"
 #include "base/IoAndProgress.h"
@@ -78,12 +79,25 @@ void SurfaceFailed() {
   SendXtMessage(true, -1011, 202, "Error in surface creation\n");
 }
 
+// True when both sides of the face lie in void regions, as every face of a sheet does.
+bool HasVoidOnBothSides(const XtFace& face) {
+  auto isVoid = [](XtPtr shellIndex) {
+    const XtShell* shell = XtGet<XtShell>(shellIndex);
+    const XtRegion* region = shell != nullptr ? XtGet<XtRegion>(shell->region) : nullptr;
+    return region != nullptr && region->type == 'V';
+  };
+  return isVoid(face.shell) && (face.front_shell == 0 || isVoid(face.front_shell));
+}
+
 // Makes one face: surface, sense and loops. `forward` tells the orientation for the shell.
 int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   auto& body = Body();
   face.SetTolerance(GetXtFaceTolerance(node));
   const xt_node* surfaceNode = xt_get_node(node.surface);
-  if (surfaceNode == nullptr) return kFailed;
+  // A face that names no surface at all carries no geometry. Between two void regions it only
+  // closes a sheet over the same edges as the faces beside it, and nothing is lost without it;
+  // bounding a solid region it leaves a hole, and a surface that names a missing node is damage.
+  if (surfaceNode == nullptr) return node.surface == 0 && HasVoidOnBothSides(node) ? kSkipped : kFailed;
   if (surfaceNode->type == kMeshType) return kSkipped;  // faceted faces go to the tessellation
   body.faceSurfaceIndex = static_cast<std::uint32_t>(node.surface);
   body.faceOnBlend = xt_is_blended_edge(surfaceNode) != 0;
@@ -174,8 +188,10 @@ void ReportFaceFailure() {
 }
 
 // The faces of one shell added to `shell`; `count` the faces met (failed ones included, 0 for a
-// refused shell).
-int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& made) {
+// refused shell). `tried` holds the faces of the body already met: a sheet lists each face in
+// the shells of both its sides, and a face is made (or fails) once, from the first of them.
+int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& made,
+                        std::unordered_set<std::uint32_t>& tried) {
   count = 0;
   const XtPtr firstIndex = node.face != 0 ? node.face : node.front_face;
   const XtFace* first = XtGet<XtFace>(firstIndex);
@@ -191,8 +207,11 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
     return ring && next == node.face ? XtPtr{0} : next;
   });
   bool failed = false;
+  int attempted = 0;
   for (const XtFace* f : faces) {
     if (Cancelled()) break;
+    if (!tried.insert(f->index).second) continue;
+    ++attempted;
     QxSmartPtr<QxFace> face(new QxFace());
     bool forward = true;
     const int r = st_PelmorMakeFace(*face, *f, forward);
@@ -208,13 +227,16 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
       ForgetXtFaceTopology(*face);
     }
   }
+  // Every face was met from the other side already: the shell adds nothing, like a refused one.
+  if (attempted == 0) return kFailed;
   if (failed) shell.SetClosed(false);
   ApplyXtAttributes(node.index, &shell);
   return kConverted;
 }
 
 // The shells of a region as shells of `connex`; false when none was converted.
-bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, int& made) {
+bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, int& made,
+                           std::unordered_set<std::uint32_t>& tried) {
   auto shells = XtRing<XtShell>::Collect(
       region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
   bool any = false;
@@ -222,7 +244,7 @@ bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, i
     if (Cancelled()) break;
     QxSmartPtr<QxShell> shell(new QxShell(region.type == 'S'));
     int count = 0;
-    if (ConvertXtShellFaces(*shell, *s, count, made) == kConverted) {
+    if (ConvertXtShellFaces(*shell, *s, count, made, tried) == kConverted) {
       (void)connex.AddShell(shell.Get());
       any = true;
     }
@@ -284,12 +306,13 @@ QxBrepData* BuildXtBrep(const XtBody& body, char regionType, int& met, int& made
   MarkXtSource(brep.Get());
   ApplyXtBridgeAttributes(body.index, brep.Get());
   ClearXtTopologyMap();
+  std::unordered_set<std::uint32_t> tried;
   if (body.region == 0 && body.shell != 0) {
     const XtShell* s = XtGet<XtShell>(body.shell);
     QxSmartPtr<QxConnex> connex(new QxConnex());
     QxSmartPtr<QxShell> shell(new QxShell(regionType == 'S'));
     int count = 0;
-    if (s != nullptr && ConvertXtShellFaces(*shell, *s, count, made) == kConverted) {
+    if (s != nullptr && ConvertXtShellFaces(*shell, *s, count, made, tried) == kConverted) {
       (void)connex->AddShell(shell.Get());
       (void)brep->AddConnex(connex.Get());
     }
@@ -304,7 +327,7 @@ QxBrepData* BuildXtBrep(const XtBody& body, char regionType, int& met, int& made
       if (Cancelled()) break;
       if (r->type != static_cast<std::uint8_t>(regionType)) continue;
       QxSmartPtr<QxConnex> connex(new QxConnex());
-      if (ConvertXtRegionShells(*connex, *r, met, made)) (void)brep->AddConnex(connex.Get());
+      if (ConvertXtRegionShells(*connex, *r, met, made, tried)) (void)brep->AddConnex(connex.Get());
     }
   }
   ClearXtTopologyMap();
@@ -722,25 +745,36 @@ QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf h
 
 }  // namespace
 
+// The caches of one body (surfaces, curves, topology map, common face style) around its
+// conversion and decoration: empty when it begins and again when it ends, so that nothing is
+// shared between bodies.
+class PelmorPKMapInitializer {
+ public:
+  PelmorPKMapInitializer() { ClearBodyCaches(); }
+  ~PelmorPKMapInitializer() { ClearBodyCaches(); }
+  PelmorPKMapInitializer(const PelmorPKMapInitializer&) = delete;
+  PelmorPKMapInitializer& operator=(const PelmorPKMapInitializer&) = delete;
+};
+
 }  // namespace xtconv
 
 QxRepresentationItem* ConvertXtBodyList(const xt_node* record, int, int) {
   const XtBody* body = XtAs<XtBody>(record);
   if (body == nullptr) return nullptr;
   if (body->child == 0) {
-    QxRepresentationItem* item =
-        xtconv::DecorateXtBody(*body, xtconv::ConvertXtBody(*body, false, xtconv::BodyHalf::Whole));
-    xtconv::ClearBodyCaches();
-    return item;
+    const xtconv::PelmorPKMapInitializer caches;
+    return xtconv::DecorateXtBody(*body, xtconv::ConvertXtBody(*body, false, xtconv::BodyHalf::Whole));
   }
   QxSmartPtr<QxRepresentationItem> first;
   QxSmartPtr<QxRepresentationItemSet> set;
   for (const XtBody* child : xtconv::XtRing<XtBody>::Collect(
            body->child, [&](const XtBody& b) { return b.next == body->child ? XtPtr{0} : b.next; })) {
     if (xtconv::Cancelled()) break;
-    QxSmartPtr<QxRepresentationItem> item(
-        xtconv::DecorateXtBody(*child, xtconv::ConvertXtBody(*child, true, xtconv::BodyHalf::Whole)));
-    xtconv::ClearBodyCaches();
+    QxSmartPtr<QxRepresentationItem> item;
+    {
+      const xtconv::PelmorPKMapInitializer caches;
+      item = xtconv::DecorateXtBody(*child, xtconv::ConvertXtBody(*child, true, xtconv::BodyHalf::Whole));
+    }
     if (!item) continue;
     if (!first) {
       first = item;
