@@ -136,12 +136,13 @@ using namespace xtconv;
 
 void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow,
                           const char* name, const char* secondName, const double* value) {
-  if (name == nullptr) return;
+  // Off, a statistic costs this one test.
+  DebugSwitches& s = Switches();
+  if (name == nullptr || !s.debugStatistics) return;
   if (secondName != nullptr)
     ReportDebugStatistic(stream, wide, narrow, (std::string(name) + "_" + secondName).c_str(), nullptr,
                          nullptr);
-  DebugSwitches& s = Switches();
-  if (!s.debugStatistics || !s.settings.Passes(name)) return;
+  if (!s.settings.Passes(name)) return;
   std::string text = "\nDEBUG_STATISTICS ";
   if (value != nullptr) {
     char number[64];
