@@ -56,26 +56,49 @@ std::string PlacedSphere(const Assembly& a, const AttributeNodes& attributes) {
   return e.Terminator().Bytes();
 }
 
-// WORLD 1 holding ASSEMBLY 2 (attributes `assemblyHead`), whose INSTANCE 3 places the sphere
-// body 10 where it stands, and `bodies`, the head of its chain of loose bodies: the sphere body
-// 20, or a node of another type.
-std::string World(int bodies, int assemblyHead, const AttributeNodes& attributes) {
-  constexpr int world = 1, assembly = 2, instance = 3, placed = 10;
-  Encoder e(Layout::Text);
-  e.Preamble("SCH_2810100_28101");
-  // assembly, attribute, body, transform, surface, curve, point, two skipped, alive, attribute
-  // definitions and their list, highest and current id, three skipped
-  e.Type(101).Pointer(world).Pointer(assembly).Pointer(0).Pointer(bodies).Pointer(0).Pointer(0).Pointer(0);
-  e.Pointer(0).Pointer(0).Pointer(0).Logical(true).Pointer(0).Pointer(0).Int(60).Int(60).Int(0).Pointer(0);
-  e.Pointer(0);
+constexpr int kLooseBody = 20;
+
+// ASSEMBLY 2 (attributes `assemblyHead`), whose INSTANCE 3 places the sphere body 10 where it
+// stands, and the sphere body 20 on its own.
+void WriteAssemblyAndLooseBody(Encoder& e, int assemblyHead) {
+  constexpr int assembly = 2, instance = 3, placed = 10;
   e.Type(10).Pointer(assembly).Int(60).Pointer(assemblyHead).Pointer(0).Pointer(0).Pointer(0);
   e.Pointer(0).Pointer(0).Pointer(0).Pointer(0).Pointer(0).Real(1000).Real(1e-8).Pointer(0).Pointer(0);
   e.Pointer(0).Byte(1).Pointer(0).Byte(1).Pointer(instance);
   e.Type(11).Pointer(instance).Int(instance).Pointer(0).Byte(1).Pointer(placed).Pointer(0);
   e.Pointer(assembly).Pointer(0).Pointer(0).Pointer(0).Pointer(0);
   convtest::WriteOneFaceBody(e, placed, true, {});
-  convtest::WriteOneFaceBody(e, 20, true, {}, 0.002);
+  convtest::WriteOneFaceBody(e, kLooseBody, true, {}, 0.002);
+}
+
+// WORLD 1 holding ASSEMBLY 2 and `bodies`, the head of its chain of loose bodies.
+std::string World(int bodies, int assemblyHead, const AttributeNodes& attributes) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_2810100_28101");
+  // assembly, attribute, body, transform, surface, curve, point, two skipped, alive, attribute
+  // definitions and their list, highest and current id, three skipped
+  e.Type(101).Pointer(1).Pointer(2).Pointer(0).Pointer(bodies).Pointer(0).Pointer(0).Pointer(0);
+  e.Pointer(0).Pointer(0).Pointer(0).Logical(true).Pointer(0).Pointer(0).Int(60).Int(60).Int(0).Pointer(0);
+  e.Pointer(0);
+  WriteAssemblyAndLooseBody(e, assemblyHead);
   e.Raw(attributes.Bytes());
+  return e.Terminator().Bytes();
+}
+
+// A POINTER_LIS_BLOCK (74) or PART_XMT_BLOCK (176) 1 listing `entries` of ASSEMBLY 2 and BODY 20.
+std::string PartList(int type, const std::vector<int>& entries) {
+  Encoder e(Layout::Text);
+  e.Preamble("SCH_2810100_28101");
+  const int count = static_cast<int>(entries.size());
+  e.Type(type).Int(count).Pointer(1).Int(count);
+  if (type == 74) {
+    e.Int(0).Pointer(0);  // a skipped number, the next block
+  } else {
+    e.Int(0).Pointer(0).Pointer(0);  // index map offset, index map, schema embedding map
+  }
+  for (int entry : entries)
+    e.Pointer(entry);
+  WriteAssemblyAndLooseBody(e, 0);
   return e.Terminator().Bytes();
 }
 
@@ -231,6 +254,47 @@ TEST(ConvertSession, AWorldGivesItsAssemblyAndItsLooseBodiesARootEach) {
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(d.model.GetEntries().GetCount(), 1u);
     EXPECT_EQ(d.bodyPoints.size(), 1u);
+  }
+}
+
+TEST(ConvertSession, APartListGivesOneAssemblyItselfOrAContainer) {
+  QxScopedContext context;
+  struct Case {
+    const char* what;
+    int type;
+    std::vector<int> entries;
+    bool container;  // else the assembly's child occurrence is the root
+    std::size_t bodies;
+  };
+  const Case cases[] = {
+      {"a pointer list of one assembly", 74, {2}, false, 1},
+      {"a pointer list of an assembly and a body", 74, {2, kLooseBody}, true, 2},
+      {"a part block of one assembly", 176, {2}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Driven d;
+    d.model.SetName(QxWideString(u"parts"));
+    Drive(PartList(c.type, c.entries), d);
+    EXPECT_EQ(d.result, 0);
+    const QxProductOccurrence* root = Root(d);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(d.bodyPoints.size(), c.bodies);
+    if (!c.container) {
+      ASSERT_NE(root->GetPrototype(), nullptr);
+      ASSERT_NE(root->FindGraphics(), nullptr);
+      EXPECT_EQ(root->FindGraphics()->id, 2);
+      continue;
+    }
+    ASSERT_EQ(root->GetChildren().GetCount(), 1u);
+    EXPECT_EQ(root->GetChildren()[0]->FindGraphics()->id, 2);
+    EXPECT_EQ(root->GetPartDefinition() != nullptr, c.entries.size() == 2);
+    if (c.type == 176) {
+      // The block's record: its own index and the model file's name.
+      ASSERT_NE(root->FindGraphics(), nullptr);
+      EXPECT_EQ(root->FindGraphics()->id, 1);
+      EXPECT_EQ(NameOf(*root), u"parts");
+    }
   }
 }
 
