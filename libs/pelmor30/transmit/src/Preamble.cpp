@@ -132,8 +132,9 @@ bool ParseSchemaName(Library& lib, bool read_short) {
   return true;
 }
 
-void ReadPreamble(Library& lib) {
-  lib.status = kXtOk;
+// The layout letter ('B', 'P' or 'T', after an optional '+'), and the "S" and two NULs that
+// follow a 'P'.
+bool ReadLayout(Library& lib) {
   xt::Input& in = lib.in;
   int letter = in.Next();
   if (letter == '+') letter = in.Next();
@@ -149,17 +150,23 @@ void ReadPreamble(Library& lib) {
       break;
     default:
       lib.status = kXtBadPreamble;
-      return;
+      return false;
   }
   osd_SelectLayout();
-  if (letter == 'P') {
-    char rest[4];
-    xt::ReadPlainString(3, rest);
-    if (in.status != 0 || rest[0] != 'S' || rest[1] != 0 || rest[2] != 0) {
-      lib.status = kXtBadPreamble;
-      return;
-    }
+  if (letter != 'P') return true;
+  char rest[4];
+  xt::ReadPlainString(3, rest);
+  if (in.status != 0 || rest[0] != 'S' || rest[1] != 0 || rest[2] != 0) {
+    lib.status = kXtBadPreamble;
+    return false;
   }
+  return true;
+}
+
+// The content string after its length: a short, or in the bare layout an int that also tells
+// the byte order.
+bool ReadContent(Library& lib) {
+  xt::Input& in = lib.in;
   std::int64_t length = 0;
   if (lib.layout == kXtBare) {
     std::uint32_t raw = static_cast<std::uint32_t>(osd_GetInt());
@@ -173,34 +180,47 @@ void ReadPreamble(Library& lib) {
   }
   if (in.status != 0 || length < 1 || length > kMaxContent) {
     lib.status = in.status == kXtInputFailed ? kXtInputFailed : kXtBadPreamble;
-    return;
+    return false;
   }
   std::string content(static_cast<std::size_t>(length), '\0');
   if (xt::ReadPlainString(static_cast<int>(length), content.data()) != 0) {
     lib.status = kXtInputFailed;
-    return;
+    return false;
   }
   lib.content = std::move(content);
+  return true;
+}
+
+// The schema name after its length, and the versions it carries.
+bool ReadSchemaName(Library& lib) {
+  xt::Input& in = lib.in;
   int name_length = osd_GetInt();
   if (in.status != 0) {
     lib.status = in.status;
-    return;
+    return false;
   }
   if (name_length < 1 || name_length > kMaxSchemaName) {
     lib.content.reset();
     lib.status = kXtBadData;
-    return;
+    return false;
   }
   std::string name(static_cast<std::size_t>(name_length), '\0');
   if (xt::ReadPlainString(name_length, name.data()) != 0) {
     lib.status = kXtInputFailed;
-    return;
+    return false;
   }
   lib.schema_name = std::move(name);
   if (!ParseSchemaName(lib, true)) {
     lib.status = kXtBadData;
-    return;
+    return false;
   }
+  return true;
+}
+
+void ReadPreamble(Library& lib) {
+  lib.status = kXtOk;
+  if (!ReadLayout(lib) || !ReadContent(lib) || !ReadSchemaName(lib)) return;
+  xt::Input& in = lib.in;
   lib.user_field_count = lib.layout == kXtText && osd_NextIsBlank() ? 0 : osd_GetInt();
   if (in.status != 0) {
     lib.status = in.status;
