@@ -48,6 +48,31 @@ std::size_t FileWrite(const void* data, std::size_t size, std::size_t count, std
   return std::fwrite(data, size, count, stream);
 }
 
+// The records to write (the selected ones in number order, else all), then the terminator.
+void WriteRecords(Library& lib) {
+  auto write_record = [&](std::uint32_t number) {
+    xt_node* record = xt_get_record(static_cast<int>(number));
+    lib.current_record = record;
+    if (record->write && record->data) xt_dispatch_node(static_cast<int>(record->type));
+  };
+  if (lib.has_selection) {
+    std::vector<std::uint32_t> order = lib.selection;
+    std::sort(order.begin(), order.end());
+    for (std::uint32_t number : order) {
+      if (lib.status < 0) break;
+      write_record(number);
+    }
+  } else {
+    for (std::uint32_t number = 0; number < lib.record_count && lib.status >= 0; ++number)
+      write_record(number);
+  }
+  if (lib.status >= 0) {
+    osd_PutShort(1);
+    osd_PutPointer(0);
+    if (lib.in.status < 0) lib.status = lib.in.status;
+  }
+}
+
 }  // namespace
 
 int xt_read(std::FILE* stream, int read_text_header, int record_references) {
@@ -88,23 +113,18 @@ int xt_save(int format, const char* path, int to_write_function) {
   if (!path) return kXtCannotCreateOutput;
   std::FILE* file = nullptr;
   lib.out.line_length = 0;
-  if (to_write_function) {
-    lib.layout = format;
-    lib.mode = kXtTransmit;
-    osd_SelectLayout();
-    osd_SetStream(nullptr);
-  } else {
+  if (!to_write_function) {
     if (format >= 1 && format <= 3) file = platform::OpenFile(path, "wb");
     if (!file) {
       std::perror("Creation of PARASOLID file failed");
       lib.status = kXtCannotCreateOutput;
       return lib.status;
     }
-    lib.layout = format;
-    lib.mode = kXtTransmit;
-    osd_SelectLayout();
-    osd_SetStream(file);
   }
+  lib.layout = format;
+  lib.mode = kXtTransmit;
+  osd_SelectLayout();
+  osd_SetStream(file);  // none when the host's write function takes the output
   XtWriteFunction installed = lib.out.write;
   if (!to_write_function) lib.out.write = FileWrite;
   auto finish = [&](int status) {
@@ -131,27 +151,7 @@ int xt_save(int format, const char* path, int to_write_function) {
   xt_transfer_preamble();
   if (lib.status < 0) return finish(lib.status);
   osd_SetSelection(lib.has_selection ? 1 : 0);
-  auto write_record = [&](std::uint32_t number) {
-    xt_node* record = xt_get_record(static_cast<int>(number));
-    lib.current_record = record;
-    if (record->write && record->data) xt_dispatch_node(static_cast<int>(record->type));
-  };
-  if (lib.has_selection) {
-    std::vector<std::uint32_t> order = lib.selection;
-    std::sort(order.begin(), order.end());
-    for (std::uint32_t number : order) {
-      if (lib.status < 0) break;
-      write_record(number);
-    }
-  } else {
-    for (std::uint32_t number = 0; number < lib.record_count && lib.status >= 0; ++number)
-      write_record(number);
-  }
-  if (lib.status >= 0) {
-    osd_PutShort(1);
-    osd_PutPointer(0);
-    if (lib.in.status < 0) lib.status = lib.in.status;
-  }
+  WriteRecords(lib);
   if (osd_Flush() != 0 && lib.status >= 0) lib.status = kXtWriteFailed;
   return finish(lib.status);
 }
