@@ -146,6 +146,37 @@ int ReadTextCharacter(Input& in) {
   return c;
 }
 
+// Stores what the escape of `e` stands for at dest[stored] (`room` places left): 0, or the
+// error code when it does not fit or the schema version has no such escape.
+int StoreEscape(int e, int version, int room, char* dest, int& stored) {
+  switch (e) {
+    case 'n':
+      dest[stored++] = '\n';
+      break;
+    case 'r':
+      dest[stored++] = '\r';
+      break;
+    case '0':
+      dest[stored++] = '\0';
+      break;
+    case '\\':
+      dest[stored++] = '\\';
+      break;
+    case '9':  // nine blanks, from schema 14000
+      if (version < 14000) return kXtBadData;
+      if (room < 9) return kXtInputFailed;
+      std::memset(dest + stored, ' ', 9);
+      stored += 9;
+      break;
+    default:  // kept as it stands, backslash and all
+      if (room < 2) return kXtInputFailed;
+      dest[stored++] = '\\';
+      dest[stored++] = static_cast<char>(e);
+      break;
+  }
+  return 0;
+}
+
 // Reads the text string of n characters with the escapes of the schema version (`escapes`).
 int ReadTextString(Input& in, int n, char* dest, bool escapes) {
   int version = Lib().schema_version;
@@ -172,38 +203,7 @@ int ReadTextString(Input& in, int n, char* dest, bool escapes) {
       error = kXtInputFailed;
       break;
     }
-    switch (e) {
-      case 'n':
-        dest[stored++] = '\n';
-        break;
-      case 'r':
-        dest[stored++] = '\r';
-        break;
-      case '0':
-        dest[stored++] = '\0';
-        break;
-      case '\\':
-        dest[stored++] = '\\';
-        break;
-      case '9':
-        if (version < 14000) {
-          error = kXtBadData;
-        } else if (n - stored < 9) {
-          error = kXtInputFailed;
-        } else {
-          std::memset(dest + stored, ' ', 9);
-          stored += 9;
-        }
-        break;
-      default:
-        if (n - stored < 2) {
-          error = kXtInputFailed;
-        } else {
-          dest[stored++] = '\\';
-          dest[stored++] = static_cast<char>(e);
-        }
-        break;
-    }
+    error = StoreEscape(e, version, n - stored, dest, stored);
     if (error) break;
   }
   dest[stored] = '\0';
