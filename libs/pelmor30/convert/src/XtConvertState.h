@@ -254,6 +254,10 @@ void AttachXtEdgeCurveItem(QxEdge& edge, QxgCurve* curve);
 // The curve of an edge trimmed to its vertices. When a blend boundary had to be made again,
 // `kept` (when given) receives the first curve, owned by the caller (count 0).
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, QxgCurve** kept, bool swap);
+// The fin's parameter-space curve on the coedge, trimmed to the fin's trim, and the coedge's
+// orientation along it; an edge without a curve takes the fin's trace. 0, -1 when the fin's
+// curve is not a trimmed 2-D B-spline on a surface, or a kernel error code.
+int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin);
 // The tolerance of a converted face: its own, but never below the current B-rep's.
 double GetXtFaceTolerance(const XtFace& face);
 // The topology map of the body being made: node index -> kernel object (owned by the B-rep).

@@ -1,0 +1,80 @@
+// Fin curves: the p-curve of a fin is its 2-D B-spline trimmed to the trim parameters, which are
+// found by projecting the trim points onto the curve's trace when the file leaves them out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/topology/QxTopology.h"
+#include "transmit/XtNodes.h"
+
+#include "CorpusStore.h"
+
+namespace {
+
+// A fin whose curve is a trimmed 2-D B-spline on its face's own surface, with both trim
+// parameters given and an open NURBS curve.
+const XtFin* FindFinCurve() {
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const XtFin* fin = XtAs<XtFin>(xt_get_record(r));
+    const XtTrimmedCurve* tc = fin ? XtGet<XtTrimmedCurve>(fin->curve) : nullptr;
+    const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
+    const XtBCurve* b = sp ? XtGet<XtBCurve>(sp->b_curve) : nullptr;
+    const XtNurbsCurve* n = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
+    const XtLoop* loop = fin ? XtGet<XtLoop>(fin->loop) : nullptr;
+    const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
+    if (n == nullptr || face == nullptr || face->surface != sp->surface || sp->sense != '+') continue;
+    if (kXtNullReal == tc->param[0] || kXtNullReal == tc->param[1] || !(tc->param[0] < tc->param[1]))
+      continue;
+    if (n->periodic == 0 && n->closed == 0) return fin;
+  }
+  return nullptr;
+}
+
+// The fin's p-curve on a coedge without edge, with the fin's face current.
+struct Converted {
+  int result = -1;
+  QxSmartPtr<QxCoEdge> coedge{new QxCoEdge()};
+};
+Converted ConvertFin(const XtFin& fin) {
+  const XtSpCurve* sp = XtGet<XtSpCurve>(XtGet<XtTrimmedCurve>(fin.curve)->basis_curve);
+  xtconv::ClearBodyCaches();
+  xtconv::Body().faceSurfaceIndex = static_cast<std::uint32_t>(sp->surface);
+  xtconv::Body().faceSurface = xtconv::ConvertXtSurface(xt_get_node(sp->surface), nullptr);
+  Converted out;
+  out.result = xtconv::ConvertXtFinCurve(*out.coedge, fin);
+  xtconv::Body().faceSurface = nullptr;
+  xtconv::Body().faceSurfaceIndex = 0;
+  return out;
+}
+
+class ConvertFinCurve : public convtest::CorpusStoreTest {};
+
+TEST_F(ConvertFinCurve, MissingTrimParametersAreFoundFromTheTrimPoints) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  const XtFin* fin = FindFinCurve();
+  ASSERT_NE(fin, nullptr) << "no trimmed fin curve on its face's surface";
+  auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin->curve));
+  const double given[2] = {tc->param[0], tc->param[1]};
+  struct Case {
+    const char* what;
+    bool first, second;  // which parameters the file leaves out
+  } const cases[] = {{"both given", false, false},
+                     {"first missing", true, false},
+                     {"second missing", false, true},
+                     {"both missing", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tc->param[0] = c.first ? kXtNullReal : given[0];
+    tc->param[1] = c.second ? kXtNullReal : given[1];
+    Converted made = ConvertFin(*fin);
+    ASSERT_EQ(made.result, 0);
+    const QxgCurve* uv = made.coedge->GetCurve();
+    ASSERT_NE(uv, nullptr);
+    EXPECT_NEAR(uv->GetInterval().start, given[0], 1e-6 * std::max(1.0, std::fabs(given[0])));
+    EXPECT_NEAR(uv->GetInterval().end, given[1], 1e-6 * std::max(1.0, std::fabs(given[1])));
+    EXPECT_TRUE(made.coedge->GetOrientation());  // runs with its p-curve
+  }
+}
+
+}  // namespace
