@@ -313,6 +313,17 @@ TEST(ConvertSession, FacesStepTheProgressAndAStopConvertsNothing) {
     EXPECT_EQ(Root(d), nullptr);
     EXPECT_TRUE(d.bodyPoints.empty());
   }
+  {
+    SCOPED_TRACE("the end of a session puts the default stop flag back");
+    std::int32_t stop = 1;
+    S_io_and_progress io{};
+    io.stopRequest = &stop;
+    BeginXtSession(nullptr);
+    SetXtIoAndProgress(&io);
+    EXPECT_TRUE(IsXtConversionCancelled());
+    EndXtSession();
+    EXPECT_FALSE(IsXtConversionCancelled());
+  }
 }
 
 }  // namespace

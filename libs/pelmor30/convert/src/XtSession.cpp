@@ -142,13 +142,6 @@ XtPartCache* GetXtPartCache() {
   return c.initializers > 0 ? &c.parts : nullptr;
 }
 
-// The host's stop flag as the session took it (SetXtIoAndProgress), tested at the start of a
-// conversion and by the instance and part-list walks.
-bool IsXtStopRequested() {
-  const std::int32_t* flag = Session().cancel;
-  return flag != nullptr && *flag != 0;
-}
-
 // Refuses an assembly that is already being converted (one that contains itself) and nesting
 // beyond kMaxNesting.
 class XtAssemblyGuard {
@@ -254,7 +247,7 @@ QxProductOccurrence* ConvertXtAssembly(const XtAssembly& assembly) {
        XtRing<XtInstance>::Collect(assembly.sub_instance, [&](const XtInstance& i) {
          return i.next_in_part == assembly.sub_instance ? XtPtr{0} : i.next_in_part;
        })) {
-    if (IsXtStopRequested()) break;
+    if (IsXtConversionCancelled()) break;
     const xt_node* part = xt_get_node(instance->part);
     if (part == nullptr || part->data == nullptr) continue;
     QxProductOccurrence* prototype = FindOrMakeXtPrototype(*instance, part, *occurrence);
@@ -281,7 +274,7 @@ QxProductOccurrence* ConvertXtPartList(std::span<const std::uint32_t> entries, s
                                        double& size, double& resolution, bool partBlock) {
   QxSmartPtr<QxProductOccurrence> container(NewOccurrence());
   const std::size_t n = std::min<std::size_t>(count, entries.size());
-  for (std::size_t i = 0; i < n && !IsXtStopRequested(); ++i) {
+  for (std::size_t i = 0; i < n && !IsXtConversionCancelled(); ++i) {
     const xt_node* node = xt_get_node(entries[i]);
     size = resolution = 0.0;
     if (const XtAssembly* a = XtAs<XtAssembly>(node)) {
@@ -473,8 +466,10 @@ bool IsXtOneBodyPerFace() {
 bool IsXtKeepParsedData() {
   return Session().keepParsedData;
 }
+// The stop flag of the host block that SetXtIoAndProgress took (the slot of CurrentIoAndProgress),
+// until the session ends and puts the default one back.
 bool IsXtConversionCancelled() {
-  const std::int32_t* flag = CurrentIoAndProgress().stopRequest;
+  const std::int32_t* flag = Session().cancel;
   return flag != nullptr && *flag != 0;
 }
 void SetXtUnitsForTest(double lengthUnit, double modelUnit) {
@@ -483,7 +478,7 @@ void SetXtUnitsForTest(double lengthUnit, double modelUnit) {
 }
 
 static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit) {
-  if (IsXtStopRequested()) return -1;
+  if (IsXtConversionCancelled()) return -1;
   XtSessionState& s = Session();
   s.lengthScale = 1000.0 / lengthUnit;
   s.modelUnitFactor = 1000.0 / modelUnit;
@@ -554,7 +549,7 @@ static int ConvertXtRoot(QxModelFile* model, double lengthUnit, double modelUnit
 
 int ConvertXtToModel(QxModelFile* model, const XtConversionUnits* units) {
   PelmorInitializer caches;
-  if (IsXtStopRequested() || units == nullptr) return -1;
+  if (IsXtConversionCancelled() || units == nullptr) return -1;
   StartXtFaceProgress(units);
   return ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
 }
