@@ -74,6 +74,12 @@ TError TLaolaDirectoryEntry::Initialize(const TByteBuffer& record) {
   ENTRY_TRY("Initialize", record.ReadU32(kStreamSize, &value));
   streamSize = static_cast<std::int32_t>(value);
 
+  CheckStreamSize();
+  LogFields();
+  return kSuccess;
+}
+
+void TLaolaDirectoryEntry::CheckStreamSize() const {
   const bool stream_type = type == kStream || type == kRoot;
   if (streamSize < 1 && stream_type)
     laola::Log(logger, laola::kWarning,
@@ -84,24 +90,24 @@ TError TLaolaDirectoryEntry::Initialize(const TByteBuffer& record) {
         logger, laola::kWarning,
         "The directory indicates it has a stream, while it's neither a User Storage directory nor a Root "
         "directory\n");
+}
 
-  if (laola::Passes(logger, laola::kDebug)) {
-    laola::Block block(logger, laola::kDebug);
-    laola::Log(logger, laola::kDebug, "Name : %s | Type : %i | Color : %i\n", name.CStr(), int{type},
-               static_cast<int>(colour));
-    laola::Log(logger, laola::kDebug,
-               "Left child DirId : %i\t| Right child DirId : %i | Root node entry DirId : %i\n",
-               static_cast<int>(leftDirId), static_cast<int>(rightDirId), static_cast<int>(childDirId));
-    laola::Log(logger, laola::kDebug, "UUID : %s\n", classId.ToString().c_str());
-    laola::Log(logger, laola::kDebug,
-               "User flags : %#x | Creation timestamp : %llu | Modification timestamp : %llu\n", userFlags,
-               static_cast<unsigned long long>(creationTime),
-               static_cast<unsigned long long>(modificationTime));
-    laola::Log(logger, laola::kDebug,
-               "First sector or short sector SecId for the stream : %i | Stream size : %i bytes\n",
-               firstSecId, streamSize);
-  }
-  return kSuccess;
+void TLaolaDirectoryEntry::LogFields() const {
+  if (!laola::Passes(logger, laola::kDebug)) return;
+  laola::Block block(logger, laola::kDebug);
+  laola::Log(logger, laola::kDebug, "Name : %s | Type : %i | Color : %i\n", name.CStr(), int{type},
+             static_cast<int>(colour));
+  laola::Log(logger, laola::kDebug,
+             "Left child DirId : %i\t| Right child DirId : %i | Root node entry DirId : %i\n",
+             static_cast<int>(leftDirId), static_cast<int>(rightDirId), static_cast<int>(childDirId));
+  laola::Log(logger, laola::kDebug, "UUID : %s\n", classId.ToString().c_str());
+  laola::Log(logger, laola::kDebug,
+             "User flags : %#x | Creation timestamp : %llu | Modification timestamp : %llu\n", userFlags,
+             static_cast<unsigned long long>(creationTime),
+             static_cast<unsigned long long>(modificationTime));
+  laola::Log(logger, laola::kDebug,
+             "First sector or short sector SecId for the stream : %i | Stream size : %i bytes\n", firstSecId,
+             streamSize);
 }
 
 TError TLaolaDirectoryEntry::HasStream(bool* has) const {

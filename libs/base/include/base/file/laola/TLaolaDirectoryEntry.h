@@ -61,4 +61,10 @@ class TLaolaDirectoryEntry {
   std::unique_ptr<TLaolaDirectoryEntry> left;
   std::unique_ptr<TLaolaDirectoryEntry> right;
   std::unique_ptr<TLaolaDirectoryEntry> child;
+
+ private:
+  // Warns of a stream size that does not fit the type.
+  void CheckStreamSize() const;
+  // The fields at debug level.
+  void LogFields() const;
 };
