@@ -78,20 +78,37 @@ int Fail(const std::string& text) {
   return kRefused;
 }
 
+// Loads the plug-in and has it fill its entry table; why it failed, or empty.
+std::string LoadPlugin(const std::string& name, std::unique_ptr<platform::Library>& plugin,
+                       ReaderFunctionTable& table) {
+  plugin = platform::Library::Open(name);
+  if (!plugin) return "cannot load the plug-in " + name + ": " + platform::LastSystemErrorText();
+  auto load = reinterpret_cast<ReaderLoadFunctions>(plugin->Symbol("KalvornLoadFunctions"));
+  if (!load) return "the plug-in " + name + " has no entry KalvornLoadFunctions";
+  if (load(&table) != 0 || !table.fastCheck || !table.setIoAndProgress || !table.readAllProducts) {
+    return "the plug-in did not fill its entry table";
+  }
+  return {};
+}
+
+void SetReadParameters(const Options& options, QxReadParameters& parameters) {
+  if (options.structureOnly) parameters.mode = QxReadParameters::kStructureOnly;
+  if (options.oneBodyPerFace) parameters.mode = QxReadParameters::kOneBodyPerFace;
+  parameters.keepParsedData = options.keepParsedData ? 1 : 0;
+  for (const std::string& folder : options.searchPaths) {
+    parameters.searchItems.Add(
+        QxAssemblySearchItem{QxWideString(TString(folder.c_str())), QxWideString(), 0});
+  }
+}
+
 int Run(const Options& options) {
   host::RunState& run = host::CurrentRun();
   run.echo = true;
   run.progress.enabled = platform::IsTerminal(stderr);
   QxScopedContext context;
-  const std::unique_ptr<platform::Library> plugin = platform::Library::Open(options.plugin);
-  if (!plugin)
-    return Fail("cannot load the plug-in " + options.plugin + ": " + platform::LastSystemErrorText());
-  auto load = reinterpret_cast<ReaderLoadFunctions>(plugin->Symbol("KalvornLoadFunctions"));
-  if (!load) return Fail("the plug-in " + options.plugin + " has no entry KalvornLoadFunctions");
+  std::unique_ptr<platform::Library> plugin;
   ReaderFunctionTable table;
-  if (load(&table) != 0 || !table.fastCheck || !table.setIoAndProgress || !table.readAllProducts) {
-    return Fail("the plug-in did not fill its entry table");
-  }
+  if (const std::string why = LoadPlugin(options.plugin, plugin, table); !why.empty()) return Fail(why);
   const S_io_and_progress block = host::MakeCallbackBlock();
   if (table.setIoAndProgress(block) != 0) return Fail("the plug-in refused the host's callbacks");
   std::signal(SIGINT, &OnInterrupt);
@@ -108,14 +125,7 @@ int Run(const Options& options) {
 
   QxLoadReport report;
   QxInfoLoadFile information(path, &report);
-  QxReadParameters& parameters = information.GetReadParameters();
-  if (options.structureOnly) parameters.mode = QxReadParameters::kStructureOnly;
-  if (options.oneBodyPerFace) parameters.mode = QxReadParameters::kOneBodyPerFace;
-  parameters.keepParsedData = options.keepParsedData ? 1 : 0;
-  for (const std::string& folder : options.searchPaths) {
-    parameters.searchItems.Add(
-        QxAssemblySearchItem{QxWideString(TString(folder.c_str())), QxWideString(), 0});
-  }
+  SetReadParameters(options, information.GetReadParameters());
   QxModelFile model;
   (void)model.Prepare();
   const auto slash = options.file.find_last_of("/\\");
