@@ -22,6 +22,7 @@ XtBodyState& Body() {
   static XtBodyState state;
   return state;
 }
+
 namespace {
 
 template <class T>
@@ -73,7 +74,7 @@ void ClearBodyCaches() {
   ClearXtMap(b.surfacesInProgress);
   ClearXtMap(b.curvesInProgress);
   ClearXtMap(b.topology);
-  b.equalities.clear();
+  ClearXtMap(b.equalities);
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();
