@@ -631,6 +631,38 @@ DgnError DgnLaolaStorage::ReadBlockAssociation(DgnV8Block& block, DgnElementList
   return result;
 }
 
+namespace {
+
+// The property class of a stored type (a geometry property with flags 1 holds a matrix).
+DgnError MakeGlobalProperty(std::uint16_t type, std::uint16_t flags,
+                            std::shared_ptr<DGNGlobalProperty>& made) {
+  switch (type) {
+    case kDgnPropertyParasolid:
+      made = std::make_shared<DGNGlobalPropertyCompressedParasolid>();
+      break;
+    case kDgnPropertyExtendedColors:
+      made = std::make_shared<DGNExtendedColors>();
+      break;
+    case kDgnPropertyGeometry:
+      if (flags == 0) {
+        made = std::make_shared<DGNGlobalPropertyGeometry>();
+      } else if (flags == 1) {
+        made = std::make_shared<DGNGlobalPropertyMatrix>();
+      } else {
+        return kDgnInvalidEntityType;
+      }
+      break;
+    case kDgnPropertyMatrix:
+      made = std::make_shared<DGNGlobalPropertyMatrix>();
+      break;
+    default:
+      return kNotSupported;
+  }
+  return kSuccess;
+}
+
+}  // namespace
+
 DgnError DgnLaolaStorage::ReadGlobalProperty(const TString& blockPath, std::uint64_t elementId,
                                              std::uint32_t index, DgnElementPtr& property) {
   constexpr const char* kMethod = "DgnLaolaStorage::ReadGlobalProperty";
@@ -649,30 +681,7 @@ DgnError DgnLaolaStorage::ReadGlobalProperty(const TString& blockPath, std::uint
   const std::uint64_t end =
       start + DGNGlobalProperty::kRecordHeaderSize + (words[1] & DGNGlobalProperty::kSizeMask);
   std::shared_ptr<DGNGlobalProperty> made;
-  DgnError result = kSuccess;
-  switch (type) {
-    case kDgnPropertyParasolid:
-      made = std::make_shared<DGNGlobalPropertyCompressedParasolid>();
-      break;
-    case kDgnPropertyExtendedColors:
-      made = std::make_shared<DGNExtendedColors>();
-      break;
-    case kDgnPropertyGeometry:
-      if (flags == 0) {
-        made = std::make_shared<DGNGlobalPropertyGeometry>();
-      } else if (flags == 1) {
-        made = std::make_shared<DGNGlobalPropertyMatrix>();
-      } else {
-        result = kDgnInvalidEntityType;
-      }
-      break;
-    case kDgnPropertyMatrix:
-      made = std::make_shared<DGNGlobalPropertyMatrix>();
-      break;
-    default:
-      result = kNotSupported;
-      break;
-  }
+  DgnError result = MakeGlobalProperty(type, flags, made);
   if (made) {
     made->typeId = type;
     made->name = blockPath;
