@@ -18,6 +18,43 @@ DgnError V7TableRecord(DgnFileStorage& storage, DGNElemCore& element, const char
   return kNotSupported;
 }
 
+// One tag definition at `p` (name, id, prompt, value type, default value), and `p` moved past
+// it; false when it does not fit the record.
+bool ReadTagDefinition(DgnFileStorage& storage, std::uint64_t& p, DGNTagDefinition& tag) {
+  bool terminated = false;
+  const std::uint64_t a = DgnRecordTextLength(storage, p, terminated);
+  if (!terminated) return false;
+  tag.name = DgnRecordText(storage, p, a);
+  tag.id = storage.GetUInt16(p + a + 1);
+  const std::uint64_t b = DgnRecordTextLength(storage, p + a + 3, terminated);
+  if (!terminated) return false;
+  tag.prompt = DgnRecordText(storage, p + a + 3, b);
+  const std::uint64_t q = p + a + 3 + b;
+  if (!storage.RecordBytes(q + 1, 2)) return false;
+  tag.valueType = storage.GetUInt16(q + 1);
+  switch (tag.valueType) {
+    case kTagText: {
+      const std::uint64_t c = DgnRecordTextLength(storage, q + 8, terminated);
+      if (!terminated) return false;
+      tag.text = DgnRecordText(storage, q + 8, c);
+      p = q + 9 + c;
+      return true;
+    }
+    case kTagWord:
+    case kTagWord5:
+      tag.word = storage.GetUInt32(q + 8);
+      p = q + 12;
+      return true;
+    case kTagReal:
+      tag.real = storage.GetVaxDouble(q + 8);
+      p = q + 16;
+      return true;
+    default:
+      p = q + 12;
+      return true;
+  }
+}
+
 }  // namespace
 
 DgnError DGNElemTableEntry::Parse(DgnFileStorage& storage) {
@@ -77,38 +114,7 @@ DgnError DGNElemTagSet::Parse(DgnFileStorage& storage) {
   std::uint64_t p = 50 + nameLength;
   for (std::uint32_t i = 0; i < tagCount; ++i) {
     DGNTagDefinition tag;
-    const std::uint64_t a = DgnRecordTextLength(storage, p, terminated);
-    if (!terminated) break;
-    tag.name = DgnRecordText(storage, p, a);
-    tag.id = storage.GetUInt16(p + a + 1);
-    const std::uint64_t b = DgnRecordTextLength(storage, p + a + 3, terminated);
-    if (!terminated) break;
-    tag.prompt = DgnRecordText(storage, p + a + 3, b);
-    const std::uint64_t q = p + a + 3 + b;
-    if (!storage.RecordBytes(q + 1, 2)) break;
-    tag.valueType = storage.GetUInt16(q + 1);
-    switch (tag.valueType) {
-      case kTagText: {
-        const std::uint64_t c = DgnRecordTextLength(storage, q + 8, terminated);
-        if (!terminated) break;
-        tag.text = DgnRecordText(storage, q + 8, c);
-        p = q + 9 + c;
-        break;
-      }
-      case kTagWord:
-      case kTagWord5:
-        tag.word = storage.GetUInt32(q + 8);
-        p = q + 12;
-        break;
-      case kTagReal:
-        tag.real = storage.GetVaxDouble(q + 8);
-        p = q + 16;
-        break;
-      default:
-        p = q + 12;
-        break;
-    }
-    if (tag.valueType == kTagText && !terminated) break;
+    if (!ReadTagDefinition(storage, p, tag)) break;
     definitions.push_back(std::move(tag));
   }
   return kSuccess;
