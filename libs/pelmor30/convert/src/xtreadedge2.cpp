@@ -14,6 +14,8 @@
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxReading.h"
+#include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgLaw.h"
 
 namespace xtconv {
 
@@ -241,6 +243,35 @@ void ChooseNearOther(EndSearch& many, const EndSearch& other) {
     }
 }
 
+// Two feet of one end at the same point of an intersection curve (its start and end, where it
+// closes) are told apart by the curve's interval: the one inside it, when only one is. The
+// kernel's intersection curve does not show its surfaces, so one point in space stands for one
+// point on both.
+void ChooseInsideOfClosed(const QxgCurve& k, EndSearch& end) {
+  if (!end.found || end.solutions.size() != 2 || !k.IsKindOf(QxClassId::kIntersectionCurve)) return;
+  const QxgCurveSolution &a = end.solutions[0], &b = end.solutions[1];
+  QxgVector3d pa, pb;
+  if (k.EvaluatePoint(a.parameter, kPointTolerance, pa) != 0 ||
+      k.EvaluatePoint(b.parameter, kPointTolerance, pb) != 0 || (pa - pb).Length() > kPointTolerance)
+    return;
+  const QxgInterval r = k.GetInterval();
+  const bool aInside = r.start <= a.parameter && a.parameter <= r.end;
+  const bool bInside = r.start <= b.parameter && b.parameter <= r.end;
+  if (aInside != bInside) end.t = aInside ? a.parameter : b.parameter;
+}
+
+// A curve on a blend whose parameters do not follow a linear law is brought up to date with
+// its blend before an interval outside its own is set.
+void RefreshBlendBoundary(const QxgCurve& k, double a, double b) {
+  const auto* on = dynamic_cast<const QxgCurveOnSurface*>(&k);
+  if (on == nullptr || dynamic_cast<const QxgLinearLaw*>(on->GetLaw()) != nullptr) return;
+  const QxgInterval r = k.GetInterval();
+  const bool outside = r.end < r.start || a < r.start || a > r.end || b < r.start || b > r.end || b < a;
+  // The blend's chart points need no projection first: the kernel keeps nothing from them.
+  if (auto* blend = dynamic_cast<QxgBlendXt*>(on->GetSurface()); outside && blend != nullptr)
+    (void)blend->Update();
+}
+
 QxgCurve* Segment(const QxgVector3d& from, const QxgVector3d& to) {
   QxgCurve* c = nullptr;
   return QxgCurve::CreateSegment(from, to, 3, c) == 0 ? c : nullptr;
@@ -351,12 +382,15 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   }
   ChooseNearOther(e1, e2);
   ChooseNearOther(e2, e1);
+  ChooseInsideOfClosed(*k, e1);
+  ChooseInsideOfClosed(*k, e2);
   if ((!e1.found || !e2.found) && k->IsKindOf(QxClassId::kCurveOnSurface))
     RescueOnBlend(edge, k, p1, p2, t1, t2, e1, e2);
   if (!e1.found || !e2.found) return nullptr;  // the vertices cannot be placed on the curve
   double u1 = e1.t, u2 = e2.t;
   if (reversed) std::swap(u1, u2);
   const double a = u2, b = u1;
+  RefreshBlendBoundary(*k, a, b);
   bool reverseAfter = false;
   int status = 0;
   if (a <= b) {
