@@ -205,7 +205,8 @@ TEST(ConvertSession, RootsAndInstancesTakeTheirGraphicsNamesAndBridgeAttributes)
   QxScopedContext context;
   AttributeNodes a;
   const int assemblyHead = a.Chain(kAssembly, {{a.Definition("SDL/TYSA_UNAME"), {a.Chars("Gear__Box")}},
-                                               {a.Definition("M5KT_BRIDGE/PART_NO"), {a.Chars("A-17")}}});
+                                               {a.Definition("M5KT_BRIDGE/PART_NO"), {a.Chars("A-17")}},
+                                               {a.Definition("M5KT_BRIDGE/"), {a.Chars("bare")}}});
   const int instanceHead = a.Chain(kFirstInstance, {{a.Definition("SDL/TYSA_NAME"), {a.Chars("Left__L")}}});
   Driven d;
   Drive(PlacedSphere({.shared = true, .assemblyAttributes = assemblyHead, .instanceAttributes = instanceHead},
@@ -219,11 +220,14 @@ TEST(ConvertSession, RootsAndInstancesTakeTheirGraphicsNamesAndBridgeAttributes)
   EXPECT_EQ(NameOf(*root), u"Gear");  // occurrences take the part before "__"
   const auto* attributes = root->GetModellerAttributes();
   ASSERT_NE(attributes, nullptr);
-  ASSERT_EQ(attributes->size(), 1u);
+  ASSERT_EQ(attributes->size(), 2u);  // in chain order
   const auto& single = (*attributes)[0]->GetSingleAttributes();
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(std::u16string(single[0].GetTitle().Text()), u"M5KT_BRIDGE_PART_NO");
   EXPECT_EQ(std::u16string(single[0].GetValue().Text()), u"A-17");
+  const auto& bare = (*attributes)[1]->GetSingleAttributes();
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(std::u16string(bare[0].GetTitle().Text()), u"M5KT_BRIDGE_");
   ASSERT_EQ(root->GetChildren().GetCount(), 2u);
   EXPECT_EQ(NameOf(*root->GetChildren()[0]), u"Left");
 }

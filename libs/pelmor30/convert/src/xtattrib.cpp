@@ -320,7 +320,9 @@ void ApplyXtBridgeAttributes(XtPtr index, QxEntity* entity) {
     const XtCharValues* value = XtGet<XtCharValues>(a.fields[0]);
     if (value == nullptr) return true;
     const std::string suffix(text.substr(kBridgePrefix.size()));
-    const QxWideString title((std::u16string(kBridgeTitle) + QxWideString(suffix.c_str()).Text()).c_str());
+    const QxWideString converted(suffix.c_str());  // from the ANSI code page; may hold no text
+    const char16_t* tail = converted.Text() != nullptr ? converted.Text() : u"";
+    const QxWideString title((std::u16string(kBridgeTitle) + tail).c_str());
     QxSingleModellerAttribute single(title);
     single.SetValue(QxWideString(std::string(TextOf(value->values)).c_str()));
     auto* attribute = new QxModellerAttribute();
