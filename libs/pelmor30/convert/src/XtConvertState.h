@@ -206,6 +206,12 @@ QxgCurve* ConvertXtBCurveBounded(const xt_node* record, int form, int* reversed,
                                  double t1);
 // The first and second vertex of an edge: the `vertex` of its fin and of that fin's other.
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap);
+// Where the surface of the face being made is kept (null while no face is made).
+QxgSurface** GetXtCurrentFaceSurfaceSlot();
+// The parameters (u, v, 0) of the nearest foot of a point on a surface, and its distance in
+// `value` when given; -1 when there is none.
+int ProjectXtPointOnSurface(const double point[3], const QxgSurface* surface, double tolerance, double out[3],
+                            double* value);
 
 // ---- face parameter windows (xtrange2) ----
 // Moves a periodic surface's seam to the face's first vertex.

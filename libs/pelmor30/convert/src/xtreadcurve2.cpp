@@ -382,7 +382,8 @@ constexpr double kOnBlendBoundary = 1e-5;  // the largest distance of an accepte
 // change is written into the node store.
 void RedirectBlend(XtBlendBound& bb) {
   const XtBodyState& body = Body();
-  if (body.faceSurface == nullptr || !body.faceSurface->IsKindOf(QxClassId::kRollingBallBlend)) return;
+  const QxgSurface* face = *GetXtCurrentFaceSurfaceSlot();
+  if (face == nullptr || !face->IsKindOf(QxClassId::kRollingBallBlend)) return;
   const std::uint32_t a = body.edgeSideSurfaces[0], b = body.edgeSideSurfaces[1];
   if (bb.blend == a || bb.blend == b) return;
   bool crossed = false;
@@ -590,6 +591,23 @@ bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVerte
   }
   if (swap) std::swap(first, second);
   return false;
+}
+
+QxgSurface** GetXtCurrentFaceSurfaceSlot() {
+  return &Body().faceSurface;
+}
+
+int ProjectXtPointOnSurface(const double point[3], const QxgSurface* surface, double tolerance, double out[3],
+                            double* value) {
+  std::vector<QxgSurfaceSolution> feet;
+  if (surface == nullptr || surface->ProjectPoint({point[0], point[1], point[2]}, tolerance, feet) != 0 ||
+      feet.empty())
+    return -1;
+  out[0] = feet.front().u;
+  out[1] = feet.front().v;
+  out[2] = 0.0;
+  if (value != nullptr) *value = feet.front().distance;
+  return 0;
 }
 
 }  // namespace xtconv
