@@ -1,9 +1,11 @@
 // Fin curves: the p-curve of a fin is its 2-D B-spline trimmed to the trim parameters, which are
-// found by projecting the trim points onto the curve's trace when the file leaves them out.
+// found by projecting the trim points onto the curve's trace when the file leaves them out; on a
+// blend whose kernel fits its own p-curves, a straight one is made from the edge's vertices.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "kernel/geometry/QxgSurface.h"
 #include "kernel/topology/QxTopology.h"
 #include "transmit/XtNodes.h"
 
@@ -74,6 +76,78 @@ TEST_F(ConvertFinCurve, MissingTrimParametersAreFoundFromTheTrimPoints) {
     EXPECT_NEAR(uv->GetInterval().start, given[0], 1e-6 * std::max(1.0, std::fabs(given[0])));
     EXPECT_NEAR(uv->GetInterval().end, given[1], 1e-6 * std::max(1.0, std::fabs(given[1])));
     EXPECT_TRUE(made.coedge->GetOrientation());  // runs with its p-curve
+  }
+}
+
+// A plane that, like a blend of a kernel that fits its own p-curves, does not keep the file's.
+class FittingPlane : public QxgPlane {
+ public:
+  FittingPlane() : QxgPlane(QxgFrame{}) {}
+  QxgSurface* Copy() const override { return new FittingPlane(*this); }
+  bool KeepsFinPCurves() const override { return false; }
+};
+
+// A fin whose curve is a straight trimmed 2-D B-spline (two poles).
+const XtFin* FindStraightFinCurve() {
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const XtFin* fin = XtAs<XtFin>(xt_get_record(r));
+    const XtTrimmedCurve* tc = fin ? XtGet<XtTrimmedCurve>(fin->curve) : nullptr;
+    const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
+    const XtBCurve* b = sp ? XtGet<XtBCurve>(sp->b_curve) : nullptr;
+    const XtNurbsCurve* n = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
+    if (n != nullptr && n->n_vertices == 2) return fin;
+  }
+  return nullptr;
+}
+
+TEST_F(ConvertFinCurve, OnABlendThatFitsItsOwnPCurvesTheVerticesGiveAStraightOne) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  const XtFin* fin = FindStraightFinCurve();
+  ASSERT_NE(fin, nullptr) << "no straight fin curve";
+  const XtSpCurve* sp = XtGet<XtSpCurve>(XtGet<XtTrimmedCurve>(fin->curve)->basis_curve);
+  auto* nurbs = const_cast<XtNurbsCurve*>(XtGet<XtNurbsCurve>(XtGet<XtBCurve>(sp->b_curve)->nurbs));
+  QxSmartPtr<QxgSurface> plane(new FittingPlane());
+  struct Case {
+    const char* what;
+    bool withEdge;  // the coedge runs with its edge
+    int poles;
+    int result;
+  } const cases[] = {
+      {"with the edge", true, 2, 0}, {"against it", false, 2, 0}, {"not straight", true, 3, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xtconv::ClearBodyCaches();
+    auto& body = xtconv::Body();
+    body.faceSurface = plane.Get();
+    body.faceSurfaceIndex = static_cast<std::uint32_t>(sp->surface);
+    body.faceOnBlend = true;
+    QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
+    QxSmartPtr<QxEdge> edge(new QxEdge());
+    edge->SetStartVertex(new QxVertex(QxgVector3d{1, 2, 0}));
+    edge->SetEndVertex(new QxVertex(QxgVector3d{4, 6, 0}));
+    QxgCurve* line = nullptr;
+    ASSERT_EQ(QxgCurve::CreateSegment({1, 2, 0}, {4, 6, 0}, 3, line), 0);
+    edge->SetCurve(line);
+    ASSERT_EQ(coedge->SetEdge(edge.Get()), 0);
+    coedge->SetOrientation(c.withEdge);
+    nurbs->n_vertices = c.poles;
+    const int result = xtconv::ConvertXtFinCurve(*coedge, *fin);
+    nurbs->n_vertices = 2;
+    body.faceSurface = nullptr;
+    body.faceSurfaceIndex = 0;
+    body.faceOnBlend = false;
+    EXPECT_EQ(result, c.result);
+    if (c.result != 0) continue;
+    const QxgCurve* uv = coedge->GetCurve();
+    ASSERT_NE(uv, nullptr);
+    QxgVector3d a, b;
+    ASSERT_EQ(uv->GetEndPoints(&a, &b), 0);
+    EXPECT_NEAR(a.x, 1, 1e-9);
+    EXPECT_NEAR(a.y, 2, 1e-9);
+    EXPECT_NEAR(b.x, 4, 1e-9);
+    EXPECT_NEAR(b.y, 6, 1e-9);
+    EXPECT_EQ(coedge->GetOrientation(), c.withEdge);  // with its p-curve exactly when with its edge
   }
 }
 

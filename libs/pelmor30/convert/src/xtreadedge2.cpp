@@ -767,6 +767,52 @@ void MirrorOnBlend(QxCoEdge& coedge, QxgCurve& bc) {
   (void)bc.Transform(mirror.ToMatrix());
 }
 
+// On a blend face whose surface does not keep the file's p-curves, a straight p-curve is made
+// anew from the edge's vertices.
+bool TakesVertexRoute(const QxCoEdge& coedge) {
+  const QxEdge* edge = coedge.GetEdge();
+  const QxgSurface* s = Body().faceSurface;
+  return Body().faceOnBlend && s != nullptr && edge != nullptr && edge->GetStartVertex() != nullptr &&
+         edge->GetEndVertex() != nullptr && !s->KeepsFinPCurves();
+}
+
+// A vertex at the start or end of a blend's spine range, where the whole arc may collapse to a
+// point, takes the other vertex's v when the arc's ends lie closer than `closeness` there.
+void SnapOntoCollapsedArc(const QxgSurface& s, double uv[3], double otherV, double closeness) {
+  double box[4];
+  s.GetParameterBox(box);
+  if (uv[0] != box[0] && uv[0] != box[2]) return;
+  QxgVector3d a, b;
+  if (s.EvaluatePoint(uv[0], 0.0, kPointTolerance, a) != 0 ||
+      s.EvaluatePoint(uv[0], 1.0, kPointTolerance, b) != 0)
+    return;
+  if ((a - b).Length() < closeness) uv[1] = otherV;
+}
+
+// The straight p-curve between the edge's vertices on the face's surface; -1 when the fin's
+// curve is not straight or a vertex cannot be placed.
+int PCurveFromVertices(const QxCoEdge& coedge, const XtNurbsCurve& nurbs, QxSmartPtr<QxgCurve>& bc) {
+  if (nurbs.n_vertices != 2) return -1;
+  const QxEdge& edge = *coedge.GetEdge();
+  const QxgSurface& s = *Body().faceSurface;
+  const double tolerance = Session().lengthScale * kBrepTolerance;
+  const QxgVector3d p1 = edge.GetStartVertex()->GetPoint(), p2 = edge.GetEndVertex()->GetPoint();
+  const double a[3] = {p1.x, p1.y, p1.z}, b[3] = {p2.x, p2.y, p2.z};
+  double uv1[3], uv2[3];
+  if (ProjectXtPointOnSurface(a, &s, tolerance, uv1, nullptr) != 0 ||
+      ProjectXtPointOnSurface(b, &s, tolerance, uv2, nullptr) != 0)
+    return -1;
+  if (s.IsKindOf(QxClassId::kRollingBallBlend)) {
+    SnapOntoCollapsedArc(s, uv1, uv2[1], 1e-7);
+    SnapOntoCollapsedArc(s, uv2, uv1[1], 5e-8);
+  }
+  if (QxgIsAborted()) return -1;
+  QxgCurve* segment = nullptr;
+  if (QxgCurve::CreateSegment({uv1[0], uv1[1], 0.0}, {uv2[0], uv2[1], 0.0}, 2, segment) != 0) return -1;
+  bc = segment;
+  return 0;
+}
+
 // A fin curve on another surface than its face's gives the edge its 3-D curve when it has none;
 // the coedge then has no p-curve. 1 when that route does not apply.
 int CurveFromOtherSurface(QxCoEdge& coedge, const XtSpCurve& sp, QxgCurve& bc) {
@@ -794,16 +840,12 @@ int CurveFromOtherSurface(QxCoEdge& coedge, const XtSpCurve& sp, QxgCurve& bc) {
   return 0;
 }
 
-}  // namespace
-
-int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
-  FinCurveNodes n = FinCurveNodesOf(fin);
-  if (n.nurbs == nullptr) return -1;
+// The file's p-curve trimmed to the fin's trim; `reversed` when the trim runs against it.
+int TrimmedPCurve(const XtFin& fin, const FinCurveNodes& n, QxSmartPtr<QxgCurve>& bc, bool& reversed) {
   XtTrimmedCurve& tc = *n.trimmed;
-  RepairTrimOrder(tc, *n.sp);
-  QxSmartPtr<QxgCurve> bc(ConvertXtBCurveBounded(n.bCurve, 2, nullptr, false, 0, 0));
+  bc = ConvertXtBCurveBounded(n.bCurve, 2, nullptr, false, 0, 0);
   if (!bc) return -1;
-  bool reversed = false;
+  reversed = false;
   double t1 = tc.param[0], t2 = tc.param[1];
   const bool seamRepaired = RepairRingSeam(tc, fin);
   if (seamRepaired) t1 = t2 = kXtNullReal;
@@ -820,6 +862,24 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
     Crossing crossing = Crossing::None;
     if (!FitTrimToRange(n, *bc, t1, t2, reversed, crossing)) return -1;
     TrimFinCurve(bc, tc, t1, t2, crossing);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
+  FinCurveNodes n = FinCurveNodesOf(fin);
+  if (n.nurbs == nullptr) return -1;
+  XtTrimmedCurve& tc = *n.trimmed;
+  RepairTrimOrder(tc, *n.sp);
+  QxSmartPtr<QxgCurve> bc;
+  bool reversed = false;
+  if (TakesVertexRoute(coedge)) {
+    if (PCurveFromVertices(coedge, *n.nurbs, bc) != 0) return -1;
+    reversed = !coedge.ComputeOrientation();  // the segment runs with the edge
+  } else if (const int r = TrimmedPCurve(fin, n, bc, reversed); r != 0) {
+    return r;
   }
   coedge.SetCurveOrientation(!reversed);
   MirrorOnBlend(coedge, *bc);
