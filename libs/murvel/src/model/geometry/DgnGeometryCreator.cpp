@@ -103,34 +103,14 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     if (!mesh) return kNullPointer;
     return body::DgnElemMeshReader(logger_).Read(*mesh, item);
   }
-  if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) {
-    const auto* points = CastOrCount<DGNElemMultiPoint>(*this, element, 48, "multipoint type mismatch(es)");
-    if (!points) return kNullPointer;
-    if (element->Type() == kDgnShape) {
-      // The reader takes the element shared; the caller keeps it alive for the call.
-      const DgnElementPtr shared(DgnElementPtr(), element);
-      return surface::DgnPolygonalSurfaceReader(logger_).Read(shared, item);
-    }
-    if (element->Type() == kDgnCurve) return CreateInterpolationCurveItem(*points, item);
-    return CreateMultiPointItem(*points, item);
-  }
+  if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) return CreatePointsItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemArc)) {
     const auto* arc = CastOrCount<DGNElemArc>(*this, element, 49, "arc type mismatch(es)");
     if (!arc) return kNullPointer;
     return CreateArcItem(*arc, item);
   }
-  if (element->IsKindOf(DgnClass::DGNSmartGeometryInterface)) {
-    const auto* smart =
-        CastOrCount<DGNSmartGeometryInterface>(*this, element, 50, "smart geometry type mismatch(es)");
-    if (!smart) return kNullPointer;
-    // An empty buffer is no element to count.
-    if (!smart->HasBuffer()) {
-      countStatistics = false;
-      return kSuccess;
-    }
-    std::uint32_t route = 0;
-    return body::DgnElemSmartGeometryReader(logger_).Read(*smart, item, route);
-  }
+  if (element->IsKindOf(DgnClass::DGNSmartGeometryInterface))
+    return CreateSmartGeometryItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
     const auto* property = CastOrCount<DGNGlobalPropertyGeometry>(
         *this, element, 51, "global property geometry type mismatch(es)");
@@ -140,6 +120,33 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
   }
   countStatistics = IsCountedAsNotImplemented(*element);
   return kDgnNotImplementedGeometry;
+}
+
+DgnError DgnGeometryCreator::CreatePointsItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item) {
+  const auto* points = CastOrCount<DGNElemMultiPoint>(*this, element, 48, "multipoint type mismatch(es)");
+  if (!points) return kNullPointer;
+  if (element->Type() == kDgnShape) {
+    // The reader takes the element shared; the caller keeps it alive for the call.
+    const DgnElementPtr shared(DgnElementPtr(), element);
+    return surface::DgnPolygonalSurfaceReader(logger_).Read(shared, item);
+  }
+  if (element->Type() == kDgnCurve) return CreateInterpolationCurveItem(*points, item);
+  return CreateMultiPointItem(*points, item);
+}
+
+DgnError DgnGeometryCreator::CreateSmartGeometryItem(DGNElemCore* element,
+                                                     QxSmartPtr<QxRepresentationItem>& item,
+                                                     bool& countStatistics) {
+  const auto* smart =
+      CastOrCount<DGNSmartGeometryInterface>(*this, element, 50, "smart geometry type mismatch(es)");
+  if (!smart) return kNullPointer;
+  // An empty buffer is no element to count.
+  if (!smart->HasBuffer()) {
+    countStatistics = false;
+    return kSuccess;
+  }
+  std::uint32_t route = 0;
+  return body::DgnElemSmartGeometryReader(logger_).Read(*smart, item, route);
 }
 
 DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,

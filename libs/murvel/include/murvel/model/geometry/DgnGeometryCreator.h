@@ -37,6 +37,11 @@ class DgnGeometryCreator : public utils::DgnPerFileLoggerHolder {
   double GetUnitScale() const { return unitScale_; }
 
  private:
+  // Shapes as planar faces, curve elements as interpolation curves, other point lists as line
+  // segments.
+  DgnError CreatePointsItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item);
+  DgnError CreateSmartGeometryItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
+                                   bool& countStatistics);
   DgnError CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
                              bool countStatistics);
   DgnError CreateInterpolationCurveItem(const DGNElemMultiPoint& element,
