@@ -118,6 +118,26 @@ TEST(BrepMeasure, TorusBandsFollowTheirLoops) {
   }
 }
 
+// A reversed surface under a face of the other sense is the same face: its parameters, and so
+// its loops in them, are unchanged, and only which side the surface calls its normal differs.
+TEST(BrepMeasure, ReversedSurfacesUnderTurnedSensesMeasureAlike) {
+  for (const Solid& s : Solids()) {
+    SCOPED_TRACE(s.name);
+    const QxSmartPtr<QxBrepData> data = s.make();
+    QxTArray<QxFace*> faces;
+    data->GetFaces(faces);
+    for (QxFace* f : faces) {
+      QxSmartPtr<QxgSurface> reversed(f->GetSurface()->Copy());
+      ASSERT_EQ(reversed->Reverse(), 0);
+      f->SetSurface(reversed.Get());
+      f->SetSense(!f->GetSense());
+    }
+    const measure::BrepMeasure m = measure::MeasureBrepData(*data, QxMatrix());
+    ExpectClose(m.area, s.area, "area");
+    ExpectClose(m.volume, s.volume, "volume");
+  }
+}
+
 TEST(BrepMeasure, FacesPointingInwardsGiveANegativeVolume) {
   const QxSmartPtr<QxBrepData> data = MakeCylinder(1, 2, true);
   QxTArray<QxFace*> faces;

@@ -426,6 +426,9 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     loops.push_back(std::move(nodes));
   }
   if (windsU && windsV) return 1;  // a loop around both periods of a torus: no cut-free primitive
+  // Loops run with the face on their left seen from outside, which in parameter space is their
+  // left only when the face's outside is where the surface's natural normal (Su x Sv) points.
+  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
   // G-form (primitive along v, integrand -G du) unless loops wind in v.
   const bool alongV = !windsV;
   std::vector<Node> all;
@@ -437,15 +440,12 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     if (!Bounded(c.box)) return 1;
     const double period = alongV ? c.period[0] : c.period[1];
     const double base = alongV ? c.box[0] : c.box[1];
-    // Loops run with the face on their left seen from outside, which in parameter space is
-    // their left only when the face's outside is where the surface's normal points.
-    const bool leftIsRegion = face.GetSense();
     if (alongV) {
-      const double v = (net > 0) == leftIsRegion ? c.box[3] : c.box[1];
+      const double v = (net > 0) == outsideIsNatural ? c.box[3] : c.box[1];
       Segment(all, {base + std::abs(net) * period * (net > 0), v},
               {base + std::abs(net) * period * (net < 0), v});
     } else {
-      const double u = (net > 0) == leftIsRegion ? c.box[0] : c.box[2];
+      const double u = (net > 0) == outsideIsNatural ? c.box[0] : c.box[2];
       Segment(all, {u, base + std::abs(net) * period * (net > 0)},
               {u, base + std::abs(net) * period * (net < 0)});
     }
@@ -478,7 +478,6 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   }
   if (!std::isfinite(area) || !std::isfinite(volume)) return 1;
   out.loopSign = area < 0 ? -1 : 1;
-  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
   if (windsU != windsV && net == 0 && c.period[k] > 0 &&
       FitBandToLoops(c, outsideIsNatural, area, volume) != 0)
     return 1;
