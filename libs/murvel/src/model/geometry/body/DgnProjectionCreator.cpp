@@ -95,6 +95,35 @@ DgnError DgnProjectionCreator::CreateGeneratingFace(const ElementEdgeList& outer
   return planar_->CreateFaceWithNormal(Edges(outer), holes, normal, face);
 }
 
+DgnError DgnProjectionCreator::CreateFaces(const Loops& loops,
+                                           const wireframe::DgnWireframeCreator& wireframe,
+                                           std::vector<QxSmartPtr<QxFace>>& faces) const {
+  const QxgVector3d d = loops.projectedOuter.front()->GetStartVertex()->GetPoint() -
+                        loops.generatingOuter.front().edge->GetStartVertex()->GetPoint();
+  bool oriented = false;
+  if (solid_ || loops.generatingOuter.size() >= 2) {
+    DgnError result = IsOrientedAlongDirection(loops.generatingOuter, d, oriented);
+    // A flat profile (two segments, a straight line string) has no turning sense: a surface
+    // is still made from it.
+    if (!result.IsOk() && !(result == kDgnMalformedData && !solid_)) return result;
+  }
+
+  const surface::DgnSideFaceCreator sides(logger_, kEllipseTolerance, oriented, handler_, &wireframe);
+  DGN_TRY(sides.CreateSideFaces(loops.generatingOuter, loops.projectedOuter, faces));
+  for (std::size_t k = 0; k < loops.generatingInner.size() && k < loops.projectedInner.size(); ++k) {
+    DGN_TRY(sides.CreateSideFaces(loops.generatingInner[k], loops.projectedInner[k], faces));
+  }
+  if (solid_) {
+    QxSmartPtr<QxFace> bottom;
+    DGN_TRY(CreateGeneratingFace(loops.generatingOuter, loops.generatingInner, -d, bottom));
+    if (bottom) faces.push_back(std::move(bottom));
+    QxSmartPtr<QxFace> top;
+    DGN_TRY(planar_->CreateFaceWithNormal(loops.projectedOuter, loops.projectedInner, d, top));
+    if (top) faces.push_back(std::move(top));
+  }
+  return kSuccess;
+}
+
 DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint32_t perBoundary,
                                       QxSmartPtr<QxRepresentationItem>& item) {
   if (children.empty()) return kDgnMalformedData;
@@ -107,44 +136,19 @@ DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint3
   EdgeList projected;
   DGN_TRY(wireframe.CreateFaceEdges(projectedElements, projected));
 
-  ElementEdgeList generatingOuter;
-  std::vector<ElementEdgeList> generatingInner;
-  EdgeList projectedOuter;
-  std::vector<EdgeList> projectedInner;
-  DGN_TRY(SplitLoops(generating, std::move(projected), generatingOuter, generatingInner, projectedOuter,
-                     projectedInner));
-  if (generatingOuter.empty()) {
+  Loops loops;
+  DGN_TRY(SplitLoops(generating, std::move(projected), loops.generatingOuter, loops.generatingInner,
+                     loops.projectedOuter, loops.projectedInner));
+  if (loops.generatingOuter.empty()) {
     AddMessage(DgnPerFileLogger::kError, 169, "extrusion(s) with no generating outer loop edges");
     return kSuccess;
   }
-  if (projectedOuter.empty()) {
+  if (loops.projectedOuter.empty()) {
     AddMessage(DgnPerFileLogger::kError, 188, "extrusion(s) with no projected outer loop edges");
     return kSuccess;
   }
-  const QxgVector3d d = projectedOuter.front()->GetStartVertex()->GetPoint() -
-                        generatingOuter.front().edge->GetStartVertex()->GetPoint();
-  bool oriented = false;
-  if (solid_ || generatingOuter.size() >= 2) {
-    DgnError result = IsOrientedAlongDirection(generatingOuter, d, oriented);
-    // A flat profile (two segments, a straight line string) has no turning sense: a surface
-    // is still made from it.
-    if (!result.IsOk() && !(result == kDgnMalformedData && !solid_)) return result;
-  }
-
   std::vector<QxSmartPtr<QxFace>> faces;
-  const surface::DgnSideFaceCreator sides(logger_, kEllipseTolerance, oriented, handler_, &wireframe);
-  DGN_TRY(sides.CreateSideFaces(generatingOuter, projectedOuter, faces));
-  for (std::size_t k = 0; k < generatingInner.size() && k < projectedInner.size(); ++k) {
-    DGN_TRY(sides.CreateSideFaces(generatingInner[k], projectedInner[k], faces));
-  }
-  if (solid_) {
-    QxSmartPtr<QxFace> bottom;
-    DGN_TRY(CreateGeneratingFace(generatingOuter, generatingInner, -d, bottom));
-    if (bottom) faces.push_back(std::move(bottom));
-    QxSmartPtr<QxFace> top;
-    DGN_TRY(planar_->CreateFaceWithNormal(projectedOuter, projectedInner, d, top));
-    if (top) faces.push_back(std::move(top));
-  }
+  DGN_TRY(CreateFaces(loops, wireframe, faces));
   QxSmartPtr<QxRepresentationItem> model;
   if (DgnBRepModelCreator(logger_).CreateFromFaces(faces, model) != 0) return kDgnFailedToBuildGeometry;
   item = model;

@@ -44,6 +44,17 @@ class DgnProjectionCreator : public utils::DgnPerFileLoggerHolder {
                                 const QxgVector3d& normal, QxSmartPtr<QxFace>& face) const;
 
  private:
+  // The outer loop and the holes of the generating boundary and of the projected one.
+  struct Loops {
+    wireframe::ElementEdgeList generatingOuter;
+    std::vector<wireframe::ElementEdgeList> generatingInner;
+    wireframe::EdgeList projectedOuter;
+    std::vector<wireframe::EdgeList> projectedInner;
+  };
+  // One side face per generating edge of every loop and, for a solid, the two end faces.
+  DgnError CreateFaces(const Loops& loops, const wireframe::DgnWireframeCreator& wireframe,
+                       std::vector<QxSmartPtr<QxFace>>& faces) const;
+
   bool solid_;
   topology::DgnToleranceChecker checker_;
   std::shared_ptr<topology::DgnEdgeToCoEdgeHandler> handler_;
