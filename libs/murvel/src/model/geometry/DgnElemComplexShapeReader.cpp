@@ -48,10 +48,7 @@ DgnError DgnElemComplexShapeReader::Read(const DGNElemComplexHeader& shape,
   QxSmartPtr<QxFace> face;
   DGN_TRY(CreateFace(shape, face));
   if (!face) return kNullPointer;
-  QxSmartPtr<QxRepresentationItem> model;
-  if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;
-  item = model;
-  return kSuccess;
+  return body::DgnBRepModelCreator(logger_).CreateItem({face}, item);
 }
 
 }  // namespace murvel::model::geometry

@@ -311,11 +311,7 @@ DgnError DgnGeometryCreator::CreateSphere(const QxgVector3d& firstAxis, const Qx
   QxSmartPtr<QxFace> face;
   if (QxCreateRevolutionBody(firstAxis, secondAxis, centre, radius, face) != 0)
     return kDgnFailedToBuildGeometry;
-  QxSmartPtr<QxRepresentationItem> model;
-  if (body::DgnBRepModelCreator(logger_).CreateFromFaces({face}, model) != 0)
-    return kDgnFailedToBuildGeometry;
-  item = model;
-  return kSuccess;
+  return body::DgnBRepModelCreator(logger_).CreateItem({face}, item);
 }
 
 DgnError DgnGeometryCreator::CreateComplexChain(const DgnElementList& children,

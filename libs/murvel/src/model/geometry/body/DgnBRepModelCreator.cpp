@@ -26,6 +26,11 @@ int DgnBRepModelCreator::CreateFromFaces(const std::vector<QxSmartPtr<QxFace>>& 
   return CreateFromShell(shell, model);
 }
 
+DgnError DgnBRepModelCreator::CreateItem(const std::vector<QxSmartPtr<QxFace>>& faces,
+                                         QxSmartPtr<QxRepresentationItem>& item) const {
+  return CreateFromFaces(faces, item) == 0 ? DgnError(kSuccess) : DgnError(kDgnFailedToBuildGeometry);
+}
+
 int DgnBRepModelCreator::CreateFromShell(const QxSmartPtr<QxShell>& shell,
                                          QxSmartPtr<QxRepresentationItem>& model) const {
   if (!shell) {

@@ -149,10 +149,7 @@ DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint3
   }
   std::vector<QxSmartPtr<QxFace>> faces;
   DGN_TRY(CreateFaces(loops, wireframe, faces));
-  QxSmartPtr<QxRepresentationItem> model;
-  if (DgnBRepModelCreator(logger_).CreateFromFaces(faces, model) != 0) return kDgnFailedToBuildGeometry;
-  item = model;
-  return kSuccess;
+  return DgnBRepModelCreator(logger_).CreateItem(faces, item);
 }
 
 }  // namespace murvel::model::geometry::body

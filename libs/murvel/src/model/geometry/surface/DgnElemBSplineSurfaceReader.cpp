@@ -51,11 +51,7 @@ DgnError DgnElemBSplineSurfaceReader::Read(const DGNElemBSplineSurfaceHeader& he
   DGN_TRY(ReadSurface(header, surface));
   QxSmartPtr<QxFace> face(new QxFace());
   face->SetSurface(surface.Get());
-  QxSmartPtr<QxRepresentationItem> model;
-  if (body::DgnBRepModelCreator(logger_).CreateFromFaces({face}, model) != 0)
-    return kDgnFailedToBuildGeometry;
-  item = model;
-  return kSuccess;
+  return body::DgnBRepModelCreator(logger_).CreateItem({face}, item);
 }
 
 DgnError DgnElemBSplineSurfaceReader::ReadSurface(const DGNElemBSplineSurfaceHeader& header,

@@ -38,10 +38,7 @@ DgnError DgnPolygonalSurfaceReader::Read(const DgnElementPtr& element,
   QxSmartPtr<QxFace> face;
   DGN_TRY(CreateFace(element, face));
   if (!face) return kSuccess;
-  QxSmartPtr<QxRepresentationItem> model;
-  if (body::DgnBRepModelCreator(logger_).CreateFromFace(face, model) != 0) return kDgnFailedToBuildGeometry;
-  item = model;
-  return kSuccess;
+  return body::DgnBRepModelCreator(logger_).CreateItem({face}, item);
 }
 
 }  // namespace murvel::model::geometry::surface

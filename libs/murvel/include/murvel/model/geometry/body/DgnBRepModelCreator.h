@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dgn/DgnError.h"
 #include "kernel/QxItems.h"
 #include "kernel/topology/QxTopology.h"
 #include "murvel/utils/DgnPerFileLogger.h"
@@ -25,6 +26,10 @@ class DgnBRepModelCreator : public utils::DgnPerFileLoggerHolder {
   int CreateFromFaces(const std::vector<QxSmartPtr<QxFace>>& faces,
                       QxSmartPtr<QxRepresentationItem>& model) const;
   int CreateFromShell(const QxSmartPtr<QxShell>& shell, QxSmartPtr<QxRepresentationItem>& model) const;
+  // CreateFromFaces as a design-file result: the item assigned on success only, else "Failed
+  // to build geometry".
+  DgnError CreateItem(const std::vector<QxSmartPtr<QxFace>>& faces,
+                      QxSmartPtr<QxRepresentationItem>& item) const;
 };
 
 }  // namespace murvel::model::geometry::body
