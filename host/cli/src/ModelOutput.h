@@ -1,4 +1,4 @@
-// The model a read gave, as HOST.md shows it: one JSON document, or a short text.
+// The model a read gave, as kalvorn-host shows it: one JSON document (--json), or a short text.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 // kalvorn-host: loads the plug-in by name, calls it only through its entry table, reads one
-// file and shows the model it was given (HOST.md).
+// file and shows the model it was given (see README.md).
 #include <CLI/CLI.hpp>
 
 #include <csignal>
