@@ -67,16 +67,16 @@ std::uint64_t TMemFile::Write(std::uint64_t count, const void* buffer) {
   if (count == 0) return 0;
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() - kGrowthSlack;
   if (count > static_cast<std::uint64_t>(kMax - position_)) return 0;
-  const std::int64_t written_end = position_ + static_cast<std::int64_t>(count);
-  if (written_end > length_) {
+  const std::int64_t writtenEnd = position_ + static_cast<std::int64_t>(count);
+  if (writtenEnd > length_) {
     // The visible length takes the slack after the written data; the block grows geometrically.
-    const std::int64_t new_length = written_end + kGrowthSlack;
-    if (!Reserve(new_length)) return 0;
-    std::memset(data_ + length_, 0, static_cast<std::size_t>(new_length - length_));
-    length_ = new_length;
+    const std::int64_t newLength = writtenEnd + kGrowthSlack;
+    if (!Reserve(newLength)) return 0;
+    std::memset(data_ + length_, 0, static_cast<std::size_t>(newLength - length_));
+    length_ = newLength;
   }
   std::memcpy(data_ + position_, buffer, count);
-  position_ = written_end;
+  position_ = writtenEnd;
   return count;
 }
 

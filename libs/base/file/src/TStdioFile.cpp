@@ -3,12 +3,12 @@
 #include "platform/Platform.h"
 
 std::string TStdioFile::ModeFromFlags(std::uint32_t flags) {
-  const bool write_only = (flags & kOpenWriteOnly) != 0;
+  const bool writeOnly = (flags & kOpenWriteOnly) != 0;
   std::string mode;
   if (flags & kOpenCreate) {
     mode = (flags & kOpenNoTruncate) ? "a" : "w";
-    if (!write_only) mode += '+';  // with create, read-write is not consulted
-  } else if (write_only) {
+    if (!writeOnly) mode += '+';  // with create, read-write is not consulted
+  } else if (writeOnly) {
     mode = "a";
   } else {
     mode = (flags & kOpenReadWrite) ? "r+" : "r";

@@ -40,13 +40,13 @@ int CreateLineSegmentItem(const double p1[3], const double p2[3], QxSmartPtr<QxR
     return status != 0 ? status : 1;
   }
   const QxgInterval interval(0.0, 1.0);
-  QxSmartPtr<QxRepresentationItem> made_item;
-  status = QxCreateCurveItem(line.Get(), &interval, 0, made_item);
+  QxSmartPtr<QxRepresentationItem> madeItem;
+  status = QxCreateCurveItem(line.Get(), &interval, 0, madeItem);
   if (status != 0) {
     ReportMessage(kError, 137, "Failed to create curve from line segment");
     return status;
   }
-  item = made_item;
+  item = madeItem;
   return 0;
 }
 

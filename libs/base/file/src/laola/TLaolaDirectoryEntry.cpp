@@ -43,12 +43,12 @@ TLaolaDirectoryEntry::~TLaolaDirectoryEntry() {
 
 TError TLaolaDirectoryEntry::Initialize(const TByteBuffer& record) {
   laola::Log(logger, laola::kDebug, "Parsing a directory entry\n");
-  std::uint16_t name_length = 0;
-  ENTRY_TRY("Initialize", record.ReadU16(kNameLength, &name_length));
+  std::uint16_t nameLength = 0;
+  ENTRY_TRY("Initialize", record.ReadU16(kNameLength, &nameLength));
   // The length counts bytes with the terminator; it is used as a count of units, so the read
   // covers twice the name and ends at the terminator.
   const auto units =
-      static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(name_length)));
+      static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(nameLength)));
   ENTRY_TRY("Initialize", record.ReadUtf16String(kName, units, name));
 
   std::uint8_t byte = 0;
@@ -80,12 +80,12 @@ TError TLaolaDirectoryEntry::Initialize(const TByteBuffer& record) {
 }
 
 void TLaolaDirectoryEntry::CheckStreamSize() const {
-  const bool stream_type = type == kStream || type == kRoot;
-  if (streamSize < 1 && stream_type)
+  const bool streamType = type == kStream || type == kRoot;
+  if (streamSize < 1 && streamType)
     laola::Log(logger, laola::kWarning,
                "The directory indicates it has no stream, while it's a User Storage directory or a Root "
                "directory\n");
-  if (streamSize >= 1 && !stream_type)
+  if (streamSize >= 1 && !streamType)
     laola::Log(
         logger, laola::kWarning,
         "The directory indicates it has a stream, while it's neither a User Storage directory nor a Root "

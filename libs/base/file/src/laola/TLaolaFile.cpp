@@ -245,8 +245,8 @@ TError TLaolaFile::PerformConsistencyChecks() {
   passed();
 
   laola::Log(logger_, laola::kDebug, "Checking if additional MSAT presence and size are consistent...\n");
-  const bool no_msat = msatFirstSecId_ == kEndOfChain;
-  if (no_msat != (msatSectorCount_ == 0)) {
+  const bool noMsat = msatFirstSecId_ == kEndOfChain;
+  if (noMsat != (msatSectorCount_ == 0)) {
     laola::Log(logger_, laola::kError, "\tMSAT consistency check failed !\n");
     LAOLA_FAIL(kOp, kInvalidValue);
   }
@@ -278,12 +278,12 @@ TError TLaolaFile::ParseMSAT(const TByteBuffer& header, std::int32_t offset,
   if (msatSectorCount_ > 0 && static_cast<std::uint64_t>(msatSectorCount_) > FileSectorCount())
     LAOLA_FAIL(kOp, kInvalidValue);
 
-  const std::int64_t ids_per_sector = sectorSize_ / 4;
+  const std::int64_t idsPerSector = sectorSize_ / 4;
   std::int32_t current = msatFirstSecId_;
   for (std::int32_t i = 0; i < msatSectorCount_; ++i) {
     BufferPtr sector;
     LAOLA_TRY(kOp, ReadSector(current, sectorSize_, sector));
-    for (std::int64_t j = 0; j + 1 < ids_per_sector; ++j) {
+    for (std::int64_t j = 0; j + 1 < idsPerSector; ++j) {
       std::uint32_t id = 0;
       LAOLA_TRY(kOp, sector->ReadU32(4 * j, &id));
       if (static_cast<std::int32_t>(id) != kFreeSector) list.push_back(static_cast<std::int32_t>(id));
@@ -294,7 +294,7 @@ TError TLaolaFile::ParseMSAT(const TByteBuffer& header, std::int32_t offset,
                static_cast<int>(list.size()));
     if (i == msatSectorCount_ - 1) break;  // the last entry of the last sector is not read
     std::uint32_t next = 0;
-    LAOLA_TRY(kOp, sector->ReadU32(4 * (ids_per_sector - 1), &next));
+    LAOLA_TRY(kOp, sector->ReadU32(4 * (idsPerSector - 1), &next));
     current = static_cast<std::int32_t>(next);
     laola::Log(logger_, laola::kVerbose, "Next SecId found : %i\n", current);
   }
@@ -386,9 +386,9 @@ TError TLaolaFile::BuildStreamChain(std::int32_t start, const std::vector<std::i
 std::size_t TLaolaFile::ContainerChainCoverage() const {
   // Short sectors are only reached through SSAT ids, so the container chain never needs more
   // sectors than the SSAT can name.
-  const std::uint32_t per_sector = shortSectorSize_ ? sectorSize_ / shortSectorSize_ : 0;
-  if (per_sector == 0) return SIZE_MAX;
-  return (ssat_.size() + per_sector - 1) / per_sector;
+  const std::uint32_t perSector = shortSectorSize_ ? sectorSize_ / shortSectorSize_ : 0;
+  if (perSector == 0) return SIZE_MAX;
+  return (ssat_.size() + perSector - 1) / perSector;
 }
 
 TError TLaolaFile::ReadDirectoryNode(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out) {
@@ -539,15 +539,15 @@ TError TLaolaFile::ReadSector(std::int32_t secId, std::uint64_t size, BufferPtr&
 TError TLaolaFile::SubSectorOffset(std::int32_t id, std::uint32_t recordSize,
                                    const std::vector<std::int32_t>& chain, std::int64_t& offset) {
   constexpr const char* kOp = "ReadSubSectorInChain";
-  const std::uint32_t per_sector = recordSize ? sectorSize_ / recordSize : 0;
-  if (per_sector == 0) LAOLA_FAIL(kOp, kInvalidValue);
+  const std::uint32_t perSector = recordSize ? sectorSize_ / recordSize : 0;
+  if (perSector == 0) LAOLA_FAIL(kOp, kInvalidValue);
   if (id < 0) LAOLA_FAIL(kOp, kIndexOutOfBounds);  // no record lies before a chain's start
-  const std::uint32_t index = static_cast<std::uint32_t>(id) / per_sector;
-  const std::uint32_t in_sector = static_cast<std::uint32_t>(id) % per_sector * recordSize;
+  const std::uint32_t index = static_cast<std::uint32_t>(id) / perSector;
+  const std::uint32_t inSector = static_cast<std::uint32_t>(id) % perSector * recordSize;
   laola::Log(logger_, laola::kVerbose, "SubSector entry is at chain index %i @ offset %#x\n",
-             static_cast<int>(index), in_sector);
+             static_cast<int>(index), inSector);
   if (index >= chain.size()) LAOLA_FAIL(kOp, kIndexOutOfBounds);
-  offset = SectorOffset(chain[index]) + in_sector;
+  offset = SectorOffset(chain[index]) + inSector;
   return kSuccess;
 }
 
@@ -600,8 +600,8 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
   // file are read with one call.
   std::uint8_t* const start = out;
   std::int64_t remainder = size;
-  std::int64_t run_offset = 0;
-  std::uint64_t run_bytes = 0;
+  std::int64_t runOffset = 0;
+  std::uint64_t runBytes = 0;
   for (std::int32_t id : chain) {
     if (remainder <= 0) {
       laola::Log(logger_, laola::kWarning,
@@ -616,19 +616,19 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
       offset = SectorOffset(id);
     }
     const auto bytes = static_cast<std::uint64_t>(std::min<std::int64_t>(remainder, unit));
-    if (run_bytes > 0 && offset != run_offset + static_cast<std::int64_t>(run_bytes)) {
-      LAOLA_TRY(op, ReadInto(run_offset, run_bytes, out));
-      out += run_bytes;
-      run_bytes = 0;
+    if (runBytes > 0 && offset != runOffset + static_cast<std::int64_t>(runBytes)) {
+      LAOLA_TRY(op, ReadInto(runOffset, runBytes, out));
+      out += runBytes;
+      runBytes = 0;
     }
-    if (run_bytes == 0) run_offset = offset;
-    run_bytes += bytes;
+    if (runBytes == 0) runOffset = offset;
+    runBytes += bytes;
     remainder -= unit;
   }
-  if (run_bytes > 0) LAOLA_TRY(op, ReadInto(run_offset, run_bytes, out));
+  if (runBytes > 0) LAOLA_TRY(op, ReadInto(runOffset, runBytes, out));
   if (laola::Passes(logger_, laola::kVerbose)) {
     laola::Log(logger_, laola::kVerbose, "Final content of stream\n");
-    laola::LogHex(logger_, laola::kVerbose, start, static_cast<std::size_t>(out - start) + run_bytes);
+    laola::LogHex(logger_, laola::kVerbose, start, static_cast<std::size_t>(out - start) + runBytes);
   }
   return kSuccess;
 }
@@ -687,21 +687,21 @@ TError TLaolaFile::GetEntryStream(TLaolaDirectoryEntry* entry, std::uint64_t siz
   StreamPlan plan;
   T_TRY(PlanEntryRead(entry, plan));
   // One block, sized by what the chain can deliver, read once and handed to the stream.
-  std::unique_ptr<std::uint8_t, FreeDeleter> block_bytes(
+  std::unique_ptr<std::uint8_t, FreeDeleter> blockBytes(
       static_cast<std::uint8_t*>(std::malloc(plan.bytes ? plan.bytes : 1)));
-  if (!block_bytes) LAOLA_FAIL(kOp, kAllocationError);
-  LAOLA_TRY(kOp, ReadChainInto(plan.chain, plan.size, plan.shortSectors, block_bytes.get()));
+  if (!blockBytes) LAOLA_FAIL(kOp, kAllocationError);
+  LAOLA_TRY(kOp, ReadChainInto(plan.chain, plan.size, plan.shortSectors, blockBytes.get()));
   if (size > plan.bytes) LAOLA_FAIL(kOp, kInvalidValue);
   if (size == 0) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNullText);
   if (size < plan.bytes) {
-    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(block_bytes.get(), size))) {
-      (void)block_bytes.release();  // realloc has moved or freed it
-      block_bytes.reset(shrunk);
+    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(blockBytes.get(), size))) {
+      (void)blockBytes.release();  // realloc has moved or freed it
+      blockBytes.reset(shrunk);
     }
   }
-  std::unique_ptr<TMemFile> stream = TMemFile::Create(size, block_bytes.get(), true);
+  std::unique_ptr<TMemFile> stream = TMemFile::Create(size, blockBytes.get(), true);
   if (!stream) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNullText);
-  (void)block_bytes.release();  // the stream owns the block now
+  (void)blockBytes.release();  // the stream owns the block now
   out = std::move(stream);
   return kSuccess;
 }
