@@ -401,18 +401,20 @@ DgnError DgnLaolaStorage::ReadNmAEntry() {
   return kSuccess;
 }
 
-DgnError DgnLaolaStorage::ParseHEntry(DgnV8Block& block, DGNHeader& header) {
+template <class Header>
+DgnError DgnLaolaStorage::ParseHeaderBlock(DgnV8Block& block, Header& header) {
   DGN_TRY(OpenBlock(block));
   (void)header.Parse(*this, block.size);
   currentArchive_.reset();
   return kSuccess;
 }
 
+DgnError DgnLaolaStorage::ParseHEntry(DgnV8Block& block, DGNHeader& header) {
+  return ParseHeaderBlock(block, header);
+}
+
 DgnError DgnLaolaStorage::ParseMhEntry(DgnV8Block& block, DGNModelHeader& header) {
-  DGN_TRY(OpenBlock(block));
-  (void)header.Parse(*this, block.size);
-  currentArchive_.reset();
-  return kSuccess;
+  return ParseHeaderBlock(block, header);
 }
 
 DgnError DgnLaolaStorage::ParseNmEntry() {

@@ -95,6 +95,9 @@ class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
   DgnError ReadNmAEntry();
   DgnError ParseHEntry(DgnV8Block& block, DGNHeader& header);
   DgnError ParseMhEntry(DgnV8Block& block, DGNModelHeader& header);
+  // A file or model header read over its block, whatever it finds; the archive closed after.
+  template <class Header>
+  DgnError ParseHeaderBlock(DgnV8Block& block, Header& header);
   DgnError ParseNmEntry();
   DgnError ParseNmAEntry();
   // Installs the archive over a block; 7 when there is none.
