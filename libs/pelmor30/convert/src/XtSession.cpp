@@ -552,5 +552,9 @@ int ConvertXtToModel(QxModelFile* model, const XtConversionUnits* units) {
   PelmorInitializer caches;
   if (IsXtConversionCancelled() || units == nullptr) return -1;
   StartXtFaceProgress(units);
-  return ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
+  const int result = ConvertXtRoot(model, units->lengthUnit, units->modelUnit);
+  // The model file is the caller's and may go before the next conversion: no tolerance or
+  // product information is taken from it after this one.
+  Session().modelFile = nullptr;
+  return result;
 }
