@@ -177,6 +177,41 @@ void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector
   search(p2, t2, e2);
 }
 
+// The intersection curve that a curve on a rolling-ball blend follows: the blend's spine, when
+// that is one.
+const QxgCurve* UnderlyingIntersection(const QxgCurve& k) {
+  const auto* on = dynamic_cast<const QxgCurveOnSurface*>(&k);
+  const QxgCurve* spine = on && on->GetSurface() ? on->GetSurface()->GetBlendSpine() : nullptr;
+  return spine != nullptr && spine->IsKindOf(QxClassId::kIntersectionCurve) ? spine : nullptr;
+}
+
+// Ends of an intersection curve or a curve on a surface. One that follows an intersection curve
+// is checked and searched once more when the first search misses an end, and gives up both ends
+// when the second misses one too, so that the curve is made again.
+void MatchOnIntersection(QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
+                         EndSearch& e1, EndSearch& e2) {
+  const bool twice = UnderlyingIntersection(k) != nullptr;
+  for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
+    e1 = e2 = {};
+    MatchByProjection(k, p1, p2, t1, t2, e1, e2);
+    if (e1.found && e2.found) return;
+    if (twice) (void)QxgEdgeCheck(&k);
+  }
+  if (twice) e1 = e2 = {};
+}
+
+// A ring edge along an unbounded curve on a blend whose spine is an intersection curve runs over
+// the spine's whole interval.
+void FitRingToIntersection(QxgCurve& k) {
+  auto* on = dynamic_cast<QxgCurveOnSurface*>(&k);
+  const QxgCurve* spine = UnderlyingIntersection(k);
+  if (on == nullptr || spine == nullptr || on->IsBounded(0) || on->GetLaw() == nullptr ||
+      QxgEdgeCheck(&k) != 0)
+    return;
+  const QxgInterval range = spine->GetInterval();
+  if (spine->IsOnInterval(range, kPointTolerance)) (void)on->GetLaw()->SetInterval(range);
+}
+
 // Ends found by projection with tolerances d T for d = 1, 2, 4, ... while d T1 <= 1e-4.
 void MatchWithin(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                  EndSearch& e1, EndSearch& e2) {
@@ -327,7 +362,10 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   if (!k || QxgIsAborted()) return nullptr;
 
   const XtVertex *v1 = nullptr, *v2 = nullptr;
-  if (GetXtEdgeVertices(edge, v1, v2, swap)) return k.HandOver();  // a ring edge: the whole curve
+  if (GetXtEdgeVertices(edge, v1, v2, swap)) {  // a ring edge: the whole curve
+    FitRingToIntersection(*k);
+    return k.HandOver();
+  }
   QxgVector3d p1, p2;
   if (!PointOf(*v1, p1) || !PointOf(*v2, p2)) return k.HandOver();
   const double t1 = GetXtVertexTolerance(*v1), t2 = GetXtVertexTolerance(*v2);
@@ -365,7 +403,7 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   const bool projected =
       k->IsKindOf(QxClassId::kIntersectionCurve) || k->IsKindOf(QxClassId::kCurveOnSurface);
   if (projected)
-    MatchByProjection(*k, p1, p2, t1, t2, e1, e2);
+    MatchOnIntersection(*k, p1, p2, t1, t2, e1, e2);
   else
     MatchByEnds(*k, p1, p2, t1, t2, e1, e2);
   if (!e1.found && !e2.found && k->IsKindOf(QxClassId::kCurveOnSurface)) {
