@@ -1,7 +1,8 @@
 // How the conversion's time grows with the faces of one body: a prism whose every tenth side
 // face fails (in its surface, or in its last fin, so that the coedges already made are
-// forgotten again), and the same prism whole. The time per face should stay about the same from 10,000 to
-// 100,000 faces.
+// forgotten again), the same prism whole, and with one body per face. The time per face should
+// stay about the same from 10,000 to 100,000 faces, and a small body should cost the same
+// whether or not a large one was converted before it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,5 +67,31 @@ BENCHMARK(ConvertPrism)
     ->ArgsProduct({{10'000, 100'000}, {10}, {0}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Small bodies one after another, alone or after a body of many faces: what one small body
+// costs must not depend on what was converted before it in the process.
+void SmallBodyAfterALargeOne(benchmark::State& state) {
+  QxScopedContext context;
+  if (state.range(0) > 0) {
+    if (BeginXtSession(nullptr) != 0 || !ReadText(xtenc::Prism({static_cast<int>(state.range(0))}))) {
+      state.SkipWithError("the large prism could not be read");
+      return;
+    }
+    SetXtUnitsForTest(1000.0, 1.0);
+    QxSmartPtr<QxRepresentationItem> large(ConvertXtBodyList(xt_get_node(1), 0, 0));
+    EndXtSession();
+  }
+  if (BeginXtSession(nullptr) != 0 || !ReadText(xtenc::Prism({12}))) {
+    state.SkipWithError("the small prism could not be read");
+    return;
+  }
+  SetXtUnitsForTest(1000.0, 1.0);
+  for (auto _ : state) {
+    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_node(1), 0, 0));
+    benchmark::DoNotOptimize(item.Get());
+  }
+  EndXtSession();
+}
+BENCHMARK(SmallBodyAfterALargeOne)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
