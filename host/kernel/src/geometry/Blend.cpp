@@ -23,6 +23,8 @@ constexpr double kFollowWindow = 0.1;
 constexpr double kFollowedGap = 1e-9;
 // How far a blend boundary surface reaches beyond the blend's ends, as a share of its interval.
 constexpr double kBoundaryMargin = 0.05;
+// How far an intersection curve follows its feet beyond an offset surface's box, in box widths.
+constexpr double kOffsetReach = 1.0;
 
 // Foot of p on a surface, or on a curve standing in for it.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q) {
@@ -164,12 +166,38 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
   return true;
 }
 
+bool QxgBlendXt::MovedContacts(const Contact& at, const QxgVector3d& tangent, double u, Contact& out) const {
+  // Outside the spine's domain the point is undefined, as Contacts finds it.
+  if (!spine_->Reaches(u)) return false;
+  out = at;
+  out.u = u;
+  out.centre = X(V(at.centre) + (u - at.u) * V(tangent));
+  for (int side = 0; side < 2; ++side) {
+    const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
+    if (support == nullptr) {
+      if (!Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), out.centre, out.q[side])) return false;
+      continue;
+    }
+    QxgSurfaceSolution foot;
+    if (support->ProjectPointFrom(out.centre, at.fu[side], at.fv[side], kContactTolerance, foot) != 0)
+      return false;
+    out.q[side] = foot.point;
+    out.fu[side] = foot.u;
+    out.fv[side] = foot.v;
+  }
+  return true;
+}
+
 void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
   Contact contact;
   if (!Contacts(u, contact)) {
     p = {NAN, NAN, NAN};
     return;
   }
+  ArcPoint(contact, v, p);
+}
+
+void QxgBlendXt::ArcPoint(const Contact& contact, double v, QxgVector3d& p) const {
   if (swapped_) v = 1 - v;
   // The arc about the spine point from one contact to the other, the radius running from one
   // contact distance to the other.
@@ -190,7 +218,26 @@ void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
 
 void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   const double hu = kStep * std::max(1.0, box_[2] - box_[0]);
-  Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
+  Contact exact;
+  QxgVector3d spine[2];
+  if (order < 1 || !Contacts(u, exact) || spine_->EvaluateDerivatives(u, 1, spine) != kOk) {
+    Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
+    return;
+  }
+  // Every spine point of a spine that is itself found by refinement costs a nested solve, and
+  // the differences need four more along u: those are moved from the exact one along the
+  // spine's tangent, and only their contacts are found on the supports.
+  auto point = [&](double a, double b, QxgVector3d& p) {
+    Contact moved;
+    if (a == u) {
+      ArcPoint(exact, b, p);
+    } else if (MovedContacts(exact, spine[1], a, moved)) {
+      ArcPoint(moved, b, p);
+    } else {
+      p = {NAN, NAN, NAN};
+    }
+  };
+  Differentiate2(point, u, v, hu, kStep, order, s);
 }
 
 void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
@@ -317,6 +364,28 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
   const Eigen::MatrixXd moments = a.partialPivLu().solve(rhs);
   for (Eigen::Index i = 0; i < n; ++i)
     moments_.push_back(X(moments.row(i % m).transpose()));
+  Reach();
+}
+
+void QxgIntersectionCurve::Reach() {
+  // An offset keeps its base's box, but the curve may run on past it where the base's
+  // extension carries on: feet held at the box's edge never settle on the curve, and each
+  // point then costs the whole iteration. Followed feet may go as far again beyond each edge.
+  for (int k = 0; k < 2; ++k) {
+    const QxSmartPtr<QxgSurface>& s = k == 0 ? s1_ : s2_;
+    reach_[k] = s;
+    if (!s->IsKindOf(QxClassId::kOffsetSurface)) continue;
+    double box[4];
+    s->GetParameterBox(box);
+    for (int d = 0; d < 2; ++d) {  // u, then v; IsPeriodic takes 1 for u and 0 for v
+      const double width = box[d + 2] - box[d];
+      if (s->IsPeriodic(d == 0 ? 1 : 0) || !(width < kQxgUnbounded * 0.5)) continue;
+      box[d] -= kOffsetReach * width;
+      box[d + 2] += kOffsetReach * width;
+    }
+    QxSmartPtr<QxgSurface> wide(s->Copy());
+    if (wide && wide->SetParameterBox(box) == kOk) reach_[k] = wide;
+  }
 }
 
 QxgCurve* QxgIntersectionCurve::Copy() const {
@@ -343,6 +412,12 @@ void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
   d[0] = X(a * p0 + b * p1 + ((a * a * a - a) * m0 + (b * b * b - b) * m1) / 6.0);
   d[1] = X(((p1 - p0) + ((1 - 3 * a * a) * m0 + (3 * b * b - 1) * m1) / 6.0) / scale_);
   d[2] = X((a * m0 + b * m1) / (scale_ * scale_));
+}
+
+QxgVector3d QxgIntersectionCurve::SamplePoint(double t) const {
+  QxgVector3d c[3];
+  Chart(t, c);
+  return c[0];
 }
 
 bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const {
@@ -391,7 +466,7 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
     for (int k = 0; k < 2; ++k) {
       QxgVector3d g;
       if (start || it > 0) {
-        if (surfaces[k]->ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0)
+        if (reach_[k]->ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0)
           return false;
       } else {
         std::vector<QxgSurfaceSolution> feet;
@@ -456,10 +531,11 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   recentCount_ = recentNext_ = 0;
   for (auto* held : {&s1_, &s2_}) {
     QxgSurface* s = (*held)->Copy();
-    if (s == nullptr) return;
+    if (s == nullptr) return Reach();
     (void)s->Transform(map);
     *held = s;
   }
+  Reach();
   for (auto& p : chart_)
     p = map.Apply(p);
 }

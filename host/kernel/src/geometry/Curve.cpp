@@ -25,12 +25,17 @@ constexpr int kBoxSamples = 64;
 QxgCurve::QxgCurve(int dimension, QxgInterval interval, bool bounded)
     : dimension_(dimension), interval_(interval), bounded_(bounded) {}
 
-int QxgCurve::EvaluateDerivatives(double t, int order, QxgVector3d* d) const {
-  if (!Finite(t) || d == nullptr || order < 0 || order > kMaxDerivative) return kBadInput;
+bool QxgCurve::Reaches(double t) const {
   const double own = reversed_ ? -t : t;
   const QxgInterval dom = Domain();
   const double slack = ParamSlack(dom.start, dom.end);
-  if (!IsPeriodic() && (own < dom.start - slack || own > dom.end + slack)) return kOutOfRange;
+  return IsPeriodic() || (own >= dom.start - slack && own <= dom.end + slack);
+}
+
+int QxgCurve::EvaluateDerivatives(double t, int order, QxgVector3d* d) const {
+  if (!Finite(t) || d == nullptr || order < 0 || order > kMaxDerivative) return kBadInput;
+  if (!Reaches(t)) return kOutOfRange;
+  const double own = reversed_ ? -t : t;
   Evaluate(own, order, d);
   if (reversed_ && order >= 1) d[1] = {-d[1][0], -d[1][1], -d[1][2]};
   for (int k = 0; k <= order; ++k)
@@ -150,6 +155,12 @@ bool QxgCurve::IsOnInterval(const QxgInterval& range, double tolerance) const {
   return range.start >= interval_.start - tolerance && range.end <= interval_.end + tolerance;
 }
 
+QxgVector3d QxgCurve::SamplePoint(double t) const {
+  QxgVector3d q[3];
+  Evaluate(t, 0, q);
+  return q[0];
+}
+
 int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, double tolerance,
                            std::vector<QxgCurveSolution>& out) const {
   if (!Finite(p) || !(tolerance >= 0)) return kBadInput;
@@ -171,6 +182,7 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
   setup.range.periodic = period > 0 && own.Length() >= period - ParamSlack(own.start, own.end);
   if (setup.range.periodic) setup.range.hi = setup.range.lo + period;
   setup.samples = SampleCount();
+  setup.sample = [this](double t) { return V(SamplePoint(t)); };
   for (double s : seeds)
     if (setup.range.periodic || (s >= own.start && s <= own.end)) setup.seeds.push_back(s);
   auto eval = [this](double t, int order, Vec3* d) {

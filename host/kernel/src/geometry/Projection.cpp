@@ -81,7 +81,11 @@ std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjecti
   for (int i = 0; i <= n; ++i) {
     const double t = r.SampleLo() + (r.SampleHi() - r.SampleLo()) * i / n;
     Vec3 d[3];
-    eval(t, 0, d);
+    if (setup.sample) {
+      d[0] = setup.sample(t);
+    } else {
+      eval(t, 0, d);
+    }
     ts.push_back(t);
     ds.push_back(Finite(d[0]) ? (d[0] - p).squaredNorm() : INFINITY);
   }

@@ -36,6 +36,8 @@ struct CurveProjection {
   ParamRange range;           // where solutions may lie (finite)
   std::vector<double> seeds;  // extra starting values, e.g. a closed-form guess or knots
   int samples = 32;
+  // Points for the starting values where the curve's own are costly (null: the curve's).
+  std::function<Vec3(double t)> sample;
 };
 struct SurfaceProjection {
   ParamRange u, v;

@@ -62,7 +62,12 @@ class QxgBlendXt : public QxgSurface {
   };
   bool Contacts(double u, Contact& out) const;
   bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
+  // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
+  // the tangent, the feet followed from those of `at`. For the derivatives' neighbouring points.
+  bool MovedContacts(const Contact& at, const QxgVector3d& tangent, double u, Contact& out) const;
   void Point(double u, double v, QxgVector3d& p) const;
+  // The point at v on the arc between the contacts.
+  void ArcPoint(const Contact& contact, double v, QxgVector3d& p) const;
 
   // Contacts at the spine parameters met last. Points come in runs at a few parameters (central
   // differences, quadrature along v), and a new parameter follows the nearest foot known.
@@ -132,6 +137,9 @@ class QxgIntersectionCurve : public QxgCurve {
   QxgInterval Domain() const override;
   double NaturalPeriod() const override;
   int SampleCount() const override { return static_cast<int>(8 * chart_.size()); }
+  // The chart spline, which lies within the chordal error of the curve: sampling for inversion
+  // needs no refinement onto the surfaces.
+  QxgVector3d SamplePoint(double t) const override;
   void ApplyTransform(const QxMatrix& map) override;
 
  private:
@@ -151,7 +159,10 @@ class QxgIntersectionCurve : public QxgCurve {
   bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
+  void Reach();
   QxSmartPtr<QxgSurface> s1_, s2_;
+  // The surfaces on which feet are followed: offsets with their boxes widened (see Reach).
+  QxSmartPtr<QxgSurface> reach_[2];
   std::vector<QxgVector3d> chart_;
   std::vector<QxgVector3d> moments_;  // second derivatives of the chart spline at its points
   double base_, scale_;

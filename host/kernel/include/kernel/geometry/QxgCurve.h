@@ -74,6 +74,8 @@ class QxgCurve : public QxMemoryManageableObject {
   // d[0] the point, d[k] the k-th derivative, k <= order <= 2. A parameter a rounding error past
   // the interval is accepted; periodic curves accept any parameter.
   int EvaluateDerivatives(double t, int order, QxgVector3d* d) const;
+  // Whether t lies where EvaluateDerivatives may evaluate (within the domain, with its slack).
+  bool Reaches(double t) const;
   int EvaluatePoint(double t, double tolerance, QxgVector3d& point) const;
   int GetEndPoints(QxgVector3d* start, QxgVector3d* end) const;
   int ComputeLength(const QxgInterval& range, double tolerance, double& length) const;
@@ -132,6 +134,9 @@ class QxgCurve : public QxMemoryManageableObject {
   virtual double NaturalPeriod() const { return 0.0; }
   virtual std::vector<double> ProjectionSeeds(const QxgVector3d&) const { return {}; }
   virtual int SampleCount() const { return 32; }
+  // A point near the curve at t (own parameter) for choosing where inversion starts; the
+  // curve's own point unless that is costly to find.
+  virtual QxgVector3d SamplePoint(double t) const;
   virtual void ApplyTransform(const QxMatrix& map) = 0;
 
   int dimension_;
