@@ -65,8 +65,6 @@ class DGNGlobalPropertyBuffer : public DGNGlobalProperty {
   enum PayloadKind : std::uint32_t { kRaw = 2, kCompressed = 3 };
 
   DgnError Parse(DgnFileStorage& storage) override;
-  // The key under which a compressed payload would be stored as a block.
-  TString BlockKey() const;
 
   std::vector<std::uint8_t> buffer;  // raw or inflated payload
   std::uint64_t bufferSize = 0;

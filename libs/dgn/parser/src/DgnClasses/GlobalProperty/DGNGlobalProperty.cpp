@@ -1,7 +1,5 @@
 #include "dgn/DgnGlobalProperty.h"
 
-#include <cstdio>
-
 #include "DgnReader.h"
 #include "dgn/DgnLaolaStorage.h"
 
@@ -45,16 +43,6 @@ DgnError DGNGlobalProperty::SeekToEndOfGlobalProperty(DgnFileStorage& storage) {
   const auto position = static_cast<std::int64_t>(in.Position());
   if (position < end) return in.Check(in.archive->Skip(end - position));
   return kSuccess;
-}
-
-TString DGNGlobalPropertyBuffer::BlockKey() const {
-  TString changed = name;
-  changed.Replace('/', '_');
-  char tail[96];
-  std::snprintf(tail, sizeof tail, "0x%x_0x%x_%u_%u.bin", typeId,
-                static_cast<unsigned>(static_cast<std::uint64_t>(elementHeader.elementId) & 0xFFFFFFFF),
-                index, headerWord);
-  return changed + tail;
 }
 
 DgnError DGNGlobalPropertyBuffer::Parse(DgnFileStorage& storage) {
