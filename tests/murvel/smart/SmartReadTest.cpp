@@ -25,7 +25,7 @@
 namespace {
 
 using testsupport::SmallestCorpusSolid;
-using testsupport::dgn::kSmartPiece;
+using testsupport::dgn::kSmartChunk;
 
 struct ReadOutcome {
   int result = -1;
@@ -80,7 +80,7 @@ bool AnyShownContains(const ReadOutcome& read, std::u16string_view text) {
 TEST(SmartRead, RealSolidInAChainBecomesASoundBrep) {
   const std::vector<unsigned char> solid = SmallestCorpusSolid();
   if (solid.empty()) GTEST_SKIP() << "KALVORN_CORPUS is not set";
-  ASSERT_GT(solid.size(), kSmartPiece);  // a chain of several records
+  ASSERT_GT(solid.size(), kSmartChunk);  // a chain of several records
   const ReadOutcome read = ReadChain(solid);
   ASSERT_EQ(read.result, 0);
   EXPECT_EQ(read.occurrenceItems, 1);

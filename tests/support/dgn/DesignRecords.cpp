@@ -62,11 +62,11 @@ V8Record V8Reference(std::uint64_t id, const std::string& file, const std::strin
 
 std::vector<V7Record> V7SmartChain(const Bytes& buffer) {
   std::vector<V7Record> records;
-  const std::size_t count = (buffer.size() + kSmartPiece - 1) / kSmartPiece;
+  const std::size_t count = (buffer.size() + kSmartChunk - 1) / kSmartChunk;
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t size = std::min(kSmartPiece, buffer.size() - k * kSmartPiece);
-    const Bytes data(buffer.begin() + static_cast<long>(k * kSmartPiece),
-                     buffer.begin() + static_cast<long>(k * kSmartPiece + size));
+    const std::size_t size = std::min(kSmartChunk, buffer.size() - k * kSmartChunk);
+    const Bytes data(buffer.begin() + static_cast<long>(k * kSmartChunk),
+                     buffer.begin() + static_cast<long>(k * kSmartChunk + size));
     V7Record record(kV7SmartGeometry);
     record.U32(40, static_cast<std::uint32_t>(size));
     if (k == 0) {

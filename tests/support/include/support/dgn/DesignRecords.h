@@ -13,7 +13,7 @@
 namespace testsupport::dgn {
 
 constexpr double kStoredPerUnit = 10000.0;  // V8 coordinates per master unit in these files
-constexpr std::size_t kSmartPiece = 1000;   // bytes of a smart-geometry buffer per V7 record
+constexpr std::size_t kSmartChunk = 1000;   // bytes of a smart-geometry buffer per V7 record
 
 struct Point3 {
   double x, y, z;
@@ -34,7 +34,7 @@ V8Record V8Reference(std::uint64_t id, const std::string& file, const std::strin
                      std::uint16_t depth = 5);
 
 // A V7 smart-geometry chain (38) carrying `buffer`: the first record with the marker, the total
-// and the number of records, then continuations numbered 1, 2, ..., kSmartPiece bytes each.
+// and the number of records, then continuations numbered 1, 2, ..., kSmartChunk bytes each.
 std::vector<V7Record> V7SmartChain(const Bytes& buffer);
 
 }  // namespace testsupport::dgn
