@@ -79,6 +79,42 @@ TEST_F(ConvertFinCurve, MissingTrimParametersAreFoundFromTheTrimPoints) {
   }
 }
 
+TEST_F(ConvertFinCurve, TrimsOfAPeriodicCurveAreMovedIntoItsRangeByWholePeriods) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  const XtFin* fin = FindFinCurve();
+  ASSERT_NE(fin, nullptr) << "no trimmed fin curve on its face's surface";
+  auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin->curve));
+  auto* nurbs = const_cast<XtNurbsCurve*>(
+      XtGet<XtNurbsCurve>(XtGet<XtBCurve>(XtGet<XtSpCurve>(tc->basis_curve)->b_curve)->nurbs));
+  double lo = 0, hi = 0;
+  ASSERT_EQ(xtconv::GetXtNurbsCurveRange(*nurbs, lo, hi), 0);
+  const double period = hi - lo, given[2] = {tc->param[0], tc->param[1]};
+  nurbs->periodic = 1;
+  struct Case {
+    const char* what;
+    double shift;  // of both trim parameters
+    bool descending;
+  } const cases[] = {{"one period above", period, false},
+                     {"one period below", -period, false},
+                     {"one period above, given against the '+' curve", period, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tc->param[c.descending ? 1 : 0] = given[0] + c.shift;
+    tc->param[c.descending ? 0 : 1] = given[1] + c.shift;
+    Converted made = ConvertFin(*fin);
+    ASSERT_EQ(made.result, 0);
+    ASSERT_NE(made.coedge->GetCurve(), nullptr);
+    const QxgInterval r = made.coedge->GetCurve()->GetInterval();
+    EXPECT_NEAR(r.start, given[0], 1e-9 * period);
+    EXPECT_NEAR(r.end, given[1], 1e-9 * period);
+    // Trims given against a '+' curve are put in order in the store: the coedge runs with it.
+    EXPECT_TRUE(made.coedge->GetOrientation());
+    EXPECT_LT(tc->param[0], tc->param[1]);
+  }
+  nurbs->periodic = 0;
+}
+
 // A plane that, like a blend of a kernel that fits its own p-curves, does not keep the file's.
 class FittingPlane : public QxgPlane {
  public:
