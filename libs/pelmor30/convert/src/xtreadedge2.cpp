@@ -23,7 +23,9 @@ namespace {
 
 // Kernel object -> the index it was last mapped under, so that forgetting an object costs one
 // look-up instead of a scan of the map. Entries whose index now maps to another object are
-// stale and ignored; the table restarts whenever the map was emptied.
+// stale and ignored; the table restarts whenever the map was emptied, in time proportional to
+// its entries (its buckets keep the size of the largest body, which later bodies and faces of
+// one body per face must not pay for).
 std::unordered_map<const QxMemoryManageableObject*, std::uint32_t>& TopologyIndexes() {
   static std::unordered_map<const QxMemoryManageableObject*, std::uint32_t> indexes;
   return indexes;
@@ -33,7 +35,7 @@ std::unordered_map<const QxMemoryManageableObject*, std::uint32_t>& TopologyInde
 
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
   auto& map = Body().topology;
-  if (map.empty()) TopologyIndexes().clear();
+  if (map.empty()) ClearXtMap(TopologyIndexes());
   map[index] = object;
   TopologyIndexes()[object] = index;
 }
