@@ -3,17 +3,12 @@
 #include <array>
 #include <string>
 
+#include "PluginState.h"
 #include "base/MessageTexts.h"
 #include "murvel/plugin/HostReadContext.h"
 
 namespace murvel {
 namespace {
-
-using Counters = std::array<std::array<std::uint32_t, 3>, kElementTypes>;
-Counters& Statistics() {
-  static Counters counters{};
-  return counters;
-}
 
 // English names by type; the translations are looked up under "RDGN:<type>".
 constexpr std::array<const char16_t*, 29> kFirstNames{u"Unknown Entity",
@@ -130,16 +125,16 @@ bool IsSkippedElementType(std::int32_t type) {
 
 void CountElementStatistic(std::int32_t type, std::int32_t kind) {
   if (type < 0 || type >= kElementTypes || kind < kConverted || kind > kNotImplemented) return;
-  ++Statistics()[type][kind];
+  ++detail::State().statistics[type][kind];
 }
 
 void ClearElementStatistics() {
-  Statistics() = Counters{};
+  detail::State().statistics = {};
 }
 
 std::uint32_t GetElementStatistic(std::int32_t type, std::int32_t kind) {
   if (type < 0 || type >= kElementTypes || kind < kConverted || kind > kNotImplemented) return 0;
-  return Statistics()[type][kind];
+  return detail::State().statistics[type][kind];
 }
 
 QxWideString GetElementTypeName(std::int32_t type) {
@@ -161,7 +156,7 @@ void ReportElementStatistics() {
   std::array<std::uint64_t, 3> totals{};
   for (std::int32_t type = 1; type < kElementTypes; ++type) {
     if (IsSkippedElementType(type)) continue;
-    const auto& row = Statistics()[type];
+    const auto& row = detail::State().statistics[type];
     for (int kind = 0; kind < 3; ++kind)
       totals[kind] += row[kind];
     if (row[0] || row[1] || row[2]) {
