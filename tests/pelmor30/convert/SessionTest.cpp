@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "AttributeFixtures.h"
@@ -107,6 +108,7 @@ struct Driven {
   int result = -1;
   std::vector<QxgVector3d> bodyPoints;  // where the body point of each placed B-rep lands
   std::vector<int> positions;           // progress positions reported
+  std::optional<QxModelUnits> units;    // the model file's units record, when it got one
 };
 
 std::vector<int>* gPositions = nullptr;
@@ -131,6 +133,7 @@ void Drive(const std::string& bytes, Driven& out, XtConversionUnits units = {100
   gPositions = nullptr;
   EndXtSession();
   stopFlag = 0;
+  if (const QxModelUnits* u = out.model.GetUnits()) out.units = *u;
   for (const auto& entry : out.model.GetEntries())
     for (const auto& product : entry->GetProducts())
       QxWalkModel(*product, [&](const QxWalkNode& node) {
@@ -165,6 +168,15 @@ TEST(ConvertSession, InstancesPlaceTheirBodyOnceOrThroughOnePrototype) {
     Driven d;
     Drive(PlacedSphere({}, {}), d);
     EXPECT_EQ(d.result, 0);
+    // The units of the model file: millimetres, the assembly's resolution and size box (m).
+    ASSERT_TRUE(d.units.has_value());
+    EXPECT_EQ(d.units->lengthUnit, 0.001);
+    EXPECT_EQ(d.units->linearResolution, 1e-8);
+    EXPECT_EQ(d.units->modelUnit, 1.0);
+    EXPECT_EQ(d.units->angleUnit, 1.0);
+    EXPECT_EQ(d.units->angularResolution, 1e-5);
+    EXPECT_EQ(d.units->sizeBox, 1000.0 * 1000.0);
+    EXPECT_EQ(d.model.GetProductInformation().GetUnitSource(), 54);
     const QxProductOccurrence* root = Root(d);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetChildren().GetCount(), 0u);
@@ -293,6 +305,8 @@ TEST(ConvertSession, APartListGivesOneAssemblyItselfOrAContainer) {
     ASSERT_EQ(root->GetChildren().GetCount(), 1u);
     EXPECT_EQ(root->GetChildren()[0]->FindGraphics()->id, 2);
     EXPECT_EQ(root->GetPartDefinition() != nullptr, c.entries.size() == 2);
+    ASSERT_TRUE(d.units.has_value());
+    EXPECT_EQ(d.units->sizeBox, c.type == 176 ? 0.0 : 1000.0 * 1000.0);
     if (c.type == 176) {
       // The block's record: its own index and the model file's name.
       ASSERT_NE(root->FindGraphics(), nullptr);
@@ -316,6 +330,17 @@ TEST(ConvertSession, FacesStepTheProgressAndAStopConvertsNothing) {
     EXPECT_EQ(d.result, -1);
     EXPECT_EQ(Root(d), nullptr);
     EXPECT_TRUE(d.bodyPoints.empty());
+  }
+  {
+    SCOPED_TRACE("a store without node 1 converts nothing and sets no units");
+    Encoder e(Layout::Text);
+    e.Preamble("SCH_2810100_28101");
+    convtest::WriteOneFaceBody(e, 10, true, {});
+    Driven d;
+    Drive(e.Terminator().Bytes(), d);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_TRUE(d.model.GetEntries().IsEmpty());
+    EXPECT_FALSE(d.units.has_value());
   }
   {
     SCOPED_TRACE("the end of a session puts the default stop flag back");
