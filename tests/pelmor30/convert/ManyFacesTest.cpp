@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Soundness.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
+#include "support/TestSupport.h"
 #include "support/xt/XtPrism.h"
 #include "transmit/Transmit.h"
 
@@ -22,15 +24,18 @@ constexpr double kPi = 3.14159265358979323846;
 
 class ConvertManyFaces : public ::testing::Test {
  protected:
-  // Reads and converts the prism; the item, or null.
+  // Writes, reads and converts the prism; the item, or null.
   QxSmartPtr<QxRepresentationItem> Convert(const xtenc::PrismBody& body) {
     EXPECT_EQ(BeginXtSession(nullptr), 0);
-    const std::string text = xtenc::Prism(body);
-    std::FILE* stream = std::tmpfile();
+    const auto path = scratch_.Path() / "prism.x_t";
+    {
+      const std::string text = xtenc::Prism(body);
+      std::ofstream out(path, std::ios::binary);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    std::FILE* stream = std::fopen(path.string().c_str(), "rb");
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr) return {};
-    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), stream), text.size());
-    std::rewind(stream);
     EXPECT_EQ(xt_read(stream, 0, 1), 0);
     SetXtUnitsForTest(1000.0, 1.0);
     return QxSmartPtr<QxRepresentationItem>(ConvertXtBodyList(xt_get_node(1), 0, 0));
@@ -38,6 +43,7 @@ class ConvertManyFaces : public ::testing::Test {
   void TearDown() override { EndXtSession(); }
 
   QxScopedContext context_;
+  testsupport::ScratchFolder scratch_;
 };
 
 TEST_F(ConvertManyFaces, PrismsKeepEveryFaceThatCanBeMade) {
