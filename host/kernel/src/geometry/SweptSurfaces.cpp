@@ -208,23 +208,38 @@ bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[
 }  // namespace
 
 void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
+  if (u == lastU_ && v == lastV_ && order <= lastOrder_) {
+    std::copy(last_, last_ + n, s);
+    return;
+  }
+  lastOrder_ = -1;
   Vec3 f[3];
   if (!OffsetFirst(*base_, distance_, u, v, f)) return Fail(s, order);
   for (int k = 0; k <= std::min(order, 1) * 2; ++k)
     s[k] = X(f[k]);
-  if (order < 2) return;
+  if (order >= 2 && !OffsetSecond(u, v, s)) return Fail(s, order);
+  std::copy(s, s + n, last_);
+  lastU_ = u;
+  lastV_ = v;
+  lastOrder_ = order;
+}
+
+bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
   const double hu = kOffsetStep * std::max(1.0, std::abs(u)), hv = kOffsetStep * std::max(1.0, std::abs(v));
   Vec3 a[3], b[3], c[3], e[3];
   if (!OffsetFirst(*base_, distance_, u + hu, v, a) || !OffsetFirst(*base_, distance_, u - hu, v, b) ||
       !OffsetFirst(*base_, distance_, u, v + hv, c) || !OffsetFirst(*base_, distance_, u, v - hv, e))
-    return Fail(s, order);
+    return false;
   s[3] = X((a[1] - b[1]) / (2 * hu));
   s[4] = X(0.5 * ((a[2] - b[2]) / (2 * hu) + (c[1] - e[1]) / (2 * hv)));
   s[5] = X((c[2] - e[2]) / (2 * hv));
+  return true;
 }
 
 void QxgOffsetSurface::ApplyTransform(const QxMatrix& map) {
   // The natural normal of a mirrored base turns, so the offset does too.
+  lastOrder_ = -1;
   QxgSurface* b = base_->Copy();
   if (b == nullptr) return;
   (void)b->Transform(map);

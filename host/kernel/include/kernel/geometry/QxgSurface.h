@@ -317,6 +317,13 @@ class QxgOffsetSurface : public QxgSurface {
   void ApplyTransform(const QxMatrix& map) override;
 
  private:
+  // The second partials, by differences of the first (s[0..2] already set).
+  bool OffsetSecond(double u, double v, QxgVector3d* s) const;
   QxSmartPtr<QxgSurface> base_;
   double distance_;
+  // The last evaluation: an inversion evaluates its foot again for the point and the normal,
+  // and each evaluation of second order costs five of the base.
+  mutable double lastU_ = NAN, lastV_ = NAN;
+  mutable int lastOrder_ = -1;
+  mutable QxgVector3d last_[6];
 };
