@@ -45,6 +45,12 @@ class QxgBlendXt : public QxgSurface {
   // Nothing is cached, so there is nothing to bring up to date.
   int Update() { return 0; }
   const QxgSurface* Support(int side) const { return side == 0 ? support1_.Get() : support2_.Get(); }
+  // Whether the first support, the second and the spine ran against their own senses when the
+  // blend was made; recorded for callers (the radii and the blend's turn already allow for them).
+  void SetReversedValues(bool support1, bool support2, bool spine) {
+    reversed_values_ = {support1, support2, spine};
+  }
+  std::array<bool, 3> GetReversedValues() const { return reversed_values_; }
 
  protected:
   QxgBlendXt() = default;
@@ -79,6 +85,7 @@ class QxgBlendXt : public QxgSurface {
   QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
   double r1_ = 0, r2_ = 0;
   bool swapped_ = false;
+  std::array<bool, 3> reversed_values_{};
   std::vector<QxgVector3d> chart_;
 };
 
