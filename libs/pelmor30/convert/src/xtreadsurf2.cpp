@@ -233,12 +233,14 @@ QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
           ConvertXtSurface(xt_get_node(degenerate->surface[static_cast<std::size_t>(k)]), nullptr);
   }
   if (!any) return nullptr;
+  bool supportReversed[2] = {false, false};
   for (int i = 0; i < 2; ++i) {
     if (ring[i]) continue;
     int sr = 0;
     support[i] = ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr);
     if (support[i] == nullptr) return nullptr;
     if (sr) r[i] = -r[i];
+    supportReversed[i] = sr != 0;
   }
   int spineReversed = 0;
   QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
@@ -248,6 +250,9 @@ QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
                          s) != 0)
     return nullptr;
   if (!spineReversed) s->Reverse(0);
+  // A ring curve's place records no reversed value of its own.
+  static_cast<QxgBlendXt*>(s)->SetReversedValues(!ring[0] && supportReversed[0],
+                                                 !ring[1] && supportReversed[1], spineReversed != 0);
   return s;
 }
 
@@ -259,11 +264,13 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   const double scale = Session().lengthScale;
   double r[2] = {b.range[0] * scale, b.range[1] * scale};
   QxgSurface* support[2] = {nullptr, nullptr};
+  bool supportReversed[2] = {false, false};
   for (int i = 0; i < 2; ++i) {
     int sr = 0;
     support[i] = ConvertXtSurface(xt_get_node(b.surface[i]), &sr);
     if (support[i] == nullptr) return nullptr;
     if (sr) r[i] = -r[i];
+    supportReversed[i] = sr != 0;
   }
   int spineReversed = 0;
   QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
@@ -272,6 +279,7 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (QxgBlendXt::Create(support[0], support[1], spine, r[0], r[1], 1, nullptr, nullptr, nullptr, s) != 0)
     return nullptr;
   if (!spineReversed) s->Reverse(0);
+  static_cast<QxgBlendXt*>(s)->SetReversedValues(supportReversed[0], supportReversed[1], spineReversed != 0);
   return s;
 }
 

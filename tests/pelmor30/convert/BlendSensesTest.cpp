@@ -1,0 +1,64 @@
+// A rolling-ball blend records whether each support and its spine ran against their own senses
+// when it was made.
+#include <gtest/gtest.h>
+
+#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "kernel/geometry/QxgBlend.h"
+#include "support/TestSupport.h"
+#include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
+
+#include "CorpusStore.h"
+
+namespace {
+
+// An elementary surface node, whose conversion runs against it exactly when its sense is '-'.
+XtSurfaceHeader* Elementary(XtPtr index) {
+  const xt_node* node = xt_get_node(index);
+  if (node == nullptr || node->data == nullptr) return nullptr;
+  const bool elementary = XtAs<XtPlane>(node) || XtAs<XtCylinder>(node) || XtAs<XtCone>(node) ||
+                          XtAs<XtSphere>(node) || XtAs<XtTorus>(node);
+  return elementary ? static_cast<XtSurfaceHeader*>(node->data) : nullptr;
+}
+
+TEST(ConvertBlendSenses, TheBlendRecordsTheReversedValuesOfItsSupportsAndSpine) {
+  auto folder = testsupport::CorpusFolder();
+  if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
+  SetXtUnitsForTest(1000.0, 1.0);
+  XtBlendedEdge* blend = nullptr;
+  const bool found = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
+    for (int r = 0; r < xt_get_record_count(); ++r) {
+      blend = const_cast<XtBlendedEdge*>(XtAs<XtBlendedEdge>(xt_get_record(r)));
+      if (blend != nullptr && blend->range[0] != 0.0 && blend->range[1] != 0.0 &&
+          Elementary(blend->surface[0]) && Elementary(blend->surface[1]))
+        return true;
+    }
+    return false;
+  });
+  if (!found) GTEST_SKIP() << "no blend between elementary surfaces in the corpus";
+  xtconv::Body().brep = nullptr;
+  XtSurfaceHeader* first = Elementary(blend->surface[0]);
+  XtSurfaceHeader* second = Elementary(blend->surface[1]);
+  const std::uint8_t senses[2] = {first->sense, second->sense};
+  for (const char s1 : {'+', '-'})
+    for (const char s2 : {'+', '-'}) {
+      SCOPED_TRACE(std::string(1, s1) + s2);
+      first->sense = static_cast<std::uint8_t>(s1);
+      second->sense = static_cast<std::uint8_t>(s2);
+      xtconv::ClearBodyCaches();
+      int spineReversed = 0;
+      ASSERT_NE(xtconv::ConvertXtCurve(xt_get_node(blend->spine), &spineReversed, true, false, 0, 0),
+                nullptr);
+      const auto* made =
+          dynamic_cast<const QxgBlendXt*>(xtconv::ConvertXtSurface(xt_get_node(blend->index), nullptr));
+      ASSERT_NE(made, nullptr);
+      const std::array<bool, 3> expected = {s1 == '-', s2 == '-', spineReversed != 0};
+      EXPECT_EQ(made->GetReversedValues(), expected);
+    }
+  first->sense = senses[0];
+  second->sense = senses[1];
+  xtconv::ClearBodyCaches();
+  xt_free_store();
+}
+
+}  // namespace
