@@ -15,6 +15,19 @@ QxSmartPtr<QxPoolOfPoints> Pool(std::initializer_list<float> xyz) {
   return pool;
 }
 
+// An L in the plane z = 1, counter-clockwise seen from +z: six points.
+constexpr std::initializer_list<float> kEll = {0, 0, 1, 2, 0, 1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 0, 2, 1};
+
+// A polygon of one loop through the first `count` points of a pool, in order.
+QxPolyFaceNoNormal OneLoop(std::uint32_t count) {
+  QxPolyFaceNoNormal poly;
+  QxTArray<std::uint32_t> loop;
+  for (std::uint32_t k = 0; k < count; ++k)
+    loop.Add(3 * k);
+  poly.loops.Add(loop);
+  return poly;
+}
+
 TEST(Tessellation, TriangleNormalsAreUnitAndZeroAreaIsRefused) {
   const auto pool = Pool({0, 0, 0, 2, 0, 0, 0, 3, 0, 4, 0, 0});
   QxTriangleFace t{{0, 3, 6}, {}};
@@ -29,13 +42,8 @@ TEST(Tessellation, TriangleNormalsAreUnitAndZeroAreaIsRefused) {
 }
 
 TEST(Tessellation, ConcavePolygonAndStripNormals) {
-  // An L in the plane z = 1, counter-clockwise seen from +z.
-  const auto pool = Pool({0, 0, 1, 2, 0, 1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 0, 2, 1});
-  QxPolyFaceNoNormal poly;
-  QxTArray<std::uint32_t> loop;
-  for (std::uint32_t k = 0; k < 6; ++k)
-    loop.Add(3 * k);
-  poly.loops.Add(loop);
+  const auto pool = Pool(kEll);
+  QxPolyFaceNoNormal poly = OneLoop(6);
   ASSERT_EQ(poly.CloseFace(*pool), 0);
   EXPECT_FLOAT_EQ(poly.normal[2], 1.0f);
 
@@ -53,18 +61,11 @@ TEST(Tessellation, ConcavePolygonAndStripNormals) {
 
 TEST(Tessellation, HostReadsTrianglesOfEveryFaceKind) {
   QxSmartPtr<QxStoredArrayOfSolidFaceTessDataPolyFace> stored(new QxStoredArrayOfSolidFaceTessDataPolyFace());
-  const float xyz[] = {0, 0, 1, 2, 0, 1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 0, 2, 1};
-  for (float f : xyz)
-    stored->GetCoordinates().Add(f);
-  QxSmartPtr<QxPoolOfPoints> pool(new QxPoolOfPoints());
-  pool->GetCoordinates() = stored->GetCoordinates();
+  const QxSmartPtr<QxPoolOfPoints> pool = Pool(kEll);
+  stored->GetCoordinates() = pool->GetCoordinates();
   QxPolyBrepData face;
   face.SetPointPool(pool.Get());
-  QxPolyFaceNoNormal poly;
-  QxTArray<std::uint32_t> loop;
-  for (std::uint32_t k = 0; k < 6; ++k)
-    loop.Add(3 * k);
-  poly.loops.Add(loop);
+  QxPolyFaceNoNormal poly = OneLoop(6);
   ASSERT_EQ(poly.CloseFace(*pool), 0);
   face.polygons.Add(poly);
   QxTriangleFace t{{0, 3, 6}, {}};
