@@ -688,7 +688,7 @@ bool FitTrimToRange(const FinCurveNodes& n, const QxgCurve& bc, double& t1, doub
   return true;
 }
 
-// The interval of a piece, which must leave a curve of some length.
+// A new interval for a curve, which must leave it some length.
 bool Trim(QxgCurve& c, double a, double b) {
   return c.SetInterval({a, b}) == 0 && !c.IsDegenerate();
 }
@@ -711,7 +711,7 @@ bool EndsSpanSeam(const QxgSurface& s, const QxgVector3d& ps, const QxgVector3d&
   return false;
 }
 
-// A trim that runs past bc's interval, on a closed surface: the part beyond the seam is cut off,
+// A trim that runs past bc's interval, on a closed surface: the stretch beyond the seam is cut off,
 // moved across the seam and appended.
 void SplitAtSeam(QxSmartPtr<QxgCurve>& bc, double t1, double t2) {
   const QxgSurface* s = Body().faceSurface;
