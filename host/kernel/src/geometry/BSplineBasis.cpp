@@ -154,17 +154,22 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
   for (auto& row : H)
     for (auto& e : row)
       e.setZero();
+  // The sums along v of each pole column, per v derivative, serve every u derivative.
+  Vec4 columns[kMaxDerivative + 1][16];
+  for (int l = 0; l <= order; ++l)
+    for (int i = 0; i <= data.u.degree; ++i) {
+      const size_t c = static_cast<size_t>(su - data.u.degree + i);
+      Vec4 col = Vec4::Zero();
+      for (int j = 0; j <= data.v.degree; ++j)
+        col += Nv[l][j] *
+               data.poles[c * static_cast<size_t>(data.rows) + static_cast<size_t>(sv - data.v.degree + j)];
+      columns[l][i] = col;
+    }
   for (int k = 0; k <= order; ++k)
     for (int l = 0; l + k <= order; ++l) {
       Vec4 acc = Vec4::Zero();
-      for (int i = 0; i <= data.u.degree; ++i) {
-        const size_t c = static_cast<size_t>(su - data.u.degree + i);
-        Vec4 col = Vec4::Zero();
-        for (int j = 0; j <= data.v.degree; ++j)
-          col += Nv[l][j] *
-                 data.poles[c * static_cast<size_t>(data.rows) + static_cast<size_t>(sv - data.v.degree + j)];
-        acc += Nu[k][i] * col;
-      }
+      for (int i = 0; i <= data.u.degree; ++i)
+        acc += Nu[k][i] * columns[l][i];
       H[k][l] = acc;
     }
   // Rational partials (Piegl and Tiller's quotient rule for surfaces).
