@@ -187,4 +187,56 @@ TEST_F(ConvertFinCurve, OnABlendThatFitsItsOwnPCurvesTheVerticesGiveAStraightOne
   }
 }
 
+// A closed edge without vertices whose p-curve starts away from where its curve starts cannot
+// keep both: once no other fin of the edge is to come, the p-curve goes, and the edge's tolerance.
+TEST_F(ConvertFinCurve, AClosedEdgeWhoseFinCurveStartsElsewhereLosesItOnceComplete) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  const XtFin* donor = FindFinCurve();
+  ASSERT_NE(donor, nullptr) << "no trimmed fin curve on its face's surface";
+  const XtSpCurve* sp = XtGet<XtSpCurve>(XtGet<XtTrimmedCurve>(donor->curve)->basis_curve);
+  // A ring fin (its own forward, without vertex) of a closed edge with a curve, alone in its loop.
+  XtFin* ring = nullptr;
+  for (int r = 0; r < xt_get_record_count() && ring == nullptr; ++r) {
+    auto* fin = const_cast<XtFin*>(XtAs<XtFin>(xt_get_record(r)));
+    const XtEdge* edge = fin ? XtGet<XtEdge>(fin->edge) : nullptr;
+    const XtLoop* loop = fin ? XtGet<XtLoop>(fin->loop) : nullptr;
+    if (edge != nullptr && edge->curve != 0 && fin->vertex == 0 && fin->forward == fin->index &&
+        fin->curve == 0 && loop != nullptr && loop->fin == fin->index && XtGet<XtFin>(fin->other) != nullptr)
+      ring = fin;
+  }
+  ASSERT_NE(ring, nullptr) << "no ring fin";
+  auto* other = const_cast<XtFin*>(XtGet<XtFin>(ring->other));
+  const XtPtr otherForward = other->forward;
+  ring->curve = donor->curve;  // a trace that starts far from the ring's curve
+  struct Case {
+    const char* what;
+    XtPtr otherForward;
+    bool kept;
+  } const cases[] = {{"the other fin still to come", otherForward, true}, {"no other fin to come", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xtconv::ClearBodyCaches();
+    other->forward = c.otherForward;
+    auto& body = xtconv::Body();
+    body.faceSurfaceIndex = static_cast<std::uint32_t>(sp->surface);
+    body.faceSurface = xtconv::ConvertXtSurface(xt_get_node(sp->surface), nullptr);
+    QxSmartPtr<QxLoop> loop(new QxLoop());
+    const int result = xtconv::ConvertXtLoop(*loop, *XtGet<XtLoop>(ring->loop));
+    body.faceSurface = nullptr;
+    body.faceSurfaceIndex = 0;
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(loop->GetCoEdges().GetCount(), 1u);
+    const QxCoEdge& coedge = *loop->GetCoEdges()[0];
+    ASSERT_NE(coedge.GetEdge(), nullptr);
+    ASSERT_NE(coedge.GetEdge()->GetCurve(), nullptr);
+    EXPECT_EQ(coedge.GetCurve() != nullptr, c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(coedge.GetEdge()->GetTolerance(), 0.0);
+    }
+  }
+  other->forward = otherForward;
+  ring->curve = 0;
+}
+
 }  // namespace
