@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "kernel/geometry/QxgSurface.h"
 #include "kernel/topology/QxTopology.h"
@@ -12,6 +13,8 @@
 #include "CorpusStore.h"
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 // A fin whose curve is a trimmed 2-D B-spline on its face's own surface, with both trim
 // parameters given and an open NURBS curve.
@@ -237,6 +240,63 @@ TEST_F(ConvertFinCurve, AClosedEdgeWhoseFinCurveStartsElsewhereLosesItOnceComple
   }
   other->forward = otherForward;
   ring->curve = 0;
+}
+
+// A p-curve across a cylinder's whole window, from its seam to its seam, whose trim runs on past
+// its end: the stretch past the end is cut off its start, moved across the seam and appended.
+TEST_F(ConvertFinCurve, ATrimPastTheSeamOfAClosedSurfaceGoesOnAcrossIt) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  const XtFin* fin = FindFinCurve();
+  ASSERT_NE(fin, nullptr) << "no trimmed fin curve on its face's surface";
+  auto* tc = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin->curve));
+  const XtSpCurve* sp = XtGet<XtSpCurve>(tc->basis_curve);
+  const xt_node* bNode = xt_get_node(sp->b_curve);
+  const XtNurbsCurve* nurbs = XtGet<XtNurbsCurve>(XtAs<XtBCurve>(bNode)->nurbs);
+  auto* poles = const_cast<XtBsplineVertices*>(XtGet<XtBsplineVertices>(nurbs->bspline_vertices));
+  if (nurbs->rational || nurbs->vertex_dim != 2 || nurbs->n_vertices < 2)
+    GTEST_SKIP() << "not a plain 2-D curve";
+  // The poles evenly along v = 1 from u = 0 to u = 2 pi: a straight p-curve over the whole window.
+  const int n = nurbs->n_vertices;
+  for (int i = 0; i < n; ++i) {
+    poles->vertices[static_cast<std::size_t>(2 * i)] = 2 * kPi * i / (n - 1);
+    poles->vertices[static_cast<std::size_t>(2 * i + 1)] = 1.0;
+  }
+  double lo = 0, hi = 0;
+  ASSERT_EQ(xtconv::GetXtNurbsCurveRange(*nurbs, lo, hi), 0);
+  const double length = hi - lo;
+  tc->param[0] = lo + 0.5 * length;
+  tc->param[1] = hi + 0.25 * length;
+  QxSmartPtr<QxgCurve> plain(xtconv::ConvertXtBCurveBounded(bNode, 2, nullptr, false, 0, 0));
+  ASSERT_TRUE(plain);
+  QxgVector3d from, beyond;
+  ASSERT_EQ(plain->EvaluatePoint(tc->param[0], 0, from), 0);
+  ASSERT_EQ(plain->EvaluatePoint(lo + 0.25 * length, 0, beyond), 0);
+  QxgAxis2Placement axis;
+  QxgSurface* made = nullptr;
+  ASSERT_EQ(QxgSurface::CreateCylinder(axis, 10.0, made), 0);
+  QxSmartPtr<QxgSurface> cylinder(made);
+  const double box[4] = {0.0, 0.0, 2 * kPi, 2.0};
+  ASSERT_EQ(cylinder->SetParameterBox(box), 0);
+  ASSERT_TRUE(cylinder->IsClosed(1, 0));
+  auto& body = xtconv::Body();
+  body.faceSurface = cylinder.Get();
+  body.faceSurfaceIndex = static_cast<std::uint32_t>(sp->surface);
+  QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
+  const int result = xtconv::ConvertXtFinCurve(*coedge, *fin);
+  body.faceSurface = nullptr;
+  body.faceSurfaceIndex = 0;
+  ASSERT_EQ(result, 0);
+  const QxgCurve* uv = coedge->GetCurve();
+  ASSERT_NE(uv, nullptr);
+  QxgVector3d a, b;
+  ASSERT_EQ(uv->GetEndPoints(&a, &b), 0);
+  EXPECT_NEAR(a.x, from.x, 1e-9);
+  EXPECT_NEAR(b.x, beyond.x + 2 * kPi, 1e-9);  // the cut-off stretch, one window on
+  EXPECT_NEAR(b.y, 1.0, 1e-9);
+  double span = 0;
+  ASSERT_EQ(uv->ComputeLength(uv->GetInterval(), 1e-12, span), 0);
+  EXPECT_NEAR(span, beyond.x + 2 * kPi - from.x, 1e-7);  // one piece, without a jump back
 }
 
 }  // namespace
