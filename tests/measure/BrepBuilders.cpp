@@ -231,6 +231,19 @@ QxSmartPtr<QxBrepData> MakeTorusBands(double major, double minor, double v0, dou
                MakeFace(torus, {{Co(high.Get(), true)}, {Co(low.Get(), false)}}, true)});
 }
 
+QxSmartPtr<QxBrepData> MakeTorusMeridianBands(double major, double minor, double u0, double u1) {
+  QxgSurface* torus = nullptr;
+  (void)QxgSurface::CreateTorus(Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), major, minor, torus);
+  // Each meridian runs with v; the band lies beyond the first meridian, on the loops' left.
+  auto meridian = [&](double u) {
+    const QxgVector3d radial(std::cos(u), std::sin(u), 0);
+    return CircleEdge(Frame(radial * major, radial, {std::sin(u), -std::cos(u), 0}), minor);
+  };
+  QxSmartPtr<QxEdge> first(meridian(u0)), second(meridian(u1));
+  return Wrap({MakeFace(torus, {{Co(first.Get(), false)}, {Co(second.Get(), true)}}, true),
+               MakeFace(torus, {{Co(second.Get(), false)}, {Co(first.Get(), true)}}, true)});
+}
+
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho) {
   ShellBuilder s;
   for (double z : {0.0, c}) {

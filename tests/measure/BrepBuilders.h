@@ -45,5 +45,7 @@ QxSmartPtr<QxBrepData> MakeTorusWithPatch(double major, double minor);
 // The torus cut by the rings at latitudes v0 < v1 (radians, either may lie on the seam at pi):
 // the band between them and the rest, each bounded by the two circles without p-curves.
 QxSmartPtr<QxBrepData> MakeTorusBands(double major, double minor, double v0, double v1);
+// The same cut by the meridians at longitudes u0 < u1: the band between them and the rest.
+QxSmartPtr<QxBrepData> MakeTorusMeridianBands(double major, double minor, double u0, double u1);
 // A block [0,a]x[0,b]x[0,c] with its edge along z at (a, b) rounded with radius rho.
 QxSmartPtr<QxBrepData> MakeFilletedBlock(double a, double b, double c, double rho);
