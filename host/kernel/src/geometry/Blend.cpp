@@ -227,15 +227,27 @@ void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   // Every spine point of a spine that is itself found by refinement costs a nested solve, and
   // the differences need four more along u: those are moved from the exact one along the
   // spine's tangent, and only their contacts are found on the supports.
+  // The differences meet each neighbouring u at up to three v: its contacts are kept.
+  constexpr int kNeighbours = 8;
+  std::array<Contact, kNeighbours> moved;
+  std::array<bool, kNeighbours> found{};
+  int count = 0;
   auto point = [&](double a, double b, QxgVector3d& p) {
-    Contact moved;
-    if (a == u) {
-      ArcPoint(exact, b, p);
-    } else if (MovedContacts(exact, spine[1], a, moved)) {
-      ArcPoint(moved, b, p);
-    } else {
-      p = {NAN, NAN, NAN};
+    if (a == u) return ArcPoint(exact, b, p);
+    int k = 0;
+    while (k < count && moved[static_cast<size_t>(k)].u != a)
+      ++k;
+    if (k == count) {
+      if (count == kNeighbours) k = count - 1;  // not met: the stencil has fewer neighbours
+      found[static_cast<size_t>(k)] = MovedContacts(exact, spine[1], a, moved[static_cast<size_t>(k)]);
+      moved[static_cast<size_t>(k)].u = a;
+      count = std::max(count, k + 1);
     }
+    if (!found[static_cast<size_t>(k)]) {
+      p = {NAN, NAN, NAN};
+      return;
+    }
+    ArcPoint(moved[static_cast<size_t>(k)], b, p);
   };
   Differentiate2(point, u, v, hu, kStep, order, s);
 }
