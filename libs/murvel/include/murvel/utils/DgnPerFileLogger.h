@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/TString.h"
+#include "dgn/DgnObject.h"
 
 namespace murvel::utils {
 
@@ -68,6 +69,14 @@ class DgnPerFileLoggerHolder {
   // Counts one problem; nothing without a logger.
   void AddMessage(std::uint32_t type, std::uint32_t code, std::string_view message) const {
     if (logger_) logger_->AddMessage(type, code, message);
+  }
+  // The element as the parser class T (a pointer or a shared pointer, as given), else none with
+  // the mismatch counted as an error under `code`.
+  template <class T, class Element>
+  auto CastOrCount(const Element& element, std::uint32_t code, std::string_view text) const {
+    auto cast = DgnCast<T>(element);
+    if (!cast) AddMessage(DgnPerFileLogger::kError, code, text);
+    return cast;
   }
 
  protected:

@@ -44,15 +44,6 @@ constexpr std::array<std::uint32_t, 38> kNotImplementedTypes{
     1,  2,  3,  4,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19,  22,  23,  24,  27,
     33, 35, 36, 38, 39, 58, 59, 61, 62, 87, 90, 96, 97, 98, 100, 105, 106, 110, 111};
 
-// The element as its parser class, else null with the mismatch counted as an error.
-template <class T>
-T* CastOrCount(const utils::DgnPerFileLoggerHolder& holder, DGNElemCore* element, std::uint32_t code,
-               std::string_view text) {
-  T* cast = DgnCast<T>(element);
-  if (!cast) holder.AddMessage(DgnPerFileLogger::kError, code, text);
-  return cast;
-}
-
 }  // namespace
 
 DgnError DgnGeometryCreator::CreateRepresentationItem(DGNElemCore* element,
@@ -82,38 +73,38 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     return CreateComplexItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNElemGeometryHeader)) return CreateGeometryHeaderItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemBSplineSurfaceHeader)) {
-    const auto* header = CastOrCount<DGNElemBSplineSurfaceHeader>(
-        *this, element, 44, "B-spline surface header type mismatch(es)");
+    const auto* header =
+        CastOrCount<DGNElemBSplineSurfaceHeader>(element, 44, "B-spline surface header type mismatch(es)");
     if (!header) return kNullPointer;
     return surface::DgnElemBSplineSurfaceReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
     const auto* header =
-        CastOrCount<DGNElemBSplineCurveHeader>(*this, element, 45, "B-spline curve header type mismatch(es)");
+        CastOrCount<DGNElemBSplineCurveHeader>(element, 45, "B-spline curve header type mismatch(es)");
     if (!header) return kNullPointer;
     return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemCone)) {
-    const auto* cone = CastOrCount<DGNElemCone>(*this, element, 46, "cone type mismatch(es)");
+    const auto* cone = CastOrCount<DGNElemCone>(element, 46, "cone type mismatch(es)");
     if (!cone) return kNullPointer;
     return body::DgnElemConeReader(logger_).Read(*cone, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMeshHeader)) {
-    const auto* mesh = CastOrCount<DGNElemMeshHeader>(*this, element, 47, "mesh header type mismatch(es)");
+    const auto* mesh = CastOrCount<DGNElemMeshHeader>(element, 47, "mesh header type mismatch(es)");
     if (!mesh) return kNullPointer;
     return body::DgnElemMeshReader(logger_).Read(*mesh, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) return CreatePointsItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemArc)) {
-    const auto* arc = CastOrCount<DGNElemArc>(*this, element, 49, "arc type mismatch(es)");
+    const auto* arc = CastOrCount<DGNElemArc>(element, 49, "arc type mismatch(es)");
     if (!arc) return kNullPointer;
     return CreateArcItem(*arc, item);
   }
   if (element->IsKindOf(DgnClass::DGNSmartGeometryInterface))
     return CreateSmartGeometryItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
-    const auto* property = CastOrCount<DGNGlobalPropertyGeometry>(
-        *this, element, 51, "global property geometry type mismatch(es)");
+    const auto* property =
+        CastOrCount<DGNGlobalPropertyGeometry>(element, 51, "global property geometry type mismatch(es)");
     if (!property) return kNullPointer;
     body::DgnElemSmartGeometryReader smart(logger_);
     return DgnGlobalPropertyGeometryReader(logger_, smart).Read(*property, item, unitScale_);
@@ -123,7 +114,7 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
 }
 
 DgnError DgnGeometryCreator::CreatePointsItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item) {
-  const auto* points = CastOrCount<DGNElemMultiPoint>(*this, element, 48, "multipoint type mismatch(es)");
+  const auto* points = CastOrCount<DGNElemMultiPoint>(element, 48, "multipoint type mismatch(es)");
   if (!points) return kNullPointer;
   if (element->Type() == kDgnShape) {
     // The reader takes the element shared; the caller keeps it alive for the call.
@@ -137,8 +128,7 @@ DgnError DgnGeometryCreator::CreatePointsItem(DGNElemCore* element, QxSmartPtr<Q
 DgnError DgnGeometryCreator::CreateSmartGeometryItem(DGNElemCore* element,
                                                      QxSmartPtr<QxRepresentationItem>& item,
                                                      bool& countStatistics) {
-  const auto* smart =
-      CastOrCount<DGNSmartGeometryInterface>(*this, element, 50, "smart geometry type mismatch(es)");
+  const auto* smart = CastOrCount<DGNSmartGeometryInterface>(element, 50, "smart geometry type mismatch(es)");
   if (!smart) return kNullPointer;
   // An empty buffer is no element to count.
   if (!smart->HasBuffer()) {
@@ -151,8 +141,7 @@ DgnError DgnGeometryCreator::CreateSmartGeometryItem(DGNElemCore* element,
 
 DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
                                                bool countStatistics) {
-  const auto* header =
-      CastOrCount<DGNElemComplexHeader>(*this, element, 42, "complex header type mismatch(es)");
+  const auto* header = CastOrCount<DGNElemComplexHeader>(element, 42, "complex header type mismatch(es)");
   if (!header) return kNullPointer;
   if (header->Type() == kDgnComplexChain) return CreateComplexChain(header->children, item, countStatistics);
   if (header->Type() == kDgnComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
@@ -161,8 +150,7 @@ DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<
 
 DgnError DgnGeometryCreator::CreateGeometryHeaderItem(DGNElemCore* element,
                                                       QxSmartPtr<QxRepresentationItem>& item) {
-  const auto* header =
-      CastOrCount<DGNElemGeometryHeader>(*this, element, 43, "geometry header type mismatch(es)");
+  const auto* header = CastOrCount<DGNElemGeometryHeader>(element, 43, "geometry header type mismatch(es)");
   if (!header) return kNullPointer;
   if (header->Type() == kDgnSurface) return CreateSurface(*header, item);
   if (header->Type() == kDgnSolid) return CreateSolid(*header, item);

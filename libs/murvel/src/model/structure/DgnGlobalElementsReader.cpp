@@ -103,39 +103,34 @@ DgnGlobalElementsReader::DgnGlobalElementsReader(utils::DgnPerFileLogger* logger
 
 DgnError DgnGlobalElementsReader::Read(const DgnElementList& globals) {
   for (const DgnElementPtr& element : globals) {
-    if (!element) continue;
-    if (element->IsKindOf(DgnClass::DGNElemSharedCellDefn)) {
-      if (const auto* definition = DgnCast<DGNElemSharedCellDefn>(element.get())) {
-        sharedCells.Add(definition->GetName(), definition);
-      } else {
-        AddMessage(DgnPerFileLogger::kError, 129, "shared cell definition type mismatch(es)");
-      }
-    } else if (element->IsKindOf(DgnClass::DGNElemColorTable)) {
-      if (auto table = DgnCast<DGNElemColorTable>(element)) {
-        graphics.SetColorTable(std::move(table));
-      } else {
-        AddMessage(DgnPerFileLogger::kError, 130, "color table type mismatch(es)");
-      }
-    } else if (element->IsKindOf(DgnClass::DGNExtendedColors)) {
-      if (auto colours = DgnCast<DGNExtendedColors>(element)) {
-        graphics.SetExtendedColors(std::move(colours));
-      } else {
-        AddMessage(DgnPerFileLogger::kError, 131, "extended colors type mismatch(es)");
-      }
-    } else if (element->IsKindOf(DgnClass::DGNElemTCB)) {
-      if (const auto* tcb = DgnCast<DGNElemTCB>(element.get())) {
-        activeLevel_ = tcb->activeLevel;
-      } else {
-        AddMessage(DgnPerFileLogger::kError, 132, "TCB type mismatch(es)");
-      }
-    } else if (element->IsKindOf(DgnClass::DGNElemTableHeader)) {
-      if (const auto* header = DgnCast<DGNElemTableHeader>(element.get())) {
-        if (header->Level() == DGNElemTableEntry::kLevelTable) (void)levels.ReadLevelTable(*header);
-      } else {
-        AddMessage(DgnPerFileLogger::kError, 133, "table header type mismatch(es)");
-      }
-    }
+    if (element) ReadGlobal(element);
   }
+  CollectLayers();
+  return kSuccess;
+}
+
+void DgnGlobalElementsReader::ReadGlobal(const DgnElementPtr& element) {
+  if (element->IsKindOf(DgnClass::DGNElemSharedCellDefn)) {
+    const auto* definition =
+        CastOrCount<DGNElemSharedCellDefn>(element.get(), 129, "shared cell definition type mismatch(es)");
+    if (definition) sharedCells.Add(definition->GetName(), definition);
+  } else if (element->IsKindOf(DgnClass::DGNElemColorTable)) {
+    if (auto table = CastOrCount<DGNElemColorTable>(element, 130, "color table type mismatch(es)"))
+      graphics.SetColorTable(std::move(table));
+  } else if (element->IsKindOf(DgnClass::DGNExtendedColors)) {
+    if (auto colours = CastOrCount<DGNExtendedColors>(element, 131, "extended colors type mismatch(es)"))
+      graphics.SetExtendedColors(std::move(colours));
+  } else if (element->IsKindOf(DgnClass::DGNElemTCB)) {
+    if (const auto* tcb = CastOrCount<DGNElemTCB>(element.get(), 132, "TCB type mismatch(es)"))
+      activeLevel_ = tcb->activeLevel;
+  } else if (element->IsKindOf(DgnClass::DGNElemTableHeader)) {
+    const auto* header =
+        CastOrCount<DGNElemTableHeader>(element.get(), 133, "table header type mismatch(es)");
+    if (header && header->Level() == DGNElemTableEntry::kLevelTable) (void)levels.ReadLevelTable(*header);
+  }
+}
+
+void DgnGlobalElementsReader::CollectLayers() {
   for (const auto& [levelId, layer] : levels.Levels()) {
     if (!layer) {
       AddMessage(DgnPerFileLogger::kError, 134,
@@ -145,7 +140,6 @@ DgnError DgnGlobalElementsReader::Read(const DgnElementList& globals) {
     const bool hidden = display::states::DgnLevelTableReader::IsHidden(*layer);
     if (!hidden || (activeLevel_ && *activeLevel_ == levelId)) layers.push_back(layer);
   }
-  return kSuccess;
 }
 
 DgnError DgnGlobalElementsReader::SetEntityAttributes(QxEntity& entity, const DGNElemCore& element) {

@@ -68,6 +68,11 @@ class DgnGlobalElementsReader : public utils::DgnPerFileLoggerHolder {
   std::vector<QxSmartPtr<QxLayer>> layers;  // for the layer filter, in ascending level id
 
  private:
+  // One global element into the manager of its class; other classes are passed over.
+  void ReadGlobal(const DgnElementPtr& element);
+  // The layers of the level table that are shown, and the active one in any case.
+  void CollectLayers();
+
   std::optional<std::uint32_t> activeLevel_;
 };
 
