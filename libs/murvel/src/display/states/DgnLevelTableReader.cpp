@@ -13,11 +13,8 @@ DgnError DgnLevelTableReader::ReadLevelTable(const DGNElemTableHeader& header) {
   DgnError out = kSuccess;
   for (const DgnElementPtr& child : header.children) {
     if (!child || !child->IsKindOf(DgnClass::DGNElemTableEntry)) continue;
-    const auto* entry = DgnCast<DGNElemTableEntry>(child.get());
-    if (!entry) {
-      AddMessage(DgnPerFileLogger::kError, 3, "table entry type mismatch(es)");
-      continue;
-    }
+    const auto* entry = CastOrCount<DGNElemTableEntry>(child.get(), 3, "table entry type mismatch(es)");
+    if (!entry) continue;
     if (const DgnError added = AddLevel(*entry); !added.IsOk()) out = added;
   }
   return out;

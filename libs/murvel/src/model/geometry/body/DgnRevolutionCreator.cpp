@@ -190,19 +190,13 @@ DgnError DgnRevolutionCreator::CreateProfileCurves(const DgnElementList& profile
 
 DgnError DgnRevolutionCreator::AddElementCurves(const DGNElemCore& element, CurveList& curves) const {
   if (element.IsKindOf(DgnClass::DGNElemArc)) {
-    const auto* arc = DgnCast<const DGNElemArc>(&element);
-    if (!arc) {
-      AddMessage(DgnPerFileLogger::kError, 26, "arc type mismatch(es)");
-      return kDgnInvalidValue;
-    }
+    const auto* arc = CastOrCount<const DGNElemArc>(&element, 26, "arc type mismatch(es)");
+    if (!arc) return kDgnInvalidValue;
     return AddArcCurve(*arc, curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemLine)) {
-    const auto* line = DgnCast<const DGNElemLine>(&element);
-    if (!line) {
-      AddMessage(DgnPerFileLogger::kError, 27, "line type mismatch(es)");
-      return kDgnInvalidValue;
-    }
+    const auto* line = CastOrCount<const DGNElemLine>(&element, 27, "line type mismatch(es)");
+    if (!line) return kDgnInvalidValue;
     if (line->points.size() < 2) {
       AddMessage(DgnPerFileLogger::kError, 153, "invalid multipoint line(s) with less than 2 points");
       return kDgnInvalidValue;
@@ -210,19 +204,14 @@ DgnError DgnRevolutionCreator::AddElementCurves(const DGNElemCore& element, Curv
     return AddLineSegment(line->points[0], line->points[1], curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
-    const auto* header = DgnCast<const DGNElemBSplineCurveHeader>(&element);
-    if (!header) {
-      AddMessage(DgnPerFileLogger::kError, 28, "B-spline curve header type mismatch(es)");
-      return kDgnInvalidValue;
-    }
+    const auto* header =
+        CastOrCount<const DGNElemBSplineCurveHeader>(&element, 28, "B-spline curve header type mismatch(es)");
+    if (!header) return kDgnInvalidValue;
     return AddBSplineCurves(*header, curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemMultiPoint)) {
-    const auto* points = DgnCast<const DGNElemMultiPoint>(&element);
-    if (!points) {
-      AddMessage(DgnPerFileLogger::kError, 29, "multipoint type mismatch(es)");
-      return kDgnInvalidValue;
-    }
+    const auto* points = CastOrCount<const DGNElemMultiPoint>(&element, 29, "multipoint type mismatch(es)");
+    if (!points) return kDgnInvalidValue;
     if (element.Type() == kDgnCurve) return AddInterpolationCurves(*points, curves);
     if (element.Type() == kDgnLineString || element.Type() == kDgnShape)
       return AddPolylineCurves(*points, curves);
