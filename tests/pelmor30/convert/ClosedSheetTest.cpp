@@ -24,8 +24,9 @@ namespace {
 // 12, the triangles 11 and 15 with loops 13 and 16 on plane 14; edges 20 to 23 round the square
 // from corner k to k + 1 and the diagonal 24 from corner 0 to 2, lines 30.., vertices 40..,
 // points 50..; the triangles' fins 60 to 63 on the outer edges and 64, 65 on the diagonal, the
-// closing face's fins 70 to 73. `closingSurface` is the closing face's surface (0: none).
-std::string ClosedSquareSheet(int closingSurface) {
+// closing face's fins 70 to 73. `closingSurface` is the closing face's surface (0: none),
+// `lastSurface` that of the second triangle.
+std::string ClosedSquareSheet(int closingSurface, int lastSurface = 14) {
   const double side = 0.01;  // metres
   const double corner[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
   xtenc::Encoder e(xtenc::Layout::Text);
@@ -51,7 +52,7 @@ std::string ClosedSquareSheet(int closingSurface) {
   };
   face(10, 11, 0, 12, closingSurface);
   face(11, 15, 10, 13, 14);
-  face(15, 0, 11, 16, 14);
+  face(15, 0, 11, 16, lastSurface);
   e.Type(15).Pointer(12).Int(12).Pointer(0).Pointer(70).Pointer(10).Pointer(0);
   e.Type(15).Pointer(13).Int(13).Pointer(0).Pointer(60).Pointer(11).Pointer(0);
   e.Type(15).Pointer(16).Int(16).Pointer(0).Pointer(65).Pointer(15).Pointer(0);
@@ -111,15 +112,18 @@ int CaptureError(const char16_t* id, const char16_t*, ...) {
 
 TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftOutUnreported) {
   struct Case {
-    int closingSurface;
+    int closingSurface, lastSurface;
+    int faces;
+    double area;
     int surfaceErrors;  // "Error in surface creation"
     int lost;           // bodies reported lost
   } cases[] = {
-      {0, 0, 0},   // no geometry to make: the face is left out, nothing is lost
-      {12, 1, 1},  // a surface that names a loop is damage: the face fails, once for both sides
+      {0, 14, 2, 100.0, 0, 0},   // no geometry to make: the face is left out, nothing is lost
+      {12, 14, 2, 100.0, 1, 1},  // a surface that names a loop is damage: the face fails, once for both sides
+      {0, 12, 1, 50.0, 1, 1},    // one triangle left of two: a one-face sheet that still reports its loss
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.closingSurface);
+    SCOPED_TRACE(testing::Message() << c.closingSurface << " " << c.lastSurface);
     QxScopedContext context;
     QxLoadReport report;
     Errors().clear();
@@ -132,16 +136,18 @@ TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftO
     SetXtIoAndProgress(&io);
     SetXtLoadReport(&report);
     SetXtUnitsForTest(1000.0, 1.0);
-    ASSERT_EQ(convtest::ReadTransmitBytes(ClosedSquareSheet(c.closingSurface)), 0);
+    ASSERT_EQ(convtest::ReadTransmitBytes(ClosedSquareSheet(c.closingSurface, c.lastSurface)), 0);
     QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_node(1), 0, 0));
     EndXtSession();
     std::vector<const QxBrepModel*> models;
     convtest::CollectBreps(item.Get(), models);
     ASSERT_EQ(models.size(), 1u);
     const convtest::Soundness s = convtest::CheckBrep(*models[0], 1e-6);
-    EXPECT_EQ(s.faces, 2);  // the two triangles, not once per side
-    EXPECT_NEAR(s.area, 100.0, 1e-9);
-    EXPECT_TRUE(s.Sound());
+    EXPECT_EQ(s.faces, c.faces);  // the triangles made, not once per side
+    EXPECT_NEAR(s.area, c.area, 1e-9);
+    if (c.faces == 2) {
+      EXPECT_TRUE(s.Sound());
+    }
     EXPECT_EQ(std::count(Errors().begin(), Errors().end(), u"XT:R:-1011:202"), c.surfaceErrors);
     EXPECT_EQ(report.LostBodies(), c.lost);
   }

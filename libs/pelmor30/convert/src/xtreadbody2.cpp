@@ -664,6 +664,8 @@ QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsed
   if (data->GetFaceCount() == 1) {
     ReportXtBodyRead(2, 1, -1);
     ReportXtBodyConverted(2, 2, 1, -1);
+    // One face left of several is a loss too, reported as for any other sheet.
+    if (made < met) ReportXtBodyLost(1, 1);
     QxSmartPtr<QxBrepData> hold(data);
     LeaveXtCurrentBrep(data);
     QxBrepModel* model = nullptr;
