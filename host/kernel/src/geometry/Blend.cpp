@@ -432,6 +432,24 @@ QxgVector3d QxgIntersectionCurve::SamplePoint(double t) const {
   return c[0];
 }
 
+const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) const {
+  // Points come in runs, but a jump (sampling over a surface whose spine this is) would search
+  // both surfaces afresh each time: the chart point nearest t is searched for once, and such
+  // points are followed from it.
+  const size_t last = chart_.size() - 1;
+  double x = (t - base_) / scale_;
+  if (closed_) x = WrapPeriodic(x, 0, static_cast<double>(last));
+  size_t i = static_cast<size_t>(std::lround(std::clamp(x, 0.0, static_cast<double>(last))));
+  if (closed_ && i == last) i = 0;  // a closed chart repeats its first point
+  if (anchors_.empty()) {
+    anchors_.resize(chart_.size());
+    anchored_.assign(chart_.size(), kUnsearched);
+  }
+  if (anchored_[i] == kUnsearched)
+    anchored_[i] = Refine(base_ + scale_ * static_cast<double>(i), nullptr, anchors_[i]) ? kFound : kNotFound;
+  return anchored_[i] == kFound ? &anchors_[i] : nullptr;
+}
+
 bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const {
   const OnBothPoint* near = nullptr;
   for (int k = 0; k < recentCount_; ++k) {
@@ -446,6 +464,7 @@ bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tan
   // Follow the feet from a point met within one chart step; search both surfaces otherwise,
   // or when following leaves the surfaces apart.
   if (near && !(std::abs(near->t - t) <= scale_)) near = nullptr;
+  if (near == nullptr) near = Anchor(t);
   OnBothPoint found;
   if (!(near && Refine(t, near, found)) && !Refine(t, nullptr, found)) return false;
   recent_[recentNext_] = found;
@@ -541,6 +560,8 @@ void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
 
 void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   recentCount_ = recentNext_ = 0;
+  anchors_.clear();
+  anchored_.clear();
   for (auto* held : {&s1_, &s2_}) {
     QxgSurface* s = (*held)->Copy();
     if (s == nullptr) return Reach();

@@ -160,6 +160,9 @@ class QxgIntersectionCurve : public QxgCurve {
     bool apart = false;
   };
   bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // The point at the chart point nearest t, found by a search of both surfaces the first time
+  // it is asked for; null when none was found.
+  const OnBothPoint* Anchor(double t) const;
   // Newton from the chart point at t; with `start`, each surface's foot is followed from the
   // one given instead of searched for, and the result must lie on both surfaces unless `start`
   // itself lay apart from them.
@@ -179,4 +182,8 @@ class QxgIntersectionCurve : public QxgCurve {
   static constexpr int kRecent = 8;
   mutable std::array<OnBothPoint, kRecent> recent_{};
   mutable int recentCount_ = 0, recentNext_ = 0;
+  // The points at the chart points met so far (Anchor), by chart index.
+  enum : char { kUnsearched, kFound, kNotFound };
+  mutable std::vector<OnBothPoint> anchors_;
+  mutable std::vector<char> anchored_;
 };
