@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "dgn/DgnElementTypes.h"
 #include "murvel/model/geometry/topology/DgnToleranceChecker.h"
 
 namespace murvel::model::geometry::wireframe {
@@ -11,7 +12,6 @@ namespace {
 
 using utils::DgnPerFileLogger;
 
-constexpr std::uint32_t kCurveElement = 11;
 // A curve element's first two and last two points only steer its end slopes.
 constexpr std::size_t kSlopePoints = 2;
 constexpr std::size_t kLeastCurvePoints = 6;
@@ -61,7 +61,7 @@ QxSmartPtr<QxVertex> DgnEdgesFromCurvesCreator::GetVertex(const QxgVector3d& poi
 DgnError DgnWireframeCreator::CreatePolylineCurves(const DGNElemMultiPoint& element,
                                                    CurveList& curves) const {
   std::span<const DGNPoint> points(element.points);
-  if (element.Type() == kCurveElement && points.size() >= kLeastCurvePoints) {
+  if (element.Type() == kDgnCurve && points.size() >= kLeastCurvePoints) {
     points = points.subspan(kSlopePoints, points.size() - 2 * kSlopePoints);
   }
   if (points.size() < 2) {
@@ -74,7 +74,7 @@ DgnError DgnWireframeCreator::CreatePolylineCurves(const DGNElemMultiPoint& elem
     const QxgVector3d b(points[i + 1].x, points[i + 1].y, points[i + 1].z);
     if (checker_->ArePointsEqual(a, b)) continue;
     QxSmartPtr<QxgCurve> line;
-    if (DgnError result = CreateLineCurve(a, b, line); !result.IsOk()) return result;
+    DGN_TRY(CreateLineCurve(a, b, line));
     curves.push_back(std::move(line));
   }
   if (curves.size() == before) {
@@ -107,7 +107,7 @@ DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, Cu
       return kNullPointer;
     }
     QxSmartPtr<QxgCurve> curve;
-    if (DgnError result = arcs_.Read(*arc, curve); !result.IsOk()) return result;
+    DGN_TRY(arcs_.Read(*arc, curve));
     if (curve) curves.push_back(std::move(curve));
     return kSuccess;
   }
@@ -122,14 +122,14 @@ DgnError DgnWireframeCreator::CreateNestedCurves(const DGNElemCore& element, Cur
   if (!header) return kNullPointer;
   for (const DgnElementPtr& child : header->children) {
     if (!child) return kNullPointer;
-    if (DgnError result = CreateElementCurves(*child, curves); !result.IsOk()) return result;
+    DGN_TRY(CreateElementCurves(*child, curves));
   }
   return kSuccess;
 }
 
 DgnError DgnWireframeCreator::CreateElementEdges(const DGNElemCore& element, EdgeList& edges) const {
   CurveList curves;
-  if (DgnError result = CreateElementCurves(element, curves); !result.IsOk()) return result;
+  DGN_TRY(CreateElementCurves(element, curves));
   return edges_->CreateEdges(curves, edges);
 }
 
@@ -137,7 +137,7 @@ DgnError DgnWireframeCreator::CreateElementEdgesWithSource(const DgnElementPtr& 
                                                            ElementEdgeList& edges) const {
   if (!element) return kNullPointer;
   EdgeList made;
-  if (DgnError result = CreateElementEdges(*element, made); !result.IsOk()) return result;
+  DGN_TRY(CreateElementEdges(*element, made));
   for (QxSmartPtr<QxEdge>& edge : made)
     edges.push_back({std::move(edge), element});
   return kSuccess;
@@ -146,7 +146,7 @@ DgnError DgnWireframeCreator::CreateElementEdgesWithSource(const DgnElementPtr& 
 DgnError DgnWireframeCreator::CreateEdgesWithSources(const DgnElementList& elements,
                                                      ElementEdgeList& edges) const {
   for (const DgnElementPtr& element : elements) {
-    if (DgnError result = CreateElementEdgesWithSource(element, edges); !result.IsOk()) return result;
+    DGN_TRY(CreateElementEdgesWithSource(element, edges));
   }
   return kSuccess;
 }
@@ -154,9 +154,9 @@ DgnError DgnWireframeCreator::CreateEdgesWithSources(const DgnElementList& eleme
 DgnError DgnWireframeCreator::CreateFaceEdgesWithSources(const DgnElementList& elements,
                                                          ElementEdgeList& edges) const {
   ElementEdgeList made;
-  if (DgnError result = CreateEdgesWithSources(elements, made); !result.IsOk()) return result;
+  DGN_TRY(CreateEdgesWithSources(elements, made));
   if (made.size() == 3) {
-    if (DgnError result = CloseThreeEdges(made); !result.IsOk()) return result;
+    DGN_TRY(CloseThreeEdges(made));
   }
   for (DgnElementEdge& edge : made)
     edges.push_back(std::move(edge));
@@ -225,7 +225,7 @@ DgnError DgnWireframeCreator::CloseThreeEdges(ElementEdgeList& edges) const {
 
 DgnError DgnWireframeCreator::CreateFaceEdges(const DgnElementList& elements, EdgeList& edges) const {
   ElementEdgeList made;
-  if (DgnError result = CreateFaceEdgesWithSources(elements, made); !result.IsOk()) return result;
+  DGN_TRY(CreateFaceEdgesWithSources(elements, made));
   for (DgnElementEdge& edge : made)
     edges.push_back(std::move(edge.edge));
   return kSuccess;
