@@ -124,8 +124,8 @@ struct SurfaceState {
   double dist2;
 };
 
-void Eval(const SurfaceEval& eval, const Vec3& p, SurfaceState& st) {
-  eval(st.u, st.v, 2, st.s);
+void Eval(const SurfaceEval& eval, const Vec3& p, SurfaceState& st, int order = 2) {
+  eval(st.u, st.v, order, st.s);
   st.dist2 = Finite(st.s[0]) ? (st.s[0] - p).squaredNorm() : INFINITY;
 }
 
@@ -166,8 +166,10 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
       const double predicted = (su * step.x() + sv * step.y()).norm();
       if (predicted < std::max(tolerance * 1e-3, kRoundOff * (1 + st.s[0].norm()))) return st;
       SurfaceState next{Clamp(setup.u, st.u + step.x()), Clamp(setup.v, st.v + step.y()), {}, 0};
-      Eval(eval, p, next);
+      // The point decides whether the step is taken; derivatives only for a step taken.
+      Eval(eval, p, next, 0);
       if (next.dist2 <= st.dist2) {
+        Eval(eval, p, next);
         const double moved = (next.s[0] - st.s[0]).norm();
         const bool flat = std::abs(next.u - st.u) < 1e-15 && std::abs(next.v - st.v) < 1e-15;
         st = next;

@@ -213,16 +213,26 @@ void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) c
     std::copy(last_, last_ + n, s);
     return;
   }
-  lastOrder_ = -1;
   Vec3 f[3];
-  if (!OffsetFirst(*base_, distance_, u, v, f)) return Fail(s, order);
-  for (int k = 0; k <= std::min(order, 1) * 2; ++k)
-    s[k] = X(f[k]);
-  if (order >= 2 && !OffsetSecond(u, v, s)) return Fail(s, order);
-  std::copy(s, s + n, last_);
+  if (u == lastU_ && v == lastV_ && lastOrder_ >= 1) {
+    // The first partials are known: only the second are wanted.
+    for (int k = 0; k < 3; ++k)
+      f[k] = V(last_[k]);
+  } else {
+    lastOrder_ = -1;
+    if (!OffsetFirst(*base_, distance_, u, v, f)) return Fail(s, order);
+  }
+  for (int k = 0; k < 3; ++k)
+    last_[k] = X(f[k]);
   lastU_ = u;
   lastV_ = v;
-  lastOrder_ = order;
+  lastOrder_ = 1;  // the first partials come with the point
+  for (int k = 0; k <= std::min(order, 1) * 2; ++k)
+    s[k] = last_[k];
+  if (order < 2) return;
+  if (!OffsetSecond(u, v, s)) return Fail(s, order);
+  std::copy(s + 3, s + 6, last_ + 3);
+  lastOrder_ = 2;
 }
 
 bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
