@@ -54,9 +54,11 @@ double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3&
     bool moved = false;
     for (int half = 0; half < 30; ++half) {
       tn = Clamp(range, t + step);
-      eval(tn, 2, dn);
+      // The point decides whether the step is taken; derivatives only for a step taken.
+      eval(tn, 0, dn);
       const double dist = (dn[0] - p).squaredNorm();
       if (Finite(dn[0]) && dist <= best) {
+        eval(tn, 2, dn);
         best = dist;
         moved = true;
         break;
