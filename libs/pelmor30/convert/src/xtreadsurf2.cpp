@@ -206,6 +206,30 @@ QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
   return s;
 }
 
+// A rolling-ball blend's supports, except those replaced by a ring curve, and its spine, as
+// cached; a support that runs against its own sense turns its radius in `r` over.
+struct BlendParts {
+  QxgSurface* support[2] = {nullptr, nullptr};
+  bool supportReversed[2] = {false, false};
+  QxgCurve* spine = nullptr;
+  bool spineReversed = false;
+};
+
+bool ConvertBlendParts(const XtBlendedEdge& b, const bool onRing[2], double r[2], BlendParts& parts) {
+  for (int i = 0; i < 2; ++i) {
+    if (onRing[i]) continue;
+    int sr = 0;
+    parts.support[i] = ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr);
+    if (parts.support[i] == nullptr) return false;
+    if (sr) r[i] = -r[i];
+    parts.supportReversed[i] = sr != 0;
+  }
+  int spineReversed = 0;
+  parts.spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
+  parts.spineReversed = spineReversed != 0;
+  return parts.spine != nullptr;
+}
+
 // A blend whose range is (0, 0): a blend shrunk to its spine, which stands as a ring curve for
 // the blends built on it.
 const XtBlendedEdge* DegenerateBlend(XtPtr index) {
@@ -218,7 +242,6 @@ const XtBlendedEdge* DegenerateBlend(XtPtr index) {
 QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
   reversed = SenseIsMinus(b.sense);
   double r[2] = {b.range[0], b.range[1]};
-  QxgSurface* support[2] = {nullptr, nullptr};
   QxSmartPtr<QxgCurve> ring[2];
   std::array<QxgSurface*, 2> kept{};  // the supports of the last degenerate support
   bool any = false;
@@ -233,26 +256,17 @@ QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
           ConvertXtSurface(xt_get_node(degenerate->surface[static_cast<std::size_t>(k)]), nullptr);
   }
   if (!any) return nullptr;
-  bool supportReversed[2] = {false, false};
-  for (int i = 0; i < 2; ++i) {
-    if (ring[i]) continue;
-    int sr = 0;
-    support[i] = ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr);
-    if (support[i] == nullptr) return nullptr;
-    if (sr) r[i] = -r[i];
-    supportReversed[i] = sr != 0;
-  }
-  int spineReversed = 0;
-  QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
-  if (spine == nullptr) return nullptr;
+  BlendParts parts;
+  const bool onRing[2] = {static_cast<bool>(ring[0]), static_cast<bool>(ring[1])};
+  if (!ConvertBlendParts(b, onRing, r, parts)) return nullptr;
   QxgSurface* s = nullptr;
-  if (QxgBlendXt::Create(support[0], support[1], spine, r[0], r[1], 1, ring[0].Get(), ring[1].Get(), &kept,
-                         s) != 0)
+  if (QxgBlendXt::Create(parts.support[0], parts.support[1], parts.spine, r[0], r[1], 1, ring[0].Get(),
+                         ring[1].Get(), &kept, s) != 0)
     return nullptr;
-  if (!spineReversed) s->Reverse(0);
+  if (!parts.spineReversed) s->Reverse(0);
   // A ring curve's place records no reversed value of its own.
-  static_cast<QxgBlendXt*>(s)->SetReversedValues(!ring[0] && supportReversed[0],
-                                                 !ring[1] && supportReversed[1], spineReversed != 0);
+  static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
+                                                 parts.spineReversed);
   return s;
 }
 
@@ -263,23 +277,16 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (b.range[0] == 0.0 || b.range[1] == 0.0) return nullptr;
   const double scale = Session().lengthScale;
   double r[2] = {b.range[0] * scale, b.range[1] * scale};
-  QxgSurface* support[2] = {nullptr, nullptr};
-  bool supportReversed[2] = {false, false};
-  for (int i = 0; i < 2; ++i) {
-    int sr = 0;
-    support[i] = ConvertXtSurface(xt_get_node(b.surface[i]), &sr);
-    if (support[i] == nullptr) return nullptr;
-    if (sr) r[i] = -r[i];
-    supportReversed[i] = sr != 0;
-  }
-  int spineReversed = 0;
-  QxgCurve* spine = ConvertXtCurve(xt_get_node(b.spine), &spineReversed, true, false, 0, 0);
-  if (spine == nullptr) return nullptr;
+  BlendParts parts;
+  const bool onRing[2] = {false, false};
+  if (!ConvertBlendParts(b, onRing, r, parts)) return nullptr;
   QxgSurface* s = nullptr;
-  if (QxgBlendXt::Create(support[0], support[1], spine, r[0], r[1], 1, nullptr, nullptr, nullptr, s) != 0)
+  if (QxgBlendXt::Create(parts.support[0], parts.support[1], parts.spine, r[0], r[1], 1, nullptr, nullptr,
+                         nullptr, s) != 0)
     return nullptr;
-  if (!spineReversed) s->Reverse(0);
-  static_cast<QxgBlendXt*>(s)->SetReversedValues(supportReversed[0], supportReversed[1], spineReversed != 0);
+  if (!parts.spineReversed) s->Reverse(0);
+  static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
+                                                 parts.spineReversed);
   return s;
 }
 
