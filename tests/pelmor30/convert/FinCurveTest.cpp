@@ -16,23 +16,32 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A fin whose curve is a trimmed 2-D B-spline on its face's own surface, with both trim
-// parameters given and an open NURBS curve.
-const XtFin* FindFinCurve() {
+// The first fin of the store whose curve is a trimmed 2-D B-spline that `wanted` accepts.
+template <typename Wanted>
+const XtFin* FindFinWithBSplineCurve(Wanted wanted) {
   for (int r = 0; r < xt_get_record_count(); ++r) {
     const XtFin* fin = XtAs<XtFin>(xt_get_record(r));
     const XtTrimmedCurve* tc = fin ? XtGet<XtTrimmedCurve>(fin->curve) : nullptr;
     const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
     const XtBCurve* b = sp ? XtGet<XtBCurve>(sp->b_curve) : nullptr;
     const XtNurbsCurve* n = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
-    const XtLoop* loop = fin ? XtGet<XtLoop>(fin->loop) : nullptr;
-    const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
-    if (n == nullptr || face == nullptr || face->surface != sp->surface || sp->sense != '+') continue;
-    if (kXtNullReal == tc->param[0] || kXtNullReal == tc->param[1] || !(tc->param[0] < tc->param[1]))
-      continue;
-    if (n->periodic == 0 && n->closed == 0) return fin;
+    if (n != nullptr && wanted(*fin, *tc, *sp, *n)) return fin;
   }
   return nullptr;
+}
+
+// A fin whose curve is a trimmed 2-D B-spline on its face's own surface, with both trim
+// parameters given and an open NURBS curve.
+const XtFin* FindFinCurve() {
+  return FindFinWithBSplineCurve(
+      [](const XtFin& fin, const XtTrimmedCurve& tc, const XtSpCurve& sp, const XtNurbsCurve& n) {
+        const XtLoop* loop = XtGet<XtLoop>(fin.loop);
+        const XtFace* face = loop ? XtGet<XtFace>(loop->face) : nullptr;
+        if (face == nullptr || face->surface != sp.surface || sp.sense != '+') return false;
+        if (kXtNullReal == tc.param[0] || kXtNullReal == tc.param[1] || !(tc.param[0] < tc.param[1]))
+          return false;
+        return n.periodic == 0 && n.closed == 0;
+      });
 }
 
 // The fin's p-curve on a coedge without edge, with the fin's face current.
@@ -128,15 +137,8 @@ class FittingPlane : public QxgPlane {
 
 // A fin whose curve is a straight trimmed 2-D B-spline (two poles).
 const XtFin* FindStraightFinCurve() {
-  for (int r = 0; r < xt_get_record_count(); ++r) {
-    const XtFin* fin = XtAs<XtFin>(xt_get_record(r));
-    const XtTrimmedCurve* tc = fin ? XtGet<XtTrimmedCurve>(fin->curve) : nullptr;
-    const XtSpCurve* sp = tc ? XtGet<XtSpCurve>(tc->basis_curve) : nullptr;
-    const XtBCurve* b = sp ? XtGet<XtBCurve>(sp->b_curve) : nullptr;
-    const XtNurbsCurve* n = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
-    if (n != nullptr && n->n_vertices == 2) return fin;
-  }
-  return nullptr;
+  return FindFinWithBSplineCurve([](const XtFin&, const XtTrimmedCurve&, const XtSpCurve&,
+                                    const XtNurbsCurve& n) { return n.n_vertices == 2; });
 }
 
 TEST_F(ConvertFinCurve, OnABlendThatFitsItsOwnPCurvesTheVerticesGiveAStraightOne) {
