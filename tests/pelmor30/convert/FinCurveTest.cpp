@@ -224,6 +224,7 @@ TEST_F(ConvertFinCurve, AClosedEdgeWhoseFinCurveStartsElsewhereLosesItOnceComple
     xtconv::ClearBodyCaches();
     other->forward = c.otherForward;
     auto& body = xtconv::Body();
+    body.topologyOnly = false;  // a kept-data conversion before may have left it set
     body.faceSurfaceIndex = static_cast<std::uint32_t>(sp->surface);
     body.faceSurface = xtconv::ConvertXtSurface(xt_get_node(sp->surface), nullptr);
     QxSmartPtr<QxLoop> loop(new QxLoop());
