@@ -2,7 +2,6 @@
 // gives the area and volume of the file's solids, the converted bodies match them to 0.1 %.
 // Prints one line per file with the figures.
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 #include <cmath>
 #include <cstdio>
@@ -69,9 +68,6 @@ std::vector<const xt_node*> TopBodies() {
 }
 
 TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
-  // The whole corpus through the conversion takes many minutes while blends are measured
-  // slowly, so it runs on request rather than in every build.
-  if (!std::getenv("KALVORN_CONVERT_CORPUS")) GTEST_SKIP() << "set KALVORN_CONVERT_CORPUS to run it";
   REQUIRE_CORPUS(corpus);
   auto files = testsupport::FilesBelow(corpus / "solids", {".x_t", ".x_b", ".xmt_txt", ".xmt_bin"});
   ASSERT_FALSE(files.empty());
@@ -137,9 +133,6 @@ namespace {
 
 // Through the driver, as a smart solid is read: assemblies expanded, every instance placed.
 TEST(ConvertCorpus, WholeFilesMatchTheirTwinsThroughTheDriver) {
-  // The whole corpus through the conversion takes many minutes while blends are measured
-  // slowly, so it runs on request rather than in every build.
-  if (!std::getenv("KALVORN_CONVERT_CORPUS")) GTEST_SKIP() << "set KALVORN_CONVERT_CORPUS to run it";
   REQUIRE_CORPUS(corpus);
   QxScopedContext context;
   for (const auto& file :
