@@ -3,7 +3,6 @@
 // absent, and damaged chains (cycles, definitions of the wrong type) end without harm.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <fstream>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "AttributeFixtures.h"
+#include "CapturedSession.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
@@ -24,10 +24,6 @@ namespace {
 using convtest::AttributeNodes;
 using convtest::OneFaceBody;
 
-std::vector<std::u16string>& MessageIds() {
-  static std::vector<std::u16string> ids;
-  return ids;
-}
 // The text of the last node-type message, its format followed by its arguments.
 std::u16string& MismatchText() {
   static std::u16string text;
@@ -36,39 +32,25 @@ std::u16string& MismatchText() {
 std::u16string Wide(const std::string& text) {
   return {text.begin(), text.end()};
 }
-int CaptureMessage(const char16_t* id, const char16_t* format, ...) {
-  MessageIds().emplace_back(id ? id : u"");
-  if (MessageIds().back() != u"XT:R:-1011:221") return 0;
-  va_list args;
-  va_start(args, format);
+void RecordMismatch(const char16_t* id, const char16_t* format, va_list args) {
+  if (id == nullptr || std::u16string(id) != u"XT:R:-1011:221") return;
   const int node = va_arg(args, int), expected = va_arg(args, int);
   const std::u16string expectedName = va_arg(args, const char16_t*);
   const int found = va_arg(args, int);
   const std::u16string foundName = va_arg(args, const char16_t*);
-  va_end(args);
   MismatchText() = std::u16string(format) + u"|" + Wide(std::to_string(node)) + u"|" +
                    Wide(std::to_string(expected)) + u"|" + expectedName + u"|" + Wide(std::to_string(found)) +
                    u"|" + foundName;
-  return 0;
 }
 
 // The body's model as converted, with the messages sent meanwhile.
 class Converted {
  public:
   explicit Converted(const std::string& bytes, const QxReadParameters* parameters = nullptr) {
-    MessageIds().clear();
     MismatchText().clear();
-    BeginXtSession(parameters);
-    static std::int32_t stop = 0;
-    S_io_and_progress io{};
-    io.error = CaptureMessage;
-    io.warning = CaptureMessage;
-    io.stopRequest = &stop;
-    SetXtIoAndProgress(&io);
-    SetXtUnitsForTest(1000.0, 1.0);
+    convtest::CapturedSession session(parameters, RecordMismatch);
     read_ = convtest::ReadTransmitBytes(bytes);
     if (read_ == 0) item_ = ConvertXtBodyList(xt_get_node(1), 0, 0);
-    EndXtSession();
   }
   int ReadStatus() const { return read_; }
   const QxRepresentationItem* Item() const { return item_.Get(); }
@@ -94,9 +76,7 @@ class Converted {
     if (!g || g->physicalProperty < 0) return std::nullopt;
     return QxCurrentContext->GetPhysicalPropertyTable().Get(g->physicalProperty)->GetDensity();
   }
-  int Messages(const char16_t* id) const {
-    return static_cast<int>(std::count(MessageIds().begin(), MessageIds().end(), id));
-  }
+  int Messages(const char16_t* id) const { return convtest::CapturedSession::Count(id); }
 
  private:
   int read_ = 0;

@@ -3,14 +3,13 @@
 // by their backs, the other by their fronts), the closing face first, as modellers write them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "AttributeFixtures.h"
+#include "CapturedSession.h"
 #include "Soundness.h"
-#include "base/IoAndProgress.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
@@ -101,15 +100,6 @@ std::string ClosedSquareSheet(int closingSurface, int lastSurface = 14) {
   return e.Terminator().Bytes();
 }
 
-std::vector<std::u16string>& Errors() {
-  static std::vector<std::u16string> ids;
-  return ids;
-}
-int CaptureError(const char16_t* id, const char16_t*, ...) {
-  Errors().emplace_back(id ? id : u"");
-  return 0;
-}
-
 TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftOutUnreported) {
   struct Case {
     int closingSurface, lastSurface;
@@ -126,19 +116,12 @@ TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftO
     SCOPED_TRACE(testing::Message() << c.closingSurface << " " << c.lastSurface);
     QxScopedContext context;
     QxLoadReport report;
-    Errors().clear();
-    ASSERT_EQ(BeginXtSession(nullptr), 0);
-    static std::int32_t stop = 0;
-    S_io_and_progress io{};
-    io.error = CaptureError;
-    io.warning = CaptureError;
-    io.stopRequest = &stop;
-    SetXtIoAndProgress(&io);
+    convtest::CapturedSession session;
+    ASSERT_EQ(session.Begun(), 0);
     SetXtLoadReport(&report);
-    SetXtUnitsForTest(1000.0, 1.0);
     ASSERT_EQ(convtest::ReadTransmitBytes(ClosedSquareSheet(c.closingSurface, c.lastSurface)), 0);
     QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_node(1), 0, 0));
-    EndXtSession();
+    session.End();
     std::vector<const QxBrepModel*> models;
     convtest::CollectBreps(item.Get(), models);
     ASSERT_EQ(models.size(), 1u);
@@ -148,7 +131,7 @@ TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftO
     if (c.faces == 2) {
       EXPECT_TRUE(s.Sound());
     }
-    EXPECT_EQ(std::count(Errors().begin(), Errors().end(), u"XT:R:-1011:202"), c.surfaceErrors);
+    EXPECT_EQ(convtest::CapturedSession::Count(u"XT:R:-1011:202"), c.surfaceErrors);
     EXPECT_EQ(report.LostBodies(), c.lost);
   }
 }

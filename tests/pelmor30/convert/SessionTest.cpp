@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AttributeFixtures.h"
+#include "CapturedSession.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxModel.h"
@@ -119,20 +120,17 @@ void RecordPosition(int position) {
 // Reads `bytes` and converts them through the driver into `out.model`.
 void Drive(const std::string& bytes, Driven& out, XtConversionUnits units = {1000.0, 1.0, 0, 0},
            std::int32_t stop = 0) {
-  static std::int32_t stopFlag = 0;
-  stopFlag = stop;
   QxCurrentContext->SetCurrentModelFile(&out.model);
-  BeginXtSession(nullptr);
+  convtest::CapturedSession session;
   ASSERT_EQ(convtest::ReadTransmitBytes(bytes), 0);
-  S_io_and_progress io{};
-  io.progress.position = RecordPosition;
-  io.stopRequest = &stopFlag;
-  SetXtIoAndProgress(&io);
+  // Progress and the stop request from the conversion on, not from the read.
+  session.Io().progress.position = RecordPosition;
+  session.SetStop(stop);
+  session.Install();
   gPositions = &out.positions;
   out.result = ConvertXtToModel(&out.model, &units);
   gPositions = nullptr;
-  EndXtSession();
-  stopFlag = 0;
+  session.End();
   if (const QxModelUnits* u = out.model.GetUnits()) out.units = *u;
   for (const auto& entry : out.model.GetEntries())
     for (const auto& product : entry->GetProducts())
