@@ -11,6 +11,7 @@
 #include "transmit/XtNodes.h"
 
 #include "CorpusStore.h"
+#include "CylinderSurface.h"
 
 namespace {
 
@@ -275,12 +276,8 @@ TEST_F(ConvertFinCurve, ATrimPastTheSeamOfAClosedSurfaceGoesOnAcrossIt) {
   QxgVector3d from, beyond;
   ASSERT_EQ(plain->EvaluatePoint(tc->param[0], 0, from), 0);
   ASSERT_EQ(plain->EvaluatePoint(lo + 0.25 * length, 0, beyond), 0);
-  QxgAxis2Placement axis;
-  QxgSurface* made = nullptr;
-  ASSERT_EQ(QxgSurface::CreateCylinder(axis, 10.0, made), 0);
-  QxSmartPtr<QxgSurface> cylinder(made);
-  const double box[4] = {0.0, 0.0, 2 * kPi, 2.0};
-  ASSERT_EQ(cylinder->SetParameterBox(box), 0);
+  QxSmartPtr<QxgSurface> cylinder = convtest::WindowedCylinder(10.0, 2.0);
+  ASSERT_TRUE(cylinder);
   ASSERT_TRUE(cylinder->IsClosed(1, 0));
   auto& body = xtconv::Body();
   body.faceSurface = cylinder.Get();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "CylinderSurface.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "kernel/topology/QxTopology.h"
 
@@ -51,16 +52,6 @@ std::vector<double> Window(const QxgSurface& s) {
   return {w[0], w[1], w[2], w[3]};
 }
 
-QxSmartPtr<QxgSurface> Cylinder() {
-  QxgAxis2Placement p;
-  QxgSurface* s = nullptr;
-  EXPECT_EQ(QxgSurface::CreateCylinder(p, 10.0, s), 0);
-  QxSmartPtr<QxgSurface> held(s);
-  const double box[4] = {0.0, 0.0, 2 * kPi, 20.0};
-  EXPECT_EQ(held->SetParameterBox(box), 0);
-  return held;
-}
-
 TEST(ConvertRange, PeriodicWindowsMoveByWholePeriodsOnTheFacesOwnSurface) {
   struct Case {
     const char* what;
@@ -75,7 +66,8 @@ TEST(ConvertRange, PeriodicWindowsMoveByWholePeriodsOnTheFacesOwnSurface) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QxSmartPtr<QxgSurface> shared = Cylinder();
+    QxSmartPtr<QxgSurface> shared = convtest::WindowedCylinder(10.0, 20.0);
+    ASSERT_TRUE(shared);
     QxSmartPtr<QxFace> face = FaceOf(shared.Get(), {{Segment2d(c.u0, 5, c.u1, 5), nullptr},
                                                     {Segment2d(c.u1, 5, c.u1, 15), nullptr},
                                                     {Segment2d(c.u1, 15, c.u0, 15), nullptr},
@@ -93,7 +85,8 @@ TEST(ConvertRange, PeriodicWindowsMoveByWholePeriodsOnTheFacesOwnSurface) {
 }
 
 TEST(ConvertRange, PeriodicWindowIgnoresFacesWithoutCurvesOrPeriods) {
-  QxSmartPtr<QxgSurface> cylinder = Cylinder();
+  QxSmartPtr<QxgSurface> cylinder = convtest::WindowedCylinder(10.0, 20.0);
+  ASSERT_TRUE(cylinder);
   QxSmartPtr<QxFace> bare = FaceOf(cylinder.Get(), {{nullptr, nullptr}});
   xtconv::FitXtPeriodicWindow(bare.Get());
   EXPECT_EQ(bare->GetSurface(), cylinder.Get());
