@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AttributeFixtures.h"
-#include "CapturedSession.h"
+#include "CapturedConversion.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"
@@ -48,7 +48,7 @@ class Converted {
  public:
   explicit Converted(const std::string& bytes, const QxReadParameters* parameters = nullptr) {
     MismatchText().clear();
-    convtest::CapturedSession session(parameters, RecordMismatch);
+    convtest::CapturedConversion conversion(parameters, RecordMismatch);
     read_ = convtest::ReadTransmitBytes(bytes);
     if (read_ == 0) item_ = ConvertXtBodyList(xt_get_node(1), 0, 0);
   }
@@ -76,7 +76,7 @@ class Converted {
     if (!g || g->physicalProperty < 0) return std::nullopt;
     return QxCurrentContext->GetPhysicalPropertyTable().Get(g->physicalProperty)->GetDensity();
   }
-  int Messages(const char16_t* id) const { return convtest::CapturedSession::Count(id); }
+  int Messages(const char16_t* id) const { return convtest::CapturedConversion::Count(id); }
 
  private:
   int read_ = 0;

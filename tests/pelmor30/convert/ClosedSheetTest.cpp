@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AttributeFixtures.h"
-#include "CapturedSession.h"
+#include "CapturedConversion.h"
 #include "Soundness.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
@@ -116,12 +116,12 @@ TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftO
     SCOPED_TRACE(testing::Message() << c.closingSurface << " " << c.lastSurface);
     QxScopedContext context;
     QxLoadReport report;
-    convtest::CapturedSession session;
-    ASSERT_EQ(session.Begun(), 0);
+    convtest::CapturedConversion conversion;
+    ASSERT_EQ(conversion.Begun(), 0);
     SetXtLoadReport(&report);
     ASSERT_EQ(convtest::ReadTransmitBytes(ClosedSquareSheet(c.closingSurface, c.lastSurface)), 0);
     QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_node(1), 0, 0));
-    session.End();
+    conversion.End();
     std::vector<const QxBrepModel*> models;
     convtest::CollectBreps(item.Get(), models);
     ASSERT_EQ(models.size(), 1u);
@@ -131,7 +131,7 @@ TEST(ClosedSheet, TheTrianglesAreMadeOnceAndAClosingFaceWithoutAnySurfaceIsLeftO
     if (c.faces == 2) {
       EXPECT_TRUE(s.Sound());
     }
-    EXPECT_EQ(convtest::CapturedSession::Count(u"XT:R:-1011:202"), c.surfaceErrors);
+    EXPECT_EQ(convtest::CapturedConversion::Count(u"XT:R:-1011:202"), c.surfaceErrors);
     EXPECT_EQ(report.LostBodies(), c.lost);
   }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AttributeFixtures.h"
-#include "CapturedSession.h"
+#include "CapturedConversion.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxModel.h"
@@ -121,16 +121,16 @@ void RecordPosition(int position) {
 void Drive(const std::string& bytes, Driven& out, XtConversionUnits units = {1000.0, 1.0, 0, 0},
            std::int32_t stop = 0) {
   QxCurrentContext->SetCurrentModelFile(&out.model);
-  convtest::CapturedSession session;
+  convtest::CapturedConversion conversion;
   ASSERT_EQ(convtest::ReadTransmitBytes(bytes), 0);
   // Progress and the stop request from the conversion on, not from the read.
-  session.Io().progress.position = RecordPosition;
-  session.SetStop(stop);
-  session.Install();
+  conversion.Io().progress.position = RecordPosition;
+  conversion.SetStop(stop);
+  conversion.Install();
   gPositions = &out.positions;
   out.result = ConvertXtToModel(&out.model, &units);
   gPositions = nullptr;
-  session.End();
+  conversion.End();
   if (const QxModelUnits* u = out.model.GetUnits()) out.units = *u;
   for (const auto& entry : out.model.GetEntries())
     for (const auto& product : entry->GetProducts())

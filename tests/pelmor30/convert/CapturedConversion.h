@@ -1,7 +1,7 @@
-// A conversion session for a test: begun with the given read parameters and the test units
-// (millimetres from metres), its error and warning messages collected by id, with a stop flag of
-// its own. Ending it (or the object going) ends the session and puts back the host block that
-// was current before, so that no later test sees its callbacks or its flag.
+// A conversion for a test, from BeginXtSession to EndXtSession: begun with the given read
+// parameters and the test units (millimetres from metres), its error and warning messages
+// collected by id, with a stop flag of its own. Ending it (or the object going) also puts back
+// the host block that was current before, so that no later test sees its callbacks or its flag.
 #pragma once
 
 #include <algorithm>
@@ -16,12 +16,12 @@
 
 namespace convtest {
 
-class CapturedSession {
+class CapturedConversion {
  public:
   // Told of every message after its id is collected: the id, the format and its arguments.
   using Listener = void (*)(const char16_t* id, const char16_t* format, va_list args);
 
-  explicit CapturedSession(const QxReadParameters* parameters = nullptr, Listener listener = nullptr)
+  explicit CapturedConversion(const QxReadParameters* parameters = nullptr, Listener listener = nullptr)
       : former_(CurrentIoAndProgress()) {
     Ids().clear();
     CurrentListener() = listener;
@@ -32,9 +32,9 @@ class CapturedSession {
     Install();
     SetXtUnitsForTest(1000.0, 1.0);
   }
-  ~CapturedSession() { End(); }
-  CapturedSession(const CapturedSession&) = delete;
-  CapturedSession& operator=(const CapturedSession&) = delete;
+  ~CapturedConversion() { End(); }
+  CapturedConversion(const CapturedConversion&) = delete;
+  CapturedConversion& operator=(const CapturedConversion&) = delete;
 
   // What BeginXtSession returned.
   int Begun() const { return begun_; }
@@ -51,7 +51,7 @@ class CapturedSession {
     CurrentListener() = nullptr;
   }
 
-  // The ids of the messages sent since the session began, in order.
+  // The ids of the messages sent since the conversion began, in order.
   static const std::vector<std::u16string>& MessageIds() { return Ids(); }
   static int Count(const std::u16string& id) {
     return static_cast<int>(std::count(Ids().begin(), Ids().end(), id));
