@@ -196,9 +196,7 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
     QxgCurveSolution s;
     s.parameter = reversed_ ? -f.t : f.t;
     s.distance = f.distance;
-    QxgVector3d q[3];
-    Evaluate(f.t, 0, q);
-    s.point = q[0];
+    s.point = X(f.point);
     out.push_back(s);
   }
   return out.empty() ? kNoSolution : kOk;

@@ -9,6 +9,11 @@ namespace {
 constexpr int kNewtonIterations = 80;
 constexpr int kMaxSolutions = 8;
 constexpr double kRoundOff = 1e-15;  // relative size of a step below rounding
+// A refinement step at most this fraction of the one before shows the Hessian good enough to
+// keep its second partials for the next step.
+constexpr double kContraction = 0.125;
+// Steps up to this many rounding units are within an evaluation's noise.
+constexpr double kNoiseSteps = 100;
 
 double Clamp(const ParamRange& r, double t) {
   if (r.periodic) return t;  // wrapped at the end, so a seam does not stop the iteration
@@ -37,11 +42,23 @@ double ParamGap(const ParamRange& r, double a, double b) {
 }
 }  // namespace
 
-double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
-                     double tolerance) {
+namespace {
+// A curve point with its first and second derivatives.
+struct CurveState {
+  double t;
   Vec3 d[3];
+};
+
+// Damped Newton on the squared distance from t; the result is unwrapped and holds its point
+// (with the derivatives there, or at the last point before a step below the tolerance), so that
+// the caller need not evaluate again.
+CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
+                   double tolerance) {
+  CurveState st{t, {}};
+  Vec3* d = st.d;
   eval(t, 2, d);
   double best = (d[0] - p).squaredNorm();
+  double lastChange = INFINITY;  // how far the last step taken moved the point
   for (int it = 0; it < kNewtonIterations; ++it) {
     const Vec3 r = d[0] - p;
     const double g = d[1].dot(r);
@@ -49,16 +66,15 @@ double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3&
     if (!(h > 1e-300)) h = d[1].squaredNorm() + 1e-300;
     double step = -g / h;
     // Backtrack until the distance does not grow: the iteration cannot diverge.
-    double tn = t;
+    double tn = st.t;
     Vec3 dn[3];
     bool moved = false;
     for (int half = 0; half < 30; ++half) {
-      tn = Clamp(range, t + step);
+      tn = Clamp(range, st.t + step);
       // The point decides whether the step is taken; derivatives only for a step taken.
       eval(tn, 0, dn);
       const double dist = (dn[0] - p).squaredNorm();
       if (Finite(dn[0]) && dist <= best) {
-        eval(tn, 2, dn);
         best = dist;
         moved = true;
         break;
@@ -66,13 +82,26 @@ double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3&
       step *= 0.5;
     }
     if (!moved) break;
-    const double change = std::abs(tn - t) * d[1].norm();
-    t = tn;
-    for (int k = 0; k < 3; ++k)
-      d[k] = dn[k];
+    const double change = std::abs(tn - st.t) * d[1].norm();
+    st.t = tn;
+    d[0] = dn[0];
+    // Converged: the derivatives of the point before, a step below the tolerance away, serve.
     if (change < tolerance * 1e-3) break;
+    // The second derivative of the point before serves while the steps shrink fast (see the
+    // surface refinement below); for a curve found by refinement it costs two more points.
+    const bool fresh = change > kContraction * lastChange;
+    eval(tn, fresh ? 2 : 1, dn);
+    d[1] = dn[1];
+    if (fresh) d[2] = dn[2];
+    lastChange = change;
   }
-  return Wrap(range, t);
+  return st;
+}
+}  // namespace
+
+double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
+                     double tolerance) {
+  return Wrap(range, Descend(eval, range, p, t, tolerance).t);
 }
 
 std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjection& setup, const Vec3& p,
@@ -100,18 +129,18 @@ std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjecti
   }
   std::vector<CurveFoot> feet;
   for (double s : starts) {
-    const double t = RefineOnCurve(eval, r, p, s, tolerance);
-    Vec3 d[3];
-    eval(t, 1, d);
-    if (!Finite(d[0])) continue;
-    const double dist = (d[0] - p).norm();
+    const CurveState st = Descend(eval, r, p, s, tolerance);
+    if (!Finite(st.d[0])) continue;
+    const double t = Wrap(r, st.t);
+    const double dist = (st.d[0] - p).norm();
     bool dup = false;
     for (auto& f : feet)
-      if (ParamGap(r, f.t, t) * std::max(d[1].norm(), 1e-12) < 10 * tolerance || std::abs(f.t - t) < 1e-12) {
-        if (dist < f.distance) f = {t, dist};
+      if (ParamGap(r, f.t, t) * std::max(st.d[1].norm(), 1e-12) < 10 * tolerance ||
+          std::abs(f.t - t) < 1e-12) {
+        if (dist < f.distance) f = {t, dist, st.d[0]};
         dup = true;
       }
-    if (!dup) feet.push_back({t, dist});
+    if (!dup) feet.push_back({t, dist, st.d[0]});
   }
   std::sort(feet.begin(), feet.end(),
             [](const CurveFoot& a, const CurveFoot& b) { return a.distance < b.distance; });
@@ -138,6 +167,7 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
   SurfaceState st{u, v, {}, 0};
   Eval(eval, p, st);
   double lambda = 1e-9;
+  double lastMove = INFINITY;  // how far the last step taken moved the point
   for (int it = 0; it < kNewtonIterations && std::isfinite(st.dist2); ++it) {
     const Vec3 r = st.s[0] - p;
     const Vec3 &su = st.s[1], &sv = st.s[2];
@@ -166,20 +196,35 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
       }
       // A step that would move the point less than rounding can resolve is not taken: converged.
       const double predicted = (su * step.x() + sv * step.y()).norm();
-      if (predicted < std::max(tolerance * 1e-3, kRoundOff * (1 + st.s[0].norm()))) return st;
+      const double resolved = std::max(tolerance * 1e-3, kRoundOff * (1 + st.s[0].norm()));
+      if (predicted < resolved) return st;
       SurfaceState next{Clamp(setup.u, st.u + step.x()), Clamp(setup.v, st.v + step.y()), {}, 0};
       // The point decides whether the step is taken; derivatives only for a step taken.
       Eval(eval, p, next, 0);
       if (next.dist2 <= st.dist2) {
-        Eval(eval, p, next);
         const double moved = (next.s[0] - st.s[0]).norm();
         const bool flat = std::abs(next.u - st.u) < 1e-15 && std::abs(next.v - st.v) < 1e-15;
+        // Converged: the caller takes only the point, so the last derivatives are not needed.
+        if (moved < tolerance * 1e-3 || flat) return next;
+        // Second partials only enter the Hessian through their product with the residual, and
+        // change little over a step that shrinks fast: those of the point before serve while the
+        // steps shrink by kContraction or more, so most steps need first partials only.
+        if (moved > kContraction * lastMove) {
+          Eval(eval, p, next);
+        } else {
+          Eval(eval, p, next, 1);
+          std::copy(st.s + 3, st.s + 6, next.s + 3);
+        }
+        lastMove = moved;
         st = next;
         lambda = std::max(lambda * 0.1, 1e-12);
         accepted = true;
-        if (moved < tolerance * 1e-3 || flat) return st;
         break;
       }
+      // A step this small that does not bring the point nearer shows the evaluation's own
+      // rounding (the nested solves of a blend or an offset): damping further would only shrink
+      // the step below `resolved` after as many more evaluations.
+      if (predicted < kNoiseSteps * resolved) return st;
       lambda *= 10;
     }
     if (!accepted) break;
@@ -191,7 +236,7 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
 SurfaceFoot RefineOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
                             double v, double tolerance) {
   const SurfaceState st = Refine(eval, setup, p, u, v, tolerance);
-  return {Wrap(setup.u, st.u), Wrap(setup.v, st.v), std::sqrt(st.dist2)};
+  return {Wrap(setup.u, st.u), Wrap(setup.v, st.v), std::sqrt(st.dist2), st.s[0]};
 }
 
 std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
@@ -234,15 +279,12 @@ std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const Surface
     const double u = Wrap(setup.u, st.u), v = Wrap(setup.v, st.v);
     const double dist = std::sqrt(st.dist2);
     bool dup = false;
-    for (auto& f : feet) {
-      Vec3 s[6];
-      eval(f.u, f.v, 0, s);
-      if ((s[0] - st.s[0]).norm() < 10 * tolerance) {
-        if (dist < f.distance) f = {u, v, dist};
+    for (auto& f : feet)
+      if ((f.point - st.s[0]).norm() < 10 * tolerance) {
+        if (dist < f.distance) f = {u, v, dist, st.s[0]};
         dup = true;
       }
-    }
-    if (!dup) feet.push_back({u, v, dist});
+    if (!dup) feet.push_back({u, v, dist, st.s[0]});
   }
   std::sort(feet.begin(), feet.end(),
             [](const SurfaceFoot& a, const SurfaceFoot& b) { return a.distance < b.distance; });

@@ -23,13 +23,16 @@ struct ParamRange {
   double SampleHi() const { return std::isnan(sampleHi) ? hi : sampleHi; }
 };
 
+// Each foot carries its point, so that callers need not evaluate it again.
 struct CurveFoot {
   double t;
   double distance;
+  Vec3 point;
 };
 struct SurfaceFoot {
   double u, v;
   double distance;
+  Vec3 point;
 };
 
 struct CurveProjection {

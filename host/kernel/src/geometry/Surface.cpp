@@ -165,7 +165,8 @@ int QxgSurface::ProjectPointFrom(const QxgVector3d& p, double u0, double v0, dou
   out.u = f.u;
   out.v = f.v;
   out.distance = f.distance;
-  return EvaluatePoint(f.u, f.v, 0, out.point) == kOk ? kOk : kNoSolution;
+  out.point = X(f.point);
+  return kOk;
 }
 
 int QxgSurface::Project(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const {
@@ -179,7 +180,7 @@ int QxgSurface::Project(const QxgVector3d& p, double tolerance, std::vector<QxgS
     s.u = f.u;
     s.v = f.v;
     s.distance = f.distance;
-    (void)EvaluatePoint(f.u, f.v, 0, s.point);
+    s.point = X(f.point);
     out.push_back(s);
   }
   return out.empty() ? kNoSolution : kOk;
