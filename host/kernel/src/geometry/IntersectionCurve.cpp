@@ -1,5 +1,6 @@
-// Intersection curves of two surfaces: a cubic spline through the file's chart points, each
-// point refined onto both surfaces by Newton steps on their tangent planes.
+// Intersection curves of two surfaces: a cubic spline through the file's chart points, kept from
+// turning back on itself, each point refined onto both surfaces by Newton steps on their
+// tangent planes.
 #include "kernel/geometry/QxgBlend.h"
 
 #include "src/geometry/Convert.h"
@@ -18,6 +19,77 @@ constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfa
 constexpr double kFollowedGap = 1e-9;
 // How far an intersection curve follows its feet beyond an offset surface's box, in box widths.
 constexpr double kOffsetReach = 1.0;
+
+// The tangent at chart point i from its neighbours alone: the parabola's through them in chord
+// length, as long as the harmonic mean of its two chords (the one chord at an open end).
+Vec3 Local(const std::vector<QxgVector3d>& chart, bool closed, size_t i) {
+  const size_t last = chart.size() - 1;
+  if (last == 1) return V(chart[1]) - V(chart[0]);  // two points: the straight segment
+  auto chord = [&](size_t k, double& length) -> Vec3 {
+    const Vec3 d = V(chart[k + 1]) - V(chart[k]);
+    length = d.norm();
+    return length > 0 ? Vec3(d / length) : Vec3::Zero();
+  };
+  const bool wraps = closed && (i == 0 || i == last);
+  Vec3 direction;
+  double size, h0, h1;
+  if (!wraps && (i == 0 || i == last)) {
+    // The end tangent of the parabola through the last three points.
+    const bool first = i == 0;
+    const Vec3 near = chord(first ? 0 : last - 1, h0), far = chord(first ? 1 : last - 2, h1);
+    const double w = h0 + h1 > 0 ? h0 / (h0 + h1) : 0;
+    direction = first ? Vec3(near - w * (far - near)) : Vec3(near + w * (near - far));
+    size = h0;
+  } else {
+    const Vec3 in = chord(i == 0 ? last - 1 : i - 1, h0), out = chord(i == last ? 0 : i, h1);
+    const double sum = h0 + h1;
+    direction = sum > 0 ? Vec3((h1 * in + h0 * out) / sum) : Vec3::Zero();
+    size = sum > 0 ? 2 * h0 * h1 / sum : 0;
+  }
+  const double norm = direction.norm();
+  return norm > 0 ? Vec3(direction * (size / norm)) : Vec3::Zero();
+}
+
+// Whether a cubic Hermite span with end tangents alpha and beta times its chord (as components
+// along it) runs back along its chord somewhere: where the derivative of that component, the
+// quadratic 3 (alpha + beta - 2) b^2 + (6 - 4 alpha - 2 beta) b + alpha, falls below 0 on [0, 1].
+bool TurnsBack(double alpha, double beta) {
+  if (alpha < 0 || beta < 0) return true;
+  const double a = 3 * (alpha + beta - 2), b = 6 - 4 * alpha - 2 * beta;
+  if (!(a > 0)) return false;
+  const double at = -b / (2 * a);
+  return at > 0 && at < 1 && alpha - b * b / (4 * a) < 0;
+}
+
+void Limit(const std::vector<QxgVector3d>& chart, bool closed, std::vector<Vec3>& t) {
+  // Where chart points are spaced very unevenly (dense where the surfaces come to touch) the
+  // spline overshoots and turns back on itself, and its normal planes then cut the curve
+  // anywhere. As in a monotone spline, a tangent that runs against a neighbouring chord takes
+  // the local one, and a span that would still run back along its chord has both its end
+  // tangents shortened.
+  const size_t n = chart.size(), last = n - 1;
+  auto chord = [&](size_t i) -> Vec3 { return V(chart[i + 1]) - V(chart[i]); };
+  const size_t points = closed ? last : n;  // a closed chart's last point is its first
+  for (size_t i = 0; i < points; ++i) {
+    const bool before = closed || i > 0, after = closed || i < last;
+    if ((before && t[i].dot(chord(i == 0 ? last - 1 : i - 1)) <= 0) || (after && t[i].dot(chord(i)) <= 0))
+      t[i] = Local(chart, closed, i);
+  }
+  if (closed) t[last] = t[0];
+  for (size_t i = 0; i < last; ++i) {
+    const Vec3 d = chord(i);
+    const double l2 = d.squaredNorm();
+    if (!(l2 > 0)) continue;
+    const double alpha = t[i].dot(d) / l2, beta = t[i + 1].dot(d) / l2;
+    if (!TurnsBack(alpha, beta)) continue;
+    // Both shortened onto the quarter circle of radius 3, where no span turns back.
+    const double f = 3 / std::sqrt(alpha * alpha + beta * beta);
+    t[i] *= f;
+    t[i + 1] *= f;
+    if (closed && i + 1 == last) t[0] = t[last];
+    if (closed && i == 0) t[last] = t[0];
+  }
+}
 }  // namespace
 
 QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2,
@@ -30,29 +102,42 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
       scale_(scale) {
   const double span = (V(chart_.front()) - V(chart_.back())).norm();
   closed_ = chart_.size() > 2 && span <= 1e-9 * (1 + V(chart_.front()).norm());
-  // Moments M of the spline: M[i-1] + 4 M[i] + M[i+1] = 6 (P[i+1] - 2 P[i] + P[i-1]), natural
-  // ends for an open chart, wrapping round for a closed one; C2 everywhere.
-  const Eigen::Index n = static_cast<Eigen::Index>(chart_.size());
-  const Eigen::Index m = closed_ ? n - 1 : n;  // unknowns (a closed chart repeats its first point)
-  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(m, m);
-  Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(m, 3);
-  for (Eigen::Index i = 0; i < m; ++i) {
+  Tangents();
+  Reach();
+}
+
+void QxgIntersectionCurve::Tangents() {
+  // The C2 cubic spline through the chart, in Hermite form. Its moments M (second derivatives):
+  // M[i-1] + 4 M[i] + M[i+1] = 6 (P[i+1] - 2 P[i] + P[i-1]), natural ends for an open chart,
+  // wrapping round for a closed one.
+  const size_t n = chart_.size(), last = n - 1;
+  const size_t m = closed_ ? last : n;  // unknowns (a closed chart repeats its first point)
+  const Eigen::Index size = static_cast<Eigen::Index>(m);
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
+  Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(size, 3);
+  for (size_t i = 0; i < m; ++i) {
+    const Eigen::Index r = static_cast<Eigen::Index>(i);
     if (!closed_ && (i == 0 || i == m - 1)) {
-      a(i, i) = 1;
+      a(r, r) = 1;
       continue;
     }
-    const Eigen::Index prev = (i + m - 1) % m, next = (i + 1) % m;
-    a(i, prev) += 1;
-    a(i, i) += 4;
-    a(i, next) += 1;
-    rhs.row(i) = 6 * (V(chart_[static_cast<size_t>(next)]) - 2 * V(chart_[static_cast<size_t>(i)]) +
-                      V(chart_[static_cast<size_t>(prev)]))
-                         .transpose();
+    const size_t prev = (i + m - 1) % m, next = (i + 1) % m;
+    a(r, static_cast<Eigen::Index>(prev)) += 1;
+    a(r, r) += 4;
+    a(r, static_cast<Eigen::Index>(next)) += 1;
+    rhs.row(r) = 6 * (V(chart_[next]) - 2 * V(chart_[i]) + V(chart_[prev])).transpose();
   }
-  const Eigen::MatrixXd moments = a.partialPivLu().solve(rhs);
-  for (Eigen::Index i = 0; i < n; ++i)
-    moments_.push_back(X(moments.row(i % m).transpose()));
-  Reach();
+  const Eigen::MatrixXd solved = a.partialPivLu().solve(rhs);
+  auto moment = [&](size_t i) -> Vec3 { return solved.row(static_cast<Eigen::Index>(i % m)).transpose(); };
+  std::vector<Vec3> t(n);
+  for (size_t i = 0; i < last; ++i)
+    t[i] = V(chart_[i + 1]) - V(chart_[i]) - (2 * moment(i) + moment(i + 1)) / 6;
+  t[last] = closed_ ? t[0]
+                    : Vec3(V(chart_[last]) - V(chart_[last - 1]) + (moment(last - 1) + 2 * moment(last)) / 6);
+  Limit(chart_, closed_, t);
+  tangents_.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    tangents_[i] = X(t[i]);
 }
 
 void QxgIntersectionCurve::Reach() {
@@ -89,17 +174,18 @@ double QxgIntersectionCurve::NaturalPeriod() const {
 }
 
 void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
-  // The cubic spline through the chart in its second-derivative form, unit spacing in x.
+  // The cubic Hermite span between the chart points on either side, unit spacing in x.
   const double n = static_cast<double>(chart_.size() - 1);
   double x = (t - base_) / scale_;
   if (closed_) x = WrapPeriodic(x, 0, n);
   x = std::clamp(x, 0.0, n);
   const size_t i = std::min(static_cast<size_t>(x), chart_.size() - 2);
   const double b = x - static_cast<double>(i), a = 1 - b;
-  const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = V(moments_[i]), m1 = V(moments_[i + 1]);
-  d[0] = X(a * p0 + b * p1 + ((a * a * a - a) * m0 + (b * b * b - b) * m1) / 6.0);
-  d[1] = X(((p1 - p0) + ((1 - 3 * a * a) * m0 + (3 * b * b - 1) * m1) / 6.0) / scale_);
-  d[2] = X((a * m0 + b * m1) / (scale_ * scale_));
+  const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = V(tangents_[i]), m1 = V(tangents_[i + 1]);
+  // Basis: a²(1 + 2b), b a², b²(1 + 2a), -b² a.
+  d[0] = X(a * a * (1 + 2 * b) * p0 + b * a * a * m0 + b * b * (1 + 2 * a) * p1 - b * b * a * m1);
+  d[1] = X((6 * a * b * (p1 - p0) + a * (1 - 3 * b) * m0 + b * (1 - 3 * a) * m1) / scale_);
+  d[2] = X(((6 - 12 * b) * (p1 - p0) + (6 * b - 4) * m0 + (6 * b - 2) * m1) / (scale_ * scale_));
 }
 
 QxgVector3d QxgIntersectionCurve::SamplePoint(double t) const {

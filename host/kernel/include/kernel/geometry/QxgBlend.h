@@ -123,8 +123,9 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 
 // The curve where two surfaces meet, through chart points refined onto both surfaces. Chart
 // point i sits at parameter base + scale i; between them the curve follows a cubic spline
-// through the chart (periodic when the chart closes), and each point is brought onto both
-// surfaces in the plane normal to the spline there.
+// through the chart (periodic when the chart closes; its tangents limited where uneven spacing
+// would make it turn back), and each point is brought onto both surfaces in the plane normal
+// to the spline there.
 class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
@@ -169,12 +170,13 @@ class QxgIntersectionCurve : public QxgCurve {
   bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
+  void Tangents();
   void Reach();
   QxSmartPtr<QxgSurface> s1_, s2_;
   // The surfaces on which feet are followed: offsets with their boxes widened (see Reach).
   QxSmartPtr<QxgSurface> reach_[2];
   std::vector<QxgVector3d> chart_;
-  std::vector<QxgVector3d> moments_;  // second derivatives of the chart spline at its points
+  std::vector<QxgVector3d> tangents_;  // the chart spline's derivatives in x at its points
   double base_, scale_;
   bool closed_ = false;
   QxSmartPtr<QxgCurve> base_curve_;

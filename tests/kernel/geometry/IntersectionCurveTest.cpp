@@ -1,0 +1,106 @@
+// Intersection curves that end where their surfaces touch: every point on both surfaces, and
+// each stretch of the curve between the chart points it was given, however unevenly spaced.
+#include "kernel/geometry/QxgBlend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOnSurface = 1e-8;  // metres, the transmit file's tolerance
+
+double DistanceTo(const QxgSurface& s, const QxgVector3d& p) {
+  std::vector<QxgSurfaceSolution> feet;
+  return s.ProjectPoint(p, 1e-12, feet) == 0 ? feet.front().distance : INFINITY;
+}
+
+QxSmartPtr<QxgSurface> Cylinder(const QxgVector3d& origin, const QxgVector3d& axis, const QxgVector3d& x,
+                                double radius) {
+  QxgAxis2Placement placement;
+  (void)placement.Set(origin, x, axis, true);
+  QxgSurface* s = nullptr;
+  EXPECT_EQ(QxgSurface::CreateCylinder(placement, radius, s), 0);
+  return QxSmartPtr<QxgSurface>(s);
+}
+
+// Both curves run about an upright cylinder of radius r about the z axis, from angle `from` to
+// the point where the other cylinder touches it, at angle `to`.
+struct TouchingCase {
+  const char* name;
+  double r;
+  QxSmartPtr<QxgSurface> other;
+  double from, to;
+  std::function<double(double angle)> height;  // z of the curve at that angle
+};
+
+std::vector<TouchingCase> TouchingCases() {
+  const double r = 0.7e-3, big = 1e-3, shift = big - r;
+  return {
+      // Lying across it, with a larger radius and its axis `shift` away: touches from outside
+      // at (-r, 0, 0), where the curve's two branches cross.
+      {"inside a larger cylinder", r, Cylinder({shift, 0, 0}, {0, -1, 0}, {0, 0, -1}, big), -kPi / 2, -kPi,
+       [=](double a) {
+         const double x = r * std::cos(a) - shift;
+         return -std::sqrt(std::max(0.0, big * big - x * x));
+       }},
+      // The same radius, the axes crossing at right angles: two ellipses, crossing at (r, 0, 0).
+      {"crossing an equal cylinder", r, Cylinder({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, r), kPi / 2, 0,
+       [=](double a) { return -r * std::sin(a); }},
+  };
+}
+
+TEST(IntersectionCurve, EveryPointLiesOnBothSurfacesUpToWhereTheyTouch) {
+  // Charts as a modeller writes them near a touching end: dense there (a few hundredths of the
+  // first spacing), and evenly spaced.
+  const std::vector<std::vector<double>> spacings = {{1, 0.75, 0.55, 0.3, 0.09, 0.006, 0},
+                                                     {1, 5 / 6., 4 / 6., 3 / 6., 2 / 6., 1 / 6., 0}};
+  for (const TouchingCase& c : TouchingCases())
+    for (const auto& fractions : spacings)
+      for (bool swapped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << (fractions[1] == 0.75 ? ", dense end" : ", even")
+                                        << (swapped ? ", swapped" : ""));
+        const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, c.r);
+        auto at = [&](double angle) -> QxgVector3d {
+          return {c.r * std::cos(angle), c.r * std::sin(angle), c.height(angle)};
+        };
+        std::vector<double> angles;
+        std::vector<QxgVector3d> chart;
+        for (double f : fractions) {
+          angles.push_back(c.to + f * (c.from - c.to));
+          chart.push_back(at(angles.back()));
+        }
+        ASSERT_LT(DistanceTo(*c.other, chart.back()), 1e-15);
+        QxgCurve* made = nullptr;
+        ASSERT_EQ(QxgCurve::CreateIntersection(swapped ? c.other.Get() : upright.Get(),
+                                               swapped ? upright.Get() : c.other.Get(), 0, 0, chart, 0.0, 1.0,
+                                               nullptr, nullptr, nullptr, nullptr, 1.0, 1e-6, made),
+                  0);
+        const QxSmartPtr<QxgCurve> curve(made);
+        const int samples = 3000;
+        const double last = static_cast<double>(chart.size() - 1);
+        double previous = c.from;
+        for (int k = 0; k <= samples; ++k) {
+          const double t = last * k / samples;
+          QxgVector3d p;
+          ASSERT_EQ(curve->EvaluatePoint(t, 0, p), 0) << t;
+          ASSERT_LT(DistanceTo(*upright, p), kOnSurface) << t;
+          ASSERT_LT(DistanceTo(*c.other, p), kOnSurface) << t;
+          // On the stretch between the chart points on either side, moving on from the last.
+          double angle = std::atan2(p.y, p.x);
+          if (c.to < -kPi / 2 && angle > 0) angle -= 2 * kPi;  // the first case runs through -pi
+          const size_t i = std::min(static_cast<size_t>(t), chart.size() - 2);
+          const double lo = std::min(angles[i], angles[i + 1]), hi = std::max(angles[i], angles[i + 1]);
+          ASSERT_GE(angle, lo - 1e-9) << t;
+          ASSERT_LE(angle, hi + 1e-9) << t;
+          ASSERT_GE((previous - angle) * (c.from - c.to), -1e-12) << t;
+          previous = angle;
+        }
+        QxgVector3d end;
+        ASSERT_EQ(curve->EvaluatePoint(last, 0, end), 0);
+        EXPECT_LT((end - chart.back()).Length(), kOnSurface);
+      }
+}
+
+}  // namespace
