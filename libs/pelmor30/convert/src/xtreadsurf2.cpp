@@ -206,10 +206,35 @@ QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
   return s;
 }
 
+// How far a blend's contacts may lie beyond a B-spline or offset support's box, in box widths.
+constexpr double kSupportReach = 1.0;
+
+// A blend's support as its ball rolls on it: the ball rolls on where a B-spline or offset
+// support's box ends, along the surface's own extension, as the spine found on the supports'
+// offsets does. Contacts held at the box's edge would leave the ball and pull the arc between
+// them off the blend. Periodic and unbounded directions, and other surfaces, stay as they are.
+QxSmartPtr<QxgSurface> RolledOn(QxgSurface* support) {
+  QxSmartPtr<QxgSurface> as(support);
+  if (support == nullptr ||
+      !(support->IsKindOf(QxClassId::kBSplineSurface) || support->IsKindOf(QxClassId::kOffsetSurface)))
+    return as;
+  double box[4];
+  support->GetParameterBox(box);
+  for (int d = 0; d < 2; ++d) {  // u, then v; IsPeriodic takes 1 for u and 0 for v
+    const double width = box[d + 2] - box[d];
+    if (support->IsPeriodic(d == 0 ? 1 : 0) || !(width < kQxgUnbounded * 0.5)) continue;
+    box[d] -= kSupportReach * width;
+    box[d + 2] += kSupportReach * width;
+  }
+  // The support is shared through the cache: the blend takes its own copy with the wider box.
+  QxSmartPtr<QxgSurface> wide(support->Copy());
+  return wide && wide->SetParameterBox(box) == 0 ? wide : as;
+}
+
 // A rolling-ball blend's supports, except those replaced by a ring curve, and its spine, as
 // cached; a support that runs against its own sense turns its radius in `r` over.
 struct BlendParts {
-  QxgSurface* support[2] = {nullptr, nullptr};
+  QxSmartPtr<QxgSurface> support[2];
   bool supportReversed[2] = {false, false};
   QxgCurve* spine = nullptr;
   bool spineReversed = false;
@@ -219,8 +244,8 @@ bool ConvertBlendParts(const XtBlendedEdge& b, const bool onRing[2], double r[2]
   for (int i = 0; i < 2; ++i) {
     if (onRing[i]) continue;
     int sr = 0;
-    parts.support[i] = ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr);
-    if (parts.support[i] == nullptr) return false;
+    parts.support[i] = RolledOn(ConvertXtSurface(xt_get_node(b.surface[static_cast<std::size_t>(i)]), &sr));
+    if (!parts.support[i]) return false;
     if (sr) r[i] = -r[i];
     parts.supportReversed[i] = sr != 0;
   }
@@ -260,8 +285,8 @@ QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
   const bool onRing[2] = {static_cast<bool>(ring[0]), static_cast<bool>(ring[1])};
   if (!ConvertBlendParts(b, onRing, r, parts)) return nullptr;
   QxgSurface* s = nullptr;
-  if (QxgBlendXt::Create(parts.support[0], parts.support[1], parts.spine, r[0], r[1], 1, ring[0].Get(),
-                         ring[1].Get(), &kept, s) != 0)
+  if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1,
+                         ring[0].Get(), ring[1].Get(), &kept, s) != 0)
     return nullptr;
   if (!parts.spineReversed) s->Reverse(0);
   // A ring curve's place records no reversed value of its own.
@@ -281,8 +306,8 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   const bool onRing[2] = {false, false};
   if (!ConvertBlendParts(b, onRing, r, parts)) return nullptr;
   QxgSurface* s = nullptr;
-  if (QxgBlendXt::Create(parts.support[0], parts.support[1], parts.spine, r[0], r[1], 1, nullptr, nullptr,
-                         nullptr, s) != 0)
+  if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1, nullptr,
+                         nullptr, nullptr, s) != 0)
     return nullptr;
   if (!parts.spineReversed) s->Reverse(0);
   static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],

@@ -1,0 +1,79 @@
+// A rolling-ball blend whose spine runs on past the end of a B-spline support's box: the ball
+// rolls on along the support's extension, so the blend keeps its radius and the transmit file's
+// own points of an intersection of two such blends lie on both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CorpusStore.h"
+#include "kernel/geometry/QxgBlend.h"
+#include "transmit/XtNodes.h"
+
+namespace {
+
+constexpr double kOnSurface = 1e-9;  // metres
+
+class ConvertBlendSupportReach : public convtest::CorpusStoreTest {
+ protected:
+  // In this file four blends of 2 mm meet in a corner, where their spines run beyond the
+  // B-spline surfaces they roll on.
+  void SetUp() override { ReadStore("zuozqi-zbo-mixer", "assem.x_t"); }
+
+  static const QxgBlendXt* Blend(XtPtr index) {
+    const xt_node* node = xt_get_node(index);
+    if (XtAs<XtBlendedEdge>(node) == nullptr) return nullptr;
+    return dynamic_cast<const QxgBlendXt*>(xtconv::ConvertXtSurface(node, nullptr));
+  }
+
+  static double Distance(const QxgSurface& s, const XtVec3& p) {
+    std::vector<QxgSurfaceSolution> feet;
+    if (s.ProjectPoint({p[0], p[1], p[2]}, 1e-12, feet) != 0 || feet.empty()) return INFINITY;
+    return feet.front().distance;
+  }
+};
+
+TEST_F(ConvertBlendSupportReach, TheBallKeepsItsRadiusWhereASupportsBoxEnds) {
+  if (!Ready()) return;
+  int checked = 0;
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const xt_node* record = xt_get_record(r);
+    const XtBlendedEdge* node = XtAs<XtBlendedEdge>(record);
+    if (node == nullptr || node->type != 'R' || XtGet<XtBSurface>(node->surface[1]) == nullptr) continue;
+    const QxgBlendXt* blend = Blend(record->data->index);
+    ASSERT_NE(blend, nullptr);
+    double box[4];
+    blend->GetParameterBox(box);
+    // The first tenth of the spine, where it leaves the B-spline support's box.
+    for (int k = 0; k <= 4; ++k) {
+      const double u = box[0] + 0.025 * k * (box[2] - box[0]);
+      QxgVector3d contact, centre;
+      ASSERT_TRUE(blend->ContactOn(u, 1, contact, centre));
+      EXPECT_NEAR((contact - centre).Length(), std::abs(node->range[1]), kOnSurface) << "at u " << u;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no blend on a B-spline surface";
+}
+
+TEST_F(ConvertBlendSupportReach, ChartPointsOfTwoBlendsMeetingLieOnBoth) {
+  if (!Ready()) return;
+  int checked = 0;
+  double worst = 0;
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const XtIntersection* node = XtAs<XtIntersection>(xt_get_record(r));
+    const XtChart* chart = node ? XtGet<XtChart>(node->chart) : nullptr;
+    if (chart == nullptr) continue;
+    const QxgBlendXt* first = Blend(node->surface[0]);
+    const QxgBlendXt* second = Blend(node->surface[1]);
+    if (first == nullptr || second == nullptr) continue;
+    for (const XtChartPoint& p : chart->points)
+      worst = std::max({worst, Distance(*first, p.position), Distance(*second, p.position)});
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no intersection of two blends";
+  EXPECT_LT(worst, 1e-6);  // the charts' own rounding; 160 micrometres where the ball left its support
+}
+
+}  // namespace
