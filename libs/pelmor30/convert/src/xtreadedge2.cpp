@@ -162,11 +162,11 @@ void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2
   }
 }
 
-// Ends of intersection curves and curves on surfaces, found within radii T, 10 T, ... 10000 T.
+// Ends of intersection curves and curves on surfaces, found within radii T, 10 T, ... 10000 T
+// among the feet of P1 and P2 (f1, f2).
 void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
-                       EndSearch& e1, EndSearch& e2) {
-  auto search = [&](const QxgVector3d& p, double t, EndSearch& out) {
-    Feet feet;
+                       Feet& f1, Feet& f2, EndSearch& e1, EndSearch& e2) {
+  auto search = [&](const QxgVector3d& p, double t, Feet& feet, EndSearch& out) {
     const auto& all = feet.Of(k, p, 1e-8);
     for (double g = 1.0; g <= 10000.0 && !out.found; g *= 10.0) {
       std::vector<QxgCurveSolution> within;
@@ -175,8 +175,8 @@ void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector
       if (!within.empty()) out = {true, within.front().parameter, within};
     }
   };
-  search(p1, t1, e1);
-  search(p2, t2, e2);
+  search(p1, t1, f1, e1);
+  search(p2, t2, f2, e2);
 }
 
 // The intersection curve that a curve on a rolling-ball blend follows: the blend's spine, when
@@ -189,13 +189,15 @@ const QxgCurve* UnderlyingIntersection(const QxgCurve& k) {
 
 // Ends of an intersection curve or a curve on a surface. One that follows an intersection curve
 // is checked and searched once more when the first search misses an end, and gives up both ends
-// when the second misses one too, so that the curve is made again.
+// when the second misses one too, so that the curve is made again. The kernel's check leaves a
+// curve as it is, so the second search takes the feet of the first instead of projecting again.
 void MatchOnIntersection(QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                          EndSearch& e1, EndSearch& e2) {
   const bool twice = UnderlyingIntersection(k) != nullptr;
+  Feet f1, f2;
   for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
     e1 = e2 = {};
-    MatchByProjection(k, p1, p2, t1, t2, e1, e2);
+    MatchByProjection(k, p1, p2, t1, t2, f1, f2, e1, e2);
     if (e1.found && e2.found) return;
     if (twice) (void)QxgEdgeCheck(&k);
   }
