@@ -1,6 +1,6 @@
 // Intersection curves of two surfaces: a cubic spline through the file's chart points, kept from
-// turning back on itself, each point refined onto both surfaces by Newton steps on their
-// tangent planes.
+// turning back on itself, each point refined onto both surfaces by Newton steps on both
+// surfaces' parameters at once, or on their tangent planes where that fails.
 #include "kernel/geometry/QxgBlend.h"
 
 #include "src/geometry/Convert.h"
@@ -14,6 +14,10 @@ namespace {
 constexpr double kStep = 1e-5;  // relative step of the second derivative's central difference
 constexpr double kContactTolerance = 1e-12;
 constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfaces
+// Bound of the joint Newton, which converges in a few steps from a followed point, and the step
+// (relative to the point's size) below which it has settled.
+constexpr int kJointIterations = 12;
+constexpr double kSettled = 1e-14;
 // The largest distance, relative to the point's size, of a followed intersection point from
 // either surface.
 constexpr double kFollowedGap = 1e-9;
@@ -89,6 +93,85 @@ void Limit(const std::vector<QxgVector3d>& chart, bool closed, std::vector<Vec3>
     if (closed && i + 1 == last) t[0] = t[last];
     if (closed && i == 0) t[last] = t[0];
   }
+}
+
+// The plane normal to the chart at a parameter: its point, the chart's first two derivatives
+// there and the unit tangent.
+struct NormalPlane {
+  Vec3 x0, d0, dd0, T;
+};
+
+// From the chart's point and derivatives; false where the chart stands still.
+bool PlaneOf(const QxgVector3d c[3], NormalPlane& plane) {
+  plane.x0 = V(c[0]);
+  plane.d0 = V(c[1]);
+  plane.dd0 = V(c[2]);
+  if (!(plane.d0.norm() > 0)) return false;
+  plane.T = plane.d0.normalized();
+  return true;
+}
+
+bool Tangent(const NormalPlane& plane, const Vec3& x, const Vec3 n[2], QxgVector3d& out) {
+  // The tangent runs along n1 x n2; its length keeps the point in the moving plane:
+  // T . (x' - x0') + T' . (x - x0) = 0.
+  const Vec3& T = plane.T;
+  Vec3 tau = n[0].cross(n[1]);
+  if (!(tau.norm() > 1e-12)) tau = T;  // touching surfaces: follow the chart
+  const Vec3 dT = (plane.dd0 - T * T.dot(plane.dd0)) / plane.d0.norm();
+  const double denom = T.dot(tau);
+  if (!(std::abs(denom) > 0)) return false;
+  out = X(tau * ((T.dot(plane.d0) - dT.dot(x - plane.x0)) / denom));
+  return true;
+}
+
+// Periodic directions wrap as the projections wrap them; a bounded direction must not be left.
+bool Within(const QxgSurface& s, const double box[4], double& u, double& v) {
+  double* p[2] = {&u, &v};
+  for (int d = 0; d < 2; ++d) {
+    const int direction = d == 0 ? 1 : 0;  // IsPeriodic takes 1 for u and 0 for v
+    const double lo = box[d], hi = box[d + 2];
+    if (s.IsPeriodic(direction) && hi - lo >= s.GetPeriod(direction) - 1e-9) {
+      *p[d] = WrapPeriodic(*p[d], lo, s.GetPeriod(direction));
+    } else if (*p[d] < lo || *p[d] > hi) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The joint Newton's result from its last evaluation s at parameters w (u1, v1, u2, v2): the
+// point, its tangent and the feet's rates along the curve, which seed the next point.
+struct Settled {
+  QxgVector3d point, tangent;
+  double fu[2], fv[2], du[2], dv[2];
+};
+bool Settle(const NormalPlane& plane, const double w[4], const QxgVector3d s[2][3], Settled& out) {
+  const Vec3 a = V(s[0][0]), b = V(s[1][0]);
+  const Vec3 x = 0.5 * (a + b);
+  if (!((a - b).norm() <= kFollowedGap * (1 + x.norm()))) return false;
+  Vec3 n[2];
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
+    n[k] = su.cross(sv);
+    const double size = su.norm() + sv.norm();
+    if (!(n[k].norm() > 1e-12 * size * size)) return false;  // a pole: the normal is a limit there
+    n[k].normalize();
+  }
+  out.point = X(x);
+  if (!Tangent(plane, x, n, out.tangent)) return false;
+  // [Su Sv] (du, dv) = x' in the least-squares sense.
+  const Vec3 tangent = V(out.tangent);
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
+    Eigen::Matrix2d g;
+    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
+    const Eigen::Vector2d rate = g.ldlt().solve(Eigen::Vector2d(su.dot(tangent), sv.dot(tangent)));
+    out.fu[k] = w[2 * k];
+    out.fv[k] = w[2 * k + 1];
+    out.du[k] = rate.allFinite() ? rate(0) : 0;
+    out.dv[k] = rate.allFinite() ? rate(1) : 0;
+  }
+  return true;
 }
 }  // namespace
 
@@ -238,20 +321,105 @@ bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tan
 }
 
 bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoint& out) const {
-  // Newton on the two tangent planes and the plane normal to the chart through its point.
+  out = OnBothPoint{};
+  out.t = t;
+  double seed[4];
+  QxgSurfaceSolution searched[2];
+  if (start) {
+    // Followed: the feet moved along the curve at their known rates.
+    const double dt = t - start->t;
+    for (int k = 0; k < 2; ++k) {
+      seed[2 * k] = start->fu[k] + start->du[k] * dt;
+      seed[2 * k + 1] = start->fv[k] + start->dv[k] * dt;
+    }
+  } else {
+    const QxgVector3d x0 = SamplePoint(t);
+    for (int k = 0; k < 2; ++k) {
+      std::vector<QxgSurfaceSolution> feet;
+      if ((k == 0 ? s1_ : s2_)->ProjectPoint(x0, kContactTolerance, feet) != 0) return false;
+      searched[k] = feet.front();
+      seed[2 * k] = searched[k].u;
+      seed[2 * k + 1] = searched[k].v;
+    }
+  }
+  return Joint(t, seed, out) || Projected(t, start, searched, out);
+}
+
+bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& out) const {
+  // Newton on the four parameters at once: S1(u1, v1) = S2(u2, v2), in the normal plane. Only
+  // first derivatives, and each step evaluates each surface once. Where the surfaces touch the
+  // system is singular: a step that does not shrink fast, leaves a bounded box or wanders off
+  // the chart gives up, and the projections take over.
   QxgVector3d c[3];
   Chart(t, c);
-  const Vec3 x0 = V(c[0]), d0 = V(c[1]), dd0 = V(c[2]);
-  if (!(d0.norm() > 0)) return false;
-  const Vec3 T = d0.normalized();
+  NormalPlane plane;
+  if (!PlaneOf(c, plane)) return false;
+  const QxgSurface* surfaces[2] = {reach_[0].Get(), reach_[1].Get()};
+  double w[4] = {seed[0], seed[1], seed[2], seed[3]};
+  double boxes[2][4];
+  for (int k = 0; k < 2; ++k)
+    surfaces[k]->GetParameterBox(boxes[k]);
+  const double reach = plane.d0.norm() * std::abs(scale_);  // about one chart step
+  double last = INFINITY;
+  bool settled = false;
+  for (int it = 0; it < kJointIterations; ++it) {
+    QxgVector3d s[2][3];
+    for (int k = 0; k < 2; ++k)
+      if (surfaces[k]->EvaluateDerivatives(w[2 * k], w[2 * k + 1], 1, s[k]) != kOk) return false;
+    if (settled) {
+      Settled found;
+      if (!Settle(plane, w, s, found)) return false;
+      out.point = found.point;
+      out.tangent = found.tangent;
+      std::copy(found.fu, found.fu + 2, out.fu);
+      std::copy(found.fv, found.fv + 2, out.fv);
+      std::copy(found.du, found.du + 2, out.du);
+      std::copy(found.dv, found.dv + 2, out.dv);
+      out.apart = false;
+      return true;
+    }
+    const Vec3 a = V(s[0][0]), b = V(s[1][0]);
+    if ((a - plane.x0).norm() > 2 * reach) return false;
+    Eigen::Matrix4d m;
+    m.block<3, 1>(0, 0) = V(s[0][1]);
+    m.block<3, 1>(0, 1) = V(s[0][2]);
+    m.block<3, 1>(0, 2) = -V(s[1][1]);
+    m.block<3, 1>(0, 3) = -V(s[1][2]);
+    m.row(3) << plane.T.dot(V(s[0][1])), plane.T.dot(V(s[0][2])), 0, 0;
+    Eigen::Vector4d rhs;
+    rhs.head<3>() = b - a;
+    rhs(3) = plane.T.dot(plane.x0 - a);
+    const Eigen::Vector4d step = m.fullPivLu().solve(rhs);
+    if (!step.allFinite()) return false;
+    const double moved = std::max((V(s[0][1]) * step(0) + V(s[0][2]) * step(1)).norm(),
+                                  (V(s[1][1]) * step(2) + V(s[1][2]) * step(3)).norm());
+    if (!(moved <= reach) || (it >= 2 && !(moved <= 0.5 * last))) return false;
+    last = moved;
+    for (int i = 0; i < 4; ++i)
+      w[i] += step(i);
+    for (int k = 0; k < 2; ++k)
+      if (!Within(*surfaces[k], boxes[k], w[2 * k], w[2 * k + 1])) return false;
+    settled = moved < kSettled * (1 + a.norm());
+  }
+  return false;
+}
+
+bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const QxgSurfaceSolution searched[2],
+                                     OnBothPoint& out) const {
+  // Newton on the two tangent planes and the plane normal to the chart through its point, each
+  // foot projected afresh: slower, but it holds where the surfaces touch, at poles and where the
+  // curve runs on beyond a surface's box.
+  QxgVector3d c[3];
+  Chart(t, c);
+  NormalPlane plane;
+  if (!PlaneOf(c, plane)) return false;
   const QxgSurface* surfaces[2] = {s1_.Get(), s2_.Get()};
-  out.t = t;
+  const Vec3& T = plane.T;
   if (start) {
     std::copy(start->fu, start->fu + 2, out.fu);
     std::copy(start->fv, start->fv + 2, out.fv);
   }
-  Vec3 x = x0, n[2];
-  bool normals = false;
+  Vec3 x = plane.x0, n[2];
   double gap = INFINITY;  // the larger distance of the last iterate from the two surfaces
   for (int it = 0; it < kRefineIterations; ++it) {
     QxgSurfaceSolution f[2];
@@ -262,9 +430,7 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
         if (reach_[k]->ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0)
           return false;
       } else {
-        std::vector<QxgSurfaceSolution> feet;
-        if (surfaces[k]->ProjectPoint(X(x), kContactTolerance, feet) != 0) return false;
-        f[k] = feet.front();
+        f[k] = searched[k];
       }
       if (surfaces[k]->GetNormal(f[k].u, f[k].v, 0, g) != 0) return false;
       n[k] = V(g);
@@ -272,12 +438,11 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
       out.fv[k] = f[k].v;
       gap = std::max(gap, f[k].distance);
     }
-    normals = true;
     Eigen::Matrix3d m;
     m.row(0) = n[0];
     m.row(1) = n[1];
     m.row(2) = T;
-    const Eigen::Vector3d rhs(n[0].dot(V(f[0].point)), n[1].dot(V(f[1].point)), T.dot(x0));
+    const Eigen::Vector3d rhs(n[0].dot(V(f[0].point)), n[1].dot(V(f[1].point)), T.dot(plane.x0));
     // Where the surfaces touch ('T' ends) the planes coincide: stay on the first surface.
     const Vec3 next = std::abs(m.determinant()) > 1e-12 ? Vec3(m.partialPivLu().solve(rhs)) : V(f[0].point);
     const double moved = (next - x).norm();
@@ -290,15 +455,7 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
   out.apart = !(gap <= kFollowedGap * (1 + x.norm()));
   if (start && out.apart && !start->apart) return false;
   out.point = X(x);
-  // The tangent runs along n1 x n2; its length keeps the point in the moving plane:
-  // T . (x' - x0') + T' . (x - x0) = 0.
-  Vec3 tau = normals ? n[0].cross(n[1]) : T;
-  if (!(tau.norm() > 1e-12)) tau = T;  // touching surfaces: follow the chart
-  const Vec3 dT = (dd0 - T * T.dot(dd0)) / d0.norm();
-  const double denom = T.dot(tau);
-  if (!(std::abs(denom) > 0)) return false;
-  out.tangent = X(tau * ((T.dot(d0) - dT.dot(x - x0)) / denom));
-  return true;
+  return Tangent(plane, x, n, out.tangent);
 }
 
 void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {

@@ -156,6 +156,7 @@ class QxgIntersectionCurve : public QxgCurve {
     double t = 0;
     QxgVector3d point, tangent;
     double fu[2] = {0, 0}, fv[2] = {0, 0};  // its feet on the two surfaces
+    double du[2] = {0, 0}, dv[2] = {0, 0};  // their rates in t along the curve (0 where unknown)
     // Set where the curve runs where the surfaces do not meet (beyond a parameter box's edge):
     // the nearest feet lie apart, and points near it are followed without a new search.
     bool apart = false;
@@ -168,6 +169,12 @@ class QxgIntersectionCurve : public QxgCurve {
   // one given instead of searched for, and the result must lie on both surfaces unless `start`
   // itself lay apart from them.
   bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
+  // Refine's two routes: Newton on both surfaces' parameters at once from the feet `seed`
+  // (u1, v1, u2, v2), and, where that fails, Newton on the tangent planes of feet projected
+  // afresh at each step (`searched`: the feet found for the chart point when there is no start).
+  bool Joint(double t, const double seed[4], OnBothPoint& out) const;
+  bool Projected(double t, const OnBothPoint* start, const QxgSurfaceSolution searched[2],
+                 OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
   void Tangents();
