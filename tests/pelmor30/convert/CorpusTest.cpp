@@ -1,5 +1,6 @@
 // Every body of every real transmit file converts into a sound B-rep, and where a STEP twin
-// gives the area and volume of the file's solids, the converted bodies match them to 0.1 %.
+// gives the area and volume of the file's solids, the converted bodies match them to 0.1 %
+// (through the driver, which places every instance, for assemblies).
 // Prints one line per file with the figures.
 #include <gtest/gtest.h>
 
@@ -67,6 +68,14 @@ std::vector<const xt_node*> TopBodies() {
   return out;
 }
 
+// Whether the store places bodies through instances: its twin then counts each body once per
+// placement, which only the driver's read below repeats.
+bool PlacesInstances() {
+  for (int r = 0; r < xt_get_record_count(); ++r)
+    if (XtAs<XtInstance>(xt_get_record(r)) != nullptr) return true;
+  return false;
+}
+
 TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
   REQUIRE_CORPUS(corpus);
   auto files = testsupport::FilesBelow(corpus / "solids", {".x_t", ".x_b", ".xmt_txt", ".xmt_bin"});
@@ -106,16 +115,18 @@ TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
       }
     }
     const auto twin = TwinOf(file);
+    const bool placed = PlacesInstances();
     std::printf("%-62s bodies %3d sound %3d faces %5d lost %3d area %14.6g volume %14.6g gap %.2g",
                 file.lexically_relative(corpus).string().c_str(), bodies, sound, faces, lost, area, volume,
                 gap);
     if (twin)
-      std::printf("  twin %.6g %.6g (%+.4f%% %+.4f%%)", twin->area, twin->volume,
-                  100 * (area / twin->area - 1), 100 * (volume / twin->volume - 1));
+      std::printf("  twin %.6g %.6g (%+.4f%% %+.4f%%)%s", twin->area, twin->volume,
+                  100 * (area / twin->area - 1), 100 * (volume / twin->volume - 1),
+                  placed ? " of the placed bodies" : "");
     std::printf("%s%s\n", firstFault.empty() ? "" : "  FIRST FAULT: ", firstFault.c_str());
     EXPECT_EQ(sound, bodies) << firstFault;
     EXPECT_EQ(lost, 0);
-    if (twin) {
+    if (twin && !placed) {
       EXPECT_NEAR(area / twin->area, 1.0, kTwinTolerance);
       EXPECT_NEAR(volume / twin->volume, 1.0, kTwinTolerance);
     }
