@@ -218,5 +218,10 @@ std::vector<SurfaceCase> AllSurfaces() {
          QxgSurface* s = nullptr;
          return Check(QxgSurface::CreateOffset(-0.1, bspline(false), s), s);
        }},
+      {"offset rational B-spline",
+       [bspline] {
+         QxgSurface* s = nullptr;
+         return Check(QxgSurface::CreateOffset(0.3, bspline(true), s), s);
+       }},
   };
 }

@@ -8,11 +8,12 @@ namespace kgeom {
 namespace {
 constexpr int kMaxDegree = 15;
 
+// Binomial coefficients C(n, k) for n up to the highest derivative order.
+constexpr double kBinomial[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1] = {
+    {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+
 double Binomial(int n, int k) {
-  double r = 1.0;
-  for (int i = 1; i <= k; ++i)
-    r = r * (n - k + i) / i;
-  return r;
+  return kBinomial[n][k];
 }
 }  // namespace
 
@@ -35,15 +36,24 @@ int KnotVector::FindSpan(double t) const {
   return static_cast<int>(it - U.begin()) - 1;
 }
 
-void KnotVector::Basis(int span, double t, int order, double out[kMaxDerivative + 1][16]) const {
-  // The triangular scheme of the derivative recurrence; degree is below 16.
-  const int p = degree;
-  double ndu[16][16], left[16], right[16], a[2][16];
+namespace {
+// Unrolled in full where the degree is a constant.
+#define KV_UNROLL _Pragma("GCC unroll 16")
+
+// The triangular scheme of the derivative recurrence (Piegl and Tiller). P > 0 fixes the degree
+// at compile time, so that the common low degrees run unrolled; P = 0 takes p as given (< 16).
+template <int P>
+void BasisOfDegree(const double* knots, int p, int span, double t, int order, double out[][16]) {
+  if constexpr (P > 0) p = P;
+  constexpr int kSize = P > 0 ? P + 1 : kMaxDegree + 1;
+  double ndu[kSize][kSize], left[kSize], right[kSize], a[2][kSize];
   ndu[0][0] = 1.0;
+  KV_UNROLL
   for (int j = 1; j <= p; ++j) {
-    left[j] = t - knots[static_cast<size_t>(span + 1 - j)];
-    right[j] = knots[static_cast<size_t>(span + j)] - t;
+    left[j] = t - knots[span + 1 - j];
+    right[j] = knots[span + j] - t;
     double saved = 0.0;
+    KV_UNROLL
     for (int r = 0; r < j; ++r) {
       ndu[j][r] = right[r + 1] + left[j - r];
       const double temp = ndu[j][r] != 0.0 ? ndu[r][j - 1] / ndu[j][r] : 0.0;
@@ -52,29 +62,42 @@ void KnotVector::Basis(int span, double t, int order, double out[kMaxDerivative 
     }
     ndu[j][j] = saved;
   }
+  KV_UNROLL
   for (int j = 0; j <= p; ++j)
     out[0][j] = ndu[j][p];
+  if (order < 1) return;
   for (int k = 1; k <= order; ++k)
     for (int j = 0; j <= p; ++j)
       out[k][j] = 0.0;
+  // The derivatives divide by the knot differences of rows p - k + 1 of ndu's lower triangle:
+  // their reciprocals, once each (0 for an empty span, as the quotient is then taken as 0).
+  const int top = std::min(order, p);
+  double inv[kSize][kSize];
+  for (int k = 1; k <= top; ++k)
+    for (int r = 0; r <= p - k; ++r)
+      inv[p - k + 1][r] = ndu[p - k + 1][r] != 0.0 ? 1.0 / ndu[p - k + 1][r] : 0.0;
+  KV_UNROLL
   for (int r = 0; r <= p; ++r) {
     int s1 = 0, s2 = 1;
     a[0][0] = 1.0;
-    for (int k = 1; k <= std::min(order, p); ++k) {
+    KV_UNROLL
+    for (int k = 1; k <= top; ++k) {
       double d = 0.0;
       const int rk = r - k, pk = p - k;
+      const double* scale = inv[pk + 1];
       if (r >= k) {
-        a[s2][0] = ndu[pk + 1][rk] != 0.0 ? a[s1][0] / ndu[pk + 1][rk] : 0.0;
+        a[s2][0] = a[s1][0] * scale[rk];
         d = a[s2][0] * ndu[rk][pk];
       }
       const int j1 = rk >= -1 ? 1 : -rk;
       const int j2 = (r - 1 <= pk) ? k - 1 : p - r;
+      KV_UNROLL
       for (int j = j1; j <= j2; ++j) {
-        a[s2][j] = ndu[pk + 1][rk + j] != 0.0 ? (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j] : 0.0;
+        a[s2][j] = (a[s1][j] - a[s1][j - 1]) * scale[rk + j];
         d += a[s2][j] * ndu[rk + j][pk];
       }
       if (r <= pk) {
-        a[s2][k] = ndu[pk + 1][r] != 0.0 ? -a[s1][k - 1] / ndu[pk + 1][r] : 0.0;
+        a[s2][k] = -a[s1][k - 1] * scale[r];
         d += a[s2][k] * ndu[r][pk];
       }
       out[k][r] = d;
@@ -86,6 +109,23 @@ void KnotVector::Basis(int span, double t, int order, double out[kMaxDerivative 
     for (int j = 0; j <= p; ++j)
       out[k][j] *= factor;
     factor *= (p - k);
+  }
+}
+}  // namespace
+
+void KnotVector::Basis(int span, double t, int order, double out[][16]) const {
+  const double* U = knots.data();
+  switch (degree) {
+    case 1:
+      return BasisOfDegree<1>(U, degree, span, t, order, out);
+    case 2:
+      return BasisOfDegree<2>(U, degree, span, t, order, out);
+    case 3:
+      return BasisOfDegree<3>(U, degree, span, t, order, out);
+    case 5:
+      return BasisOfDegree<5>(U, degree, span, t, order, out);
+    default:
+      return BasisOfDegree<0>(U, degree, span, t, order, out);
   }
 }
 
@@ -142,41 +182,57 @@ void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d) {
   Dehomogenise(h, order, d);
 }
 
+namespace {
+// Index of the partial d^(k+l) / du^k dv^l in EvaluateSurface's output.
+constexpr int PartialIndex(int k, int l) {
+  return SurfacePartialCount(k + l - 1) + l;
+}
+
+// Homogeneous partials H[k][l] = d^(k+l) / du^k dv^l, k + l <= order, at the spans su and sv.
+void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v, int order,
+                         Vec4 H[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1]) {
+  const int p = data.u.degree, q = data.v.degree;
+  double Nu[kMaxSurfaceOrder + 1][16], Nv[kMaxSurfaceOrder + 1][16];
+  data.u.Basis(su, u, order, Nu);
+  data.v.Basis(sv, v, order, Nv);
+  // The sums along v of each pole column, per v derivative, serve every u derivative.
+  Vec4 columns[kMaxSurfaceOrder + 1][16];
+  const size_t rows = static_cast<size_t>(data.rows);
+  const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
+  for (int i = 0; i <= p; ++i) {
+    const Vec4* column = first + static_cast<size_t>(i) * rows;
+    for (int l = 0; l <= order; ++l) {
+      Vec4 col = Vec4::Zero();
+      for (int j = 0; j <= q; ++j)
+        col += Nv[l][j] * column[j];
+      columns[l][i] = col;
+    }
+  }
+  for (int k = 0; k <= order; ++k)
+    for (int l = 0; l + k <= order; ++l) {
+      Vec4 acc = Vec4::Zero();
+      for (int i = 0; i <= p; ++i)
+        acc += Nu[k][i] * columns[l][i];
+      H[k][l] = acc;
+    }
+}
+}  // namespace
+
 void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s) {
   if (data.periodicU) u = WrapPeriodic(u, data.u.Start(), data.u.End() - data.u.Start());
   if (data.periodicV) v = WrapPeriodic(v, data.v.Start(), data.v.End() - data.v.Start());
   const int su = data.u.FindSpan(u), sv = data.v.FindSpan(v);
-  double Nu[kMaxDerivative + 1][16], Nv[kMaxDerivative + 1][16];
-  data.u.Basis(su, u, order, Nu);
-  data.v.Basis(sv, v, order, Nv);
-  // Homogeneous partials H[k][l] = d^(k+l) / du^k dv^l, k + l <= order.
-  Vec4 H[kMaxDerivative + 1][kMaxDerivative + 1];
-  for (auto& row : H)
-    for (auto& e : row)
-      e.setZero();
-  // The sums along v of each pole column, per v derivative, serve every u derivative.
-  Vec4 columns[kMaxDerivative + 1][16];
-  for (int l = 0; l <= order; ++l)
-    for (int i = 0; i <= data.u.degree; ++i) {
-      const size_t c = static_cast<size_t>(su - data.u.degree + i);
-      Vec4 col = Vec4::Zero();
-      for (int j = 0; j <= data.v.degree; ++j)
-        col += Nv[l][j] *
-               data.poles[c * static_cast<size_t>(data.rows) + static_cast<size_t>(sv - data.v.degree + j)];
-      columns[l][i] = col;
-    }
-  for (int k = 0; k <= order; ++k)
-    for (int l = 0; l + k <= order; ++l) {
-      Vec4 acc = Vec4::Zero();
-      for (int i = 0; i <= data.u.degree; ++i)
-        acc += Nu[k][i] * columns[l][i];
-      H[k][l] = acc;
-    }
+  Vec4 H[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
+  HomogeneousPartials(data, su, sv, u, v, order, H);
+  if (!data.rational) {
+    // Every weight is 1: the homogeneous partials are the partials.
+    for (int k = 0; k <= order; ++k)
+      for (int l = 0; l + k <= order; ++l)
+        s[PartialIndex(k, l)] = H[k][l].head<3>();
+    return;
+  }
   // Rational partials (Piegl and Tiller's quotient rule for surfaces).
-  Vec3 S[kMaxDerivative + 1][kMaxDerivative + 1];
-  for (auto& row : S)
-    for (auto& e : row)
-      e.setZero();
+  Vec3 S[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
   for (int k = 0; k <= order; ++k)
     for (int l = 0; l + k <= order; ++l) {
       Vec3 v3 = H[k][l].head<3>();
@@ -190,17 +246,8 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
         v3 -= Binomial(k, i) * v2;
       }
       S[k][l] = v3 / H[0][0].w();
+      s[PartialIndex(k, l)] = S[k][l];
     }
-  s[0] = S[0][0];
-  if (order >= 1) {
-    s[1] = S[1][0];
-    s[2] = S[0][1];
-  }
-  if (order >= 2) {
-    s[3] = S[2][0];
-    s[4] = S[1][1];
-    s[5] = S[0][2];
-  }
 }
 
 }  // namespace kgeom

@@ -14,6 +14,12 @@ using Vec4 = Eigen::Vector4d;
 
 // Derivatives up to this order are what evaluation, projection and measurement need.
 inline constexpr int kMaxDerivative = 2;
+// Surfaces also give third partials: an offset surface's exact second partials need them.
+inline constexpr int kMaxSurfaceOrder = 3;
+// Partials of a surface up to an order: 1, 3, 6 or 10.
+constexpr int SurfacePartialCount(int order) {
+  return (order + 1) * (order + 2) / 2;
+}
 
 // A knot vector with its degree; the valid range is [knots[degree], knots[n]] with n poles.
 struct KnotVector {
@@ -25,8 +31,9 @@ struct KnotVector {
   double End() const { return knots[static_cast<size_t>(PoleCount())]; }
   // The span index i with knots[i] <= t < knots[i+1], clamped to the valid range.
   int FindSpan(double t) const;
-  // Basis functions N[k][j] (k-th derivative of N_{span-degree+j}) for k = 0..order.
-  void Basis(int span, double t, int order, double out[kMaxDerivative + 1][16]) const;
+  // Basis functions N[k][j] (k-th derivative of N_{span-degree+j}) for k = 0..order, with
+  // order <= kMaxSurfaceOrder; only rows 0..order of `out` are written.
+  void Basis(int span, double t, int order, double out[][16]) const;
   // Degree at least 1 and below 16, no falling knots, enough knots, all finite.
   bool IsValid() const;
 };
@@ -53,7 +60,9 @@ struct BSplineSurfaceData {
 
 // Point and derivatives d[0..order] of a curve at t.
 void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d);
-// Point and partial derivatives of a surface: s[0]=S, s[1]=Su, s[2]=Sv, s[3]=Suu, s[4]=Suv, s[5]=Svv.
+// Point and partial derivatives of a surface up to order <= kMaxSurfaceOrder, by total order and
+// then by rising v order: s[0]=S, s[1]=Su, s[2]=Sv, s[3]=Suu, s[4]=Suv, s[5]=Svv, s[6]=Suuu,
+// s[7]=Suuv, s[8]=Suvv, s[9]=Svvv. The lower entries do not depend on the order asked.
 void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s);
 
 // Wraps t into [start, start + period).

@@ -190,19 +190,88 @@ QxgSurface* QxgOffsetSurface::Copy() const {
 }
 
 namespace {
+// The unit normal of the base and its first partials, with what the second partials reuse.
+struct OffsetNormal {
+  Vec3 N, Nu, Nv;  // unit normal and its partials
+  Vec3 nu, nv;     // partials of the unnormalised normal Su x Sv
+  double len = 0;  // |Su x Sv|
+};
+
+// From the base's partials b = S, Su, Sv, Suu, Suv, Svv, ...: the normal alone for order 0,
+// with its partials for order 1 or more.
+bool MakeOffsetNormal(const Vec3* b, int order, OffsetNormal& o) {
+  const Vec3 &su = b[1], &sv = b[2];
+  const Vec3 n = su.cross(sv);
+  o.len = n.norm();
+  if (!(o.len > 0)) return false;
+  o.N = n / o.len;
+  if (order < 1) return true;
+  o.nu = b[3].cross(sv) + su.cross(b[4]);
+  o.nv = b[4].cross(sv) + su.cross(b[5]);
+  o.Nu = (o.nu - o.N * o.N.dot(o.nu)) / o.len;
+  o.Nv = (o.nv - o.N * o.N.dot(o.nv)) / o.len;
+  return true;
+}
+
 // Point and first partials of S + d N from the base's second-order partials.
 bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[3]) {
-  QxgVector3d b[6];
-  if (base.EvaluateDerivatives(u, v, 2, b) != kOk) return false;
-  const Vec3 su = V(b[1]), sv = V(b[2]);
-  const Vec3 n = su.cross(sv);
-  const double len = n.norm();
-  if (!(len > 0)) return false;
-  const Vec3 N = n / len;
-  const Vec3 nu = V(b[3]).cross(sv) + su.cross(V(b[4])), nv = V(b[4]).cross(sv) + su.cross(V(b[5]));
-  out[0] = V(b[0]) + d * N;
-  out[1] = su + d * (nu - N * N.dot(nu)) / len;
-  out[2] = sv + d * (nv - N * N.dot(nv)) / len;
+  QxgVector3d q[6];
+  if (base.EvaluateDerivatives(u, v, 2, q) != kOk) return false;
+  Vec3 b[6];
+  for (int k = 0; k < 6; ++k)
+    b[k] = V(q[k]);
+  OffsetNormal o;
+  if (!MakeOffsetNormal(b, 1, o)) return false;
+  out[0] = b[0] + d * o.N;
+  out[1] = b[1] + d * o.Nu;
+  out[2] = b[2] + d * o.Nv;
+  return true;
+}
+
+// The exact partials of S + d N up to `order` from the base's partials up to order + 1 (ten for
+// order 2, as EvaluateSurface gives them). With N = n / |n| and n = Su x Sv, differentiating
+// Nu = (nu - N (N.nu)) / |n| once more gives the second partials of N.
+bool OffsetExact(const Vec3* b, double d, int order, Vec3* out) {
+  OffsetNormal o;
+  if (!MakeOffsetNormal(b, order, o)) return false;
+  out[0] = b[0] + d * o.N;
+  if (order < 1) return true;
+  out[1] = b[1] + d * o.Nu;
+  out[2] = b[2] + d * o.Nv;
+  if (order < 2) return true;
+  const Vec3 &su = b[1], &sv = b[2];
+  const Vec3 nuu = b[6].cross(sv) + 2 * b[3].cross(b[4]) + su.cross(b[7]);
+  const Vec3 nuv = b[7].cross(sv) + b[3].cross(b[5]) + su.cross(b[8]);
+  const Vec3 nvv = b[8].cross(sv) + 2 * b[4].cross(b[5]) + su.cross(b[9]);
+  const Vec3& N = o.N;
+  const double lu = N.dot(o.nu), lv = N.dot(o.nv);  // partials of |n|
+  const Vec3 Nuu = (nuu - 2 * lu * o.Nu - N * (o.Nu.dot(o.nu) + N.dot(nuu))) / o.len;
+  const Vec3 Nuv = (nuv - lu * o.Nv - lv * o.Nu - N * (o.Nv.dot(o.nu) + N.dot(nuv))) / o.len;
+  const Vec3 Nvv = (nvv - 2 * lv * o.Nv - N * (o.Nv.dot(o.nv) + N.dot(nvv))) / o.len;
+  out[3] = b[3] + d * Nuu;
+  out[4] = b[4] + d * Nuv;
+  out[5] = b[5] + d * Nvv;
+  return true;
+}
+
+// A B-spline base gives its partials up to third order, so its offset needs no differences.
+const BSplineSurfaceData* ExactBase(const QxgSurface& base) {
+  const auto* b = QxDynamicCast<const QxgBSplineSurface>(&base);
+  return b != nullptr ? &b->Data() : nullptr;
+}
+
+// One pass over the base, one order above the one asked. The lower partials do not depend on
+// the order, so a remembered evaluation equals a fresh one.
+bool OffsetOfBSpline(const BSplineSurfaceData& data, double d, double u, double v, int order,
+                     QxgVector3d* out) {
+  const int baseOrder = std::min(order + 1, kMaxSurfaceOrder);
+  Vec3 b[SurfacePartialCount(kMaxSurfaceOrder)], e[SurfacePartialCount(kMaxDerivative)];
+  EvaluateSurface(data, u, v, baseOrder, b);
+  for (int k = 0; k < SurfacePartialCount(baseOrder); ++k)
+    if (!b[k].allFinite()) return false;
+  if (!OffsetExact(b, d, order, e)) return false;
+  for (int k = 0; k < SurfacePartialCount(order); ++k)
+    out[k] = X(e[k]);
   return true;
 }
 }  // namespace
@@ -210,6 +279,15 @@ bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[
 void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
   if (u == lastU_ && v == lastV_ && order <= lastOrder_) {
+    std::copy(last_, last_ + n, s);
+    return;
+  }
+  if (const BSplineSurfaceData* data = ExactBase(*base_)) {
+    lastOrder_ = -1;
+    if (!OffsetOfBSpline(*data, distance_, u, v, order, last_)) return Fail(s, order);
+    lastU_ = u;
+    lastV_ = v;
+    lastOrder_ = order;
     std::copy(last_, last_ + n, s);
     return;
   }
@@ -236,6 +314,7 @@ void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) c
 }
 
 bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
+  // For bases without third partials.
   const double hu = kOffsetStep * std::max(1.0, std::abs(u)), hv = kOffsetStep * std::max(1.0, std::abs(v));
   Vec3 a[3], b[3], c[3], e[3];
   if (!OffsetFirst(*base_, distance_, u + hu, v, a) || !OffsetFirst(*base_, distance_, u - hu, v, b) ||
