@@ -490,6 +490,10 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   Reach();
   for (auto& p : chart_)
     p = map.Apply(p);
+  // The chart spline's tangents are directions: they turn and stretch with the map, or the
+  // normal planes that place each parameter's point would be tilted and spaced differently.
+  for (auto& m : tangents_)
+    m = map.ApplyVector(m);
 }
 
 int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
