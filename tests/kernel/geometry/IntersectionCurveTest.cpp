@@ -1,5 +1,6 @@
 // Intersection curves that end where their surfaces touch: every point on both surfaces, and
-// each stretch of the curve between the chart points it was given, however unevenly spaced.
+// each stretch of the curve between the chart points it was given, however unevenly spaced,
+// with the touching point marked as a 'T' end or not.
 #include "kernel/geometry/QxgBlend.h"
 
 #include <gtest/gtest.h>
@@ -56,51 +57,66 @@ TEST(IntersectionCurve, EveryPointLiesOnBothSurfacesUpToWhereTheyTouch) {
   // first spacing), and evenly spaced.
   const std::vector<std::vector<double>> spacings = {{1, 0.75, 0.55, 0.3, 0.09, 0.006, 0},
                                                      {1, 5 / 6., 4 / 6., 3 / 6., 2 / 6., 1 / 6., 0}};
+  // The end where the surfaces touch as the file marks it ('T'), and as a plain limit.
+  QxgIntersectionCurveLimit touch, plain;
+  touch.limitKind = 1;
   for (const TouchingCase& c : TouchingCases())
     for (const auto& fractions : spacings)
-      for (bool swapped : {false, true}) {
-        SCOPED_TRACE(testing::Message() << c.name << (fractions[1] == 0.75 ? ", dense end" : ", even")
-                                        << (swapped ? ", swapped" : ""));
-        const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, c.r);
-        auto at = [&](double angle) -> QxgVector3d {
-          return {c.r * std::cos(angle), c.r * std::sin(angle), c.height(angle)};
-        };
-        std::vector<double> angles;
-        std::vector<QxgVector3d> chart;
-        for (double f : fractions) {
-          angles.push_back(c.to + f * (c.from - c.to));
-          chart.push_back(at(angles.back()));
+      for (bool swapped : {false, true})
+        for (const QxgIntersectionCurveLimit* end : {&touch, &plain}) {
+          SCOPED_TRACE(testing::Message()
+                       << c.name << (fractions[1] == 0.75 ? ", dense end" : ", even")
+                       << (swapped ? ", swapped" : "") << (end == &touch ? ", 'T' end" : ""));
+          const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, c.r);
+          auto at = [&](double angle) -> QxgVector3d {
+            return {c.r * std::cos(angle), c.r * std::sin(angle), c.height(angle)};
+          };
+          std::vector<double> angles;
+          std::vector<QxgVector3d> chart;
+          for (double f : fractions) {
+            angles.push_back(c.to + f * (c.from - c.to));
+            chart.push_back(at(angles.back()));
+          }
+          ASSERT_LT(DistanceTo(*c.other, chart.back()), 1e-15);
+          QxgCurve* made = nullptr;
+          ASSERT_EQ(QxgCurve::CreateIntersection(swapped ? c.other.Get() : upright.Get(),
+                                                 swapped ? upright.Get() : c.other.Get(), 0, 0, chart, 0.0,
+                                                 1.0, &plain, end, nullptr, nullptr, 1.0, 1e-6, made),
+                    0);
+          const QxSmartPtr<QxgCurve> curve(made);
+          const int samples = 3000;
+          // Chart point i sits at i; a 'T' end's point a fraction of a step beyond the last but one,
+          // as its chord is shorter than the step before.
+          const double last = curve->GetInterval().end;
+          const double steps = static_cast<double>(chart.size() - 1);
+          if (end == &touch)
+            EXPECT_NEAR(
+                last,
+                steps - 1 + std::min(1.0, (chart[6] - chart[5]).Length() / (chart[5] - chart[4]).Length()),
+                1e-12);
+          else
+            EXPECT_EQ(last, steps);
+          double previous = c.from;
+          for (int k = 0; k <= samples; ++k) {
+            const double t = last * k / samples;
+            QxgVector3d p;
+            ASSERT_EQ(curve->EvaluatePoint(t, 0, p), 0) << t;
+            ASSERT_LT(DistanceTo(*upright, p), kOnSurface) << t;
+            ASSERT_LT(DistanceTo(*c.other, p), kOnSurface) << t;
+            // On the stretch between the chart points on either side, moving on from the last.
+            double angle = std::atan2(p.y, p.x);
+            if (c.to < -kPi / 2 && angle > 0) angle -= 2 * kPi;  // the first case runs through -pi
+            const size_t i = std::min(static_cast<size_t>(t), chart.size() - 2);
+            const double lo = std::min(angles[i], angles[i + 1]), hi = std::max(angles[i], angles[i + 1]);
+            ASSERT_GE(angle, lo - 1e-9) << t;
+            ASSERT_LE(angle, hi + 1e-9) << t;
+            ASSERT_GE((previous - angle) * (c.from - c.to), -1e-12) << t;
+            previous = angle;
+          }
+          QxgVector3d tip;
+          ASSERT_EQ(curve->EvaluatePoint(last, 0, tip), 0);
+          EXPECT_LT((tip - chart.back()).Length(), kOnSurface);
         }
-        ASSERT_LT(DistanceTo(*c.other, chart.back()), 1e-15);
-        QxgCurve* made = nullptr;
-        ASSERT_EQ(QxgCurve::CreateIntersection(swapped ? c.other.Get() : upright.Get(),
-                                               swapped ? upright.Get() : c.other.Get(), 0, 0, chart, 0.0, 1.0,
-                                               nullptr, nullptr, nullptr, nullptr, 1.0, 1e-6, made),
-                  0);
-        const QxSmartPtr<QxgCurve> curve(made);
-        const int samples = 3000;
-        const double last = static_cast<double>(chart.size() - 1);
-        double previous = c.from;
-        for (int k = 0; k <= samples; ++k) {
-          const double t = last * k / samples;
-          QxgVector3d p;
-          ASSERT_EQ(curve->EvaluatePoint(t, 0, p), 0) << t;
-          ASSERT_LT(DistanceTo(*upright, p), kOnSurface) << t;
-          ASSERT_LT(DistanceTo(*c.other, p), kOnSurface) << t;
-          // On the stretch between the chart points on either side, moving on from the last.
-          double angle = std::atan2(p.y, p.x);
-          if (c.to < -kPi / 2 && angle > 0) angle -= 2 * kPi;  // the first case runs through -pi
-          const size_t i = std::min(static_cast<size_t>(t), chart.size() - 2);
-          const double lo = std::min(angles[i], angles[i + 1]), hi = std::max(angles[i], angles[i + 1]);
-          ASSERT_GE(angle, lo - 1e-9) << t;
-          ASSERT_LE(angle, hi + 1e-9) << t;
-          ASSERT_GE((previous - angle) * (c.from - c.to), -1e-12) << t;
-          previous = angle;
-        }
-        QxgVector3d end;
-        ASSERT_EQ(curve->EvaluatePoint(last, 0, end), 0);
-        EXPECT_LT((end - chart.back()).Length(), kOnSurface);
-      }
 }
 
 }  // namespace

@@ -23,32 +23,40 @@ constexpr double kSettled = 1e-14;
 constexpr double kFollowedGap = 1e-9;
 // How far an intersection curve follows its feet beyond an offset surface's box, in box widths.
 constexpr double kOffsetReach = 1.0;
+constexpr std::uint32_t kTerminatorLimit = 1;  // a limit where the surfaces touch ('T')
 
 // The tangent at chart point i from its neighbours alone: the parabola's through them in chord
-// length, as long as the harmonic mean of its two chords (the one chord at an open end).
-Vec3 Local(const std::vector<QxgVector3d>& chart, bool closed, size_t i) {
+// length, as long as the harmonic mean of the speeds (chord over knot spacing) on either side
+// (the one at an open end).
+Vec3 Local(const std::vector<QxgVector3d>& chart, const std::vector<double>& knots, bool closed, size_t i) {
   const size_t last = chart.size() - 1;
-  if (last == 1) return V(chart[1]) - V(chart[0]);  // two points: the straight segment
-  auto chord = [&](size_t k, double& length) -> Vec3 {
+  // The unit chord of span k, its length and the speed across it.
+  auto chord = [&](size_t k, double& length, double& speed) -> Vec3 {
     const Vec3 d = V(chart[k + 1]) - V(chart[k]);
     length = d.norm();
+    speed = length / (knots[k + 1] - knots[k]);
     return length > 0 ? Vec3(d / length) : Vec3::Zero();
   };
+  double h0, h1, v0, v1;
+  if (last == 1) {  // two points: the straight segment
+    const Vec3 d = chord(0, h0, v0);
+    return d * v0;
+  }
   const bool wraps = closed && (i == 0 || i == last);
   Vec3 direction;
-  double size, h0, h1;
+  double size;
   if (!wraps && (i == 0 || i == last)) {
     // The end tangent of the parabola through the last three points.
     const bool first = i == 0;
-    const Vec3 near = chord(first ? 0 : last - 1, h0), far = chord(first ? 1 : last - 2, h1);
+    const Vec3 near = chord(first ? 0 : last - 1, h0, v0), far = chord(first ? 1 : last - 2, h1, v1);
     const double w = h0 + h1 > 0 ? h0 / (h0 + h1) : 0;
     direction = first ? Vec3(near - w * (far - near)) : Vec3(near + w * (near - far));
-    size = h0;
+    size = v0;
   } else {
-    const Vec3 in = chord(i == 0 ? last - 1 : i - 1, h0), out = chord(i == last ? 0 : i, h1);
+    const Vec3 in = chord(i == 0 ? last - 1 : i - 1, h0, v0), out = chord(i == last ? 0 : i, h1, v1);
     const double sum = h0 + h1;
     direction = sum > 0 ? Vec3((h1 * in + h0 * out) / sum) : Vec3::Zero();
-    size = sum > 0 ? 2 * h0 * h1 / sum : 0;
+    size = v0 + v1 > 0 ? 2 * v0 * v1 / (v0 + v1) : 0;
   }
   const double norm = direction.norm();
   return norm > 0 ? Vec3(direction * (size / norm)) : Vec3::Zero();
@@ -65,7 +73,8 @@ bool TurnsBack(double alpha, double beta) {
   return at > 0 && at < 1 && alpha - b * b / (4 * a) < 0;
 }
 
-void Limit(const std::vector<QxgVector3d>& chart, bool closed, std::vector<Vec3>& t) {
+void Limit(const std::vector<QxgVector3d>& chart, const std::vector<double>& knots, bool closed,
+           std::vector<Vec3>& t) {
   // Where chart points are spaced very unevenly (dense where the surfaces come to touch) the
   // spline overshoots and turns back on itself, and its normal planes then cut the curve
   // anywhere. As in a monotone spline, a tangent that runs against a neighbouring chord takes
@@ -77,14 +86,15 @@ void Limit(const std::vector<QxgVector3d>& chart, bool closed, std::vector<Vec3>
   for (size_t i = 0; i < points; ++i) {
     const bool before = closed || i > 0, after = closed || i < last;
     if ((before && t[i].dot(chord(i == 0 ? last - 1 : i - 1)) <= 0) || (after && t[i].dot(chord(i)) <= 0))
-      t[i] = Local(chart, closed, i);
+      t[i] = Local(chart, knots, closed, i);
   }
   if (closed) t[last] = t[0];
   for (size_t i = 0; i < last; ++i) {
     const Vec3 d = chord(i);
     const double l2 = d.squaredNorm();
     if (!(l2 > 0)) continue;
-    const double alpha = t[i].dot(d) / l2, beta = t[i + 1].dot(d) / l2;
+    const double h = knots[i + 1] - knots[i];  // tangents per unit x, spans h long
+    const double alpha = h * t[i].dot(d) / l2, beta = h * t[i + 1].dot(d) / l2;
     if (!TurnsBack(alpha, beta)) continue;
     // Both shortened onto the quarter circle of radius 3, where no span turns back.
     const double f = 3 / std::sqrt(alpha * alpha + beta * beta);
@@ -176,7 +186,8 @@ bool Settle(const NormalPlane& plane, const double w[4], const QxgVector3d s[2][
 }  // namespace
 
 QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2,
-                                           std::vector<QxgVector3d> chart, double base, double scale)
+                                           std::vector<QxgVector3d> chart, double base, double scale,
+                                           bool endTerminator)
     : QxgCurve(3, {base, base + scale * static_cast<double>(chart.size() - 1)}, true),
       s1_(std::move(s1)),
       s2_(std::move(s2)),
@@ -185,14 +196,31 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
       scale_(scale) {
   const double span = (V(chart_.front()) - V(chart_.back())).norm();
   closed_ = chart_.size() > 2 && span <= 1e-9 * (1 + V(chart_.front()).norm());
+  Knots(endTerminator && !closed_);
+  SetInterval({base_ + scale_ * knots_.front(), base_ + scale_ * knots_.back()});
   Tangents();
   Reach();
 }
 
+void QxgIntersectionCurve::Knots(bool endTerminator) {
+  // Chart point i sits at x = i. A 'T' end's point, where the surfaces come to touch, lies
+  // beyond the chart's last point by a fraction of a chart step: its span is as long in x as
+  // its chord makes it at the neighbouring span's speed.
+  const size_t n = chart_.size();
+  knots_.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    knots_[i] = static_cast<double>(i);
+  if (!endTerminator || n < 3) return;
+  const double near = (V(chart_[n - 1]) - V(chart_[n - 2])).norm(),
+               far = (V(chart_[n - 2]) - V(chart_[n - 3])).norm();
+  if (near > 0 && far > near) knots_[n - 1] = knots_[n - 2] + near / far;
+}
+
 void QxgIntersectionCurve::Tangents() {
-  // The C2 cubic spline through the chart, in Hermite form. Its moments M (second derivatives):
-  // M[i-1] + 4 M[i] + M[i+1] = 6 (P[i+1] - 2 P[i] + P[i-1]), natural ends for an open chart,
-  // wrapping round for a closed one.
+  // The C2 cubic spline through the chart over the knots, in Hermite form. Its moments M (second
+  // derivatives), with h the knot spacings (1 but at a 'T' end): h[i-1] M[i-1] + 2 (h[i-1] +
+  // h[i]) M[i] + h[i] M[i+1] = 6 ((P[i+1] - P[i]) / h[i] - (P[i] - P[i-1]) / h[i-1]), natural
+  // ends for an open chart, wrapping round for a closed one.
   const size_t n = chart_.size(), last = n - 1;
   const size_t m = closed_ ? last : n;  // unknowns (a closed chart repeats its first point)
   const Eigen::Index size = static_cast<Eigen::Index>(m);
@@ -205,19 +233,26 @@ void QxgIntersectionCurve::Tangents() {
       continue;
     }
     const size_t prev = (i + m - 1) % m, next = (i + 1) % m;
-    a(r, static_cast<Eigen::Index>(prev)) += 1;
-    a(r, r) += 4;
-    a(r, static_cast<Eigen::Index>(next)) += 1;
-    rhs.row(r) = 6 * (V(chart_[next]) - 2 * V(chart_[i]) + V(chart_[prev])).transpose();
+    const double h0 = Spacing(prev), h1 = Spacing(i);
+    a(r, static_cast<Eigen::Index>(prev)) += h0;
+    a(r, r) += 2 * (h0 + h1);
+    a(r, static_cast<Eigen::Index>(next)) += h1;
+    rhs.row(r) =
+        6 * ((V(chart_[next]) - V(chart_[i])) / h1 - (V(chart_[i]) - V(chart_[prev])) / h0).transpose();
   }
   const Eigen::MatrixXd solved = a.partialPivLu().solve(rhs);
   auto moment = [&](size_t i) -> Vec3 { return solved.row(static_cast<Eigen::Index>(i % m)).transpose(); };
   std::vector<Vec3> t(n);
-  for (size_t i = 0; i < last; ++i)
-    t[i] = V(chart_[i + 1]) - V(chart_[i]) - (2 * moment(i) + moment(i + 1)) / 6;
-  t[last] = closed_ ? t[0]
-                    : Vec3(V(chart_[last]) - V(chart_[last - 1]) + (moment(last - 1) + 2 * moment(last)) / 6);
-  Limit(chart_, closed_, t);
+  for (size_t i = 0; i < last; ++i) {
+    const double h = Spacing(i);
+    t[i] = (V(chart_[i + 1]) - V(chart_[i])) / h - h * (2 * moment(i) + moment(i + 1)) / 6;
+  }
+  const double h = Spacing(last - 1);
+  t[last] =
+      closed_
+          ? t[0]
+          : Vec3((V(chart_[last]) - V(chart_[last - 1])) / h + h * (moment(last - 1) + 2 * moment(last)) / 6);
+  Limit(chart_, knots_, closed_, t);
   tangents_.resize(n);
   for (size_t i = 0; i < n; ++i)
     tangents_[i] = X(t[i]);
@@ -250,25 +285,34 @@ QxgCurve* QxgIntersectionCurve::Copy() const {
 
 QxgInterval QxgIntersectionCurve::Domain() const {
   return closed_ ? QxgInterval{-kQxgUnboundedCurve, kQxgUnboundedCurve}
-                 : QxgInterval{base_, base_ + scale_ * static_cast<double>(chart_.size() - 1)};
+                 : QxgInterval{base_ + scale_ * knots_.front(), base_ + scale_ * knots_.back()};
 }
 double QxgIntersectionCurve::NaturalPeriod() const {
-  return closed_ ? scale_ * static_cast<double>(chart_.size() - 1) : 0.0;
+  return closed_ ? scale_ * knots_.back() : 0.0;
 }
 
 void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
-  // The cubic Hermite span between the chart points on either side, unit spacing in x.
-  const double n = static_cast<double>(chart_.size() - 1);
+  // The cubic Hermite span between the knots on either side, b from 0 to 1 across it.
   double x = (t - base_) / scale_;
-  if (closed_) x = WrapPeriodic(x, 0, n);
-  x = std::clamp(x, 0.0, n);
-  const size_t i = std::min(static_cast<size_t>(x), chart_.size() - 2);
-  const double b = x - static_cast<double>(i), a = 1 - b;
-  const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = V(tangents_[i]), m1 = V(tangents_[i + 1]);
+  if (closed_) x = WrapPeriodic(x, 0, knots_.back());
+  x = std::clamp(x, knots_.front(), knots_.back());
+  const size_t i = Span(x);
+  const double h = Spacing(i), b = (x - knots_[i]) / h, a = 1 - b;
+  const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = h * V(tangents_[i]), m1 = h * V(tangents_[i + 1]);
   // Basis: a²(1 + 2b), b a², b²(1 + 2a), -b² a.
   d[0] = X(a * a * (1 + 2 * b) * p0 + b * a * a * m0 + b * b * (1 + 2 * a) * p1 - b * b * a * m1);
-  d[1] = X((6 * a * b * (p1 - p0) + a * (1 - 3 * b) * m0 + b * (1 - 3 * a) * m1) / scale_);
-  d[2] = X(((6 - 12 * b) * (p1 - p0) + (6 * b - 4) * m0 + (6 * b - 2) * m1) / (scale_ * scale_));
+  d[1] = X((6 * a * b * (p1 - p0) + a * (1 - 3 * b) * m0 + b * (1 - 3 * a) * m1) / (h * scale_));
+  d[2] = X(((6 - 12 * b) * (p1 - p0) + (6 * b - 4) * m0 + (6 * b - 2) * m1) / (h * h * scale_ * scale_));
+}
+
+size_t QxgIntersectionCurve::Span(double x) const {
+  const auto above = std::upper_bound(knots_.begin(), knots_.end(), x);
+  const size_t i = above == knots_.begin() ? 0 : static_cast<size_t>(above - knots_.begin()) - 1;
+  return std::min(i, chart_.size() - 2);
+}
+
+double QxgIntersectionCurve::Spacing(size_t i) const {
+  return knots_[i + 1] - knots_[i];
 }
 
 QxgVector3d QxgIntersectionCurve::SamplePoint(double t) const {
@@ -283,15 +327,17 @@ const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) 
   // points are followed from it.
   const size_t last = chart_.size() - 1;
   double x = (t - base_) / scale_;
-  if (closed_) x = WrapPeriodic(x, 0, static_cast<double>(last));
-  size_t i = static_cast<size_t>(std::lround(std::clamp(x, 0.0, static_cast<double>(last))));
+  if (closed_) x = WrapPeriodic(x, 0, knots_.back());
+  x = std::clamp(x, knots_.front(), knots_.back());
+  size_t i = Span(x);
+  if (x - knots_[i] > knots_[i + 1] - x) ++i;
   if (closed_ && i == last) i = 0;  // a closed chart repeats its first point
   if (anchors_.empty()) {
     anchors_.resize(chart_.size());
     anchored_.assign(chart_.size(), kUnsearched);
   }
   if (anchored_[i] == kUnsearched)
-    anchored_[i] = Refine(base_ + scale_ * static_cast<double>(i), nullptr, anchors_[i]) ? kFound : kNotFound;
+    anchored_[i] = Refine(base_ + scale_ * knots_[i], nullptr, anchors_[i]) ? kFound : kNotFound;
   return anchored_[i] == kFound ? &anchors_[i] : nullptr;
 }
 
@@ -498,7 +544,7 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
 
 int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
                                  const std::vector<QxgVector3d>& points, double base, double scale,
-                                 const QxgIntersectionCurveLimit*, const QxgIntersectionCurveLimit*,
+                                 const QxgIntersectionCurveLimit*, const QxgIntersectionCurveLimit* end,
                                  const std::vector<double>*, const std::vector<double>*, double chordalError,
                                  double angularError, QxgCurve*& out) {
   if (s1 == nullptr || s2 == nullptr || points.size() < 2 || !std::isfinite(base) || !std::isfinite(scale) ||
@@ -507,7 +553,7 @@ int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
   for (const auto& p : points)
     if (!Finite(p)) return kBadInput;
   auto* c = new QxgIntersectionCurve(QxSmartPtr<QxgSurface>(s1), QxSmartPtr<QxgSurface>(s2), points, base,
-                                     std::abs(scale));
+                                     std::abs(scale), end && end->limitKind == kTerminatorLimit);
   if (c == nullptr) return kNoMemory;
   c->chordalError = chordalError;
   c->angularError = angularError;

@@ -130,8 +130,9 @@ class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
  public:
+  // `endTerminator`: the chart's last point is a 'T' end's, where the surfaces touch.
   QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2, std::vector<QxgVector3d> chart,
-                       double base, double scale);
+                       double base, double scale, bool endTerminator = false);
   QxgCurve* Copy() const override;
   void Evaluate(double t, int order, QxgVector3d* d) const override;
   bool IsPeriodic() const override { return closed_; }
@@ -177,12 +178,17 @@ class QxgIntersectionCurve : public QxgCurve {
                  OnBothPoint& out) const;
   // The chart spline at t: point and first two derivatives in t.
   void Chart(double t, QxgVector3d d[3]) const;
+  void Knots(bool endTerminator);
   void Tangents();
+  // The span of the chart holding x, and its length in x.
+  size_t Span(double x) const;
+  double Spacing(size_t span) const;
   void Reach();
   QxSmartPtr<QxgSurface> s1_, s2_;
   // The surfaces on which feet are followed: offsets with their boxes widened (see Reach).
   QxSmartPtr<QxgSurface> reach_[2];
   std::vector<QxgVector3d> chart_;
+  std::vector<double> knots_;          // x of each chart point: its index, but at a 'T' end
   std::vector<QxgVector3d> tangents_;  // the chart spline's derivatives in x at its points
   double base_, scale_;
   bool closed_ = false;
