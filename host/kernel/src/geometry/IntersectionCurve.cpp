@@ -18,6 +18,9 @@ constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfa
 // (relative to the point's size) below which it has settled.
 constexpr int kJointIterations = 12;
 constexpr double kSettled = 1e-14;
+// The step, relative to the point's size, below which a joint Newton that has stopped
+// converging quadratically stands at the surfaces' evaluation noise.
+constexpr double kNoise = 1e-12;
 // The largest distance, relative to the point's size, of a followed intersection point from
 // either surface.
 constexpr double kFollowedGap = 1e-9;
@@ -439,13 +442,17 @@ bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& ou
     if (!step.allFinite()) return false;
     const double moved = std::max((V(s[0][1]) * step(0) + V(s[0][2]) * step(1)).norm(),
                                   (V(s[1][1]) * step(2) + V(s[1][2]) * step(3)).norm());
-    if (!(moved <= reach) || (it >= 2 && !(moved <= 0.5 * last))) return false;
+    if (!(moved <= reach)) return false;
+    // Steps that stop shrinking have reached the surfaces' own noise (blends are evaluated by
+    // nested iterations) when they are that small; otherwise the iteration is not converging.
+    const bool stalled = it >= 2 && !(moved <= 0.5 * last);
+    if (stalled && !(moved < kNoise * (1 + a.norm()))) return false;
     last = moved;
     for (int i = 0; i < 4; ++i)
       w[i] += step(i);
     for (int k = 0; k < 2; ++k)
       if (!Within(*surfaces[k], boxes[k], w[2 * k], w[2 * k + 1])) return false;
-    settled = moved < kSettled * (1 + a.norm());
+    settled = stalled || moved < kSettled * (1 + a.norm());
   }
   return false;
 }
