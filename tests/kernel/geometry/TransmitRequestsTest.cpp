@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -160,6 +161,69 @@ TEST(TransmitRequests, BlendDerivativesHoldAtTheEndsOfABoundedSpine) {
     ASSERT_EQ(blend->EvaluateDerivatives(in, 0.3, 2, inside), 0);
     for (int k = 1; k < 6; ++k)
       EXPECT_LT((end[k] - inside[k]).Length(), 1e-3 * (1 + inside[k].Length())) << k;
+  }
+}
+
+TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {
+  // The ball of radius 0.5 between the floor z = 0 and the drum of radius 2 about z sweeps a
+  // torus: at spine angle u and arc share v, with w = pi v / 2, the blend is
+  // ((1.5 + 0.5 sin w) cos u, (1.5 + 0.5 sin w) sin u, 0.5 - 0.5 cos w). Its derivatives, and
+  // those of the boundary surfaces (the lines from a contact to the spine point), must be these
+  // at the spine's ends too, and v must turn with the blend.
+  constexpr double kPi = 3.14159265358979323846;
+  QxgSurface *floor = nullptr, *drum = nullptr, *blend = nullptr;
+  QxgAxis2Placement axis, ring;
+  ASSERT_EQ(QxgSurface::CreatePlane(axis, floor), 0);
+  ASSERT_EQ(QxgSurface::CreateCylinder(axis, 2.0, drum), 0);
+  (void)ring.Set({0, 0, 0.5}, {1, 0, 0}, {0, 0, 1}, true);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateCircle(ring, 1.5, 0, 90, spine), 0);
+  ASSERT_EQ(QxgBlendXt::Create(floor, drum, spine, 0.5, 0.5, 1, nullptr, nullptr, nullptr, blend), 0);
+  QxSmartPtr<QxgSurface> held(blend);
+  QxgSurface* bounds[2] = {nullptr, nullptr};
+  for (int k : {0, 1})
+    ASSERT_EQ(static_cast<QxgBlendXt*>(blend)->GetBoundarySurface(k, bounds[k]), 0);
+  QxSmartPtr<QxgSurface> bound0(bounds[0]), bound1(bounds[1]);
+  auto near = [](const QxgVector3d* got, const std::array<QxgVector3d, 6>& want, double tolerance) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_LT((got[k] - want[k]).Length(), tolerance * (1 + want[k].Length())) << "derivative " << k;
+  };
+  for (bool reversed : {false, true}) {
+    for (double u : {0.0, 0.4, kPi / 2})
+      for (double v : {0.0, 0.35, 1.0}) {
+        const double w = kPi * (reversed ? 1 - v : v) / 2, sign = reversed ? -1 : 1, c = std::cos(u),
+                     s = std::sin(u), rho = 1.5 + 0.5 * std::sin(w), drho = kPi / 4 * std::cos(w) * sign,
+                     dz = kPi / 4 * std::sin(w) * sign, ddrho = -kPi * kPi / 8 * std::sin(w),
+                     ddz = kPi * kPi / 8 * std::cos(w);
+        const std::array<QxgVector3d, 6> torus{QxgVector3d{rho * c, rho * s, 0.5 - 0.5 * std::cos(w)},
+                                               {-rho * s, rho * c, 0},
+                                               {drho * c, drho * s, dz},
+                                               {-rho * c, -rho * s, 0},
+                                               {-drho * s, drho * c, 0},
+                                               {ddrho * c, ddrho * s, ddz}};
+        QxgVector3d got[6];
+        ASSERT_EQ(blend->EvaluateDerivatives(u, v, 2, got), 0);
+        near(got, torus, 1e-8);
+        if (reversed) continue;
+        // Boundary 0 runs on the drum, boundary 1 on the floor, from the contact towards the spine.
+        const std::array<QxgVector3d, 6> onDrum{QxgVector3d{(2 - 0.5 * v) * c, (2 - 0.5 * v) * s, 0.5},
+                                                {-(2 - 0.5 * v) * s, (2 - 0.5 * v) * c, 0},
+                                                {-0.5 * c, -0.5 * s, 0},
+                                                {-(2 - 0.5 * v) * c, -(2 - 0.5 * v) * s, 0},
+                                                {0.5 * s, -0.5 * c, 0},
+                                                {0, 0, 0}};
+        const std::array<QxgVector3d, 6> onFloor{QxgVector3d{1.5 * c, 1.5 * s, 0.5 * v},
+                                                 {-1.5 * s, 1.5 * c, 0},
+                                                 {0, 0, 0.5},
+                                                 {-1.5 * c, -1.5 * s, 0},
+                                                 {0, 0, 0},
+                                                 {0, 0, 0}};
+        ASSERT_EQ(bound0->EvaluateDerivatives(u, v, 2, got), 0);
+        near(got, onDrum, 1e-8);
+        ASSERT_EQ(bound1->EvaluateDerivatives(u, v, 2, got), 0);
+        near(got, onFloor, 1e-8);
+      }
+    ASSERT_EQ(blend->Reverse(0), 0);
   }
 }
 

@@ -1,6 +1,7 @@
 // The rolling-ball blend and its boundary surfaces and curves. Their points come from inverting
-// onto other surfaces, so derivatives are central differences of points; the one projection
-// routine refines the contacts.
+// the spine point onto the supports; the one projection routine refines the contacts. The
+// derivatives follow from the contact conditions (the contacts' rates in u) and from the arc's
+// closed form in v; differences of points stand in where those do not hold.
 #include "kernel/geometry/QxgBlend.h"
 
 #include "kernel/geometry/QxgLaw.h"
@@ -20,8 +21,16 @@ constexpr double kFollowWindow = 0.1;
 // How far a blend boundary surface reaches beyond the blend's ends, as a share of its interval.
 constexpr double kBoundaryMargin = 0.05;
 
-// Foot of p on a surface, or on a curve standing in for it.
-bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q) {
+// The step, as a share of the spine's interval, over which the contacts' second derivatives are
+// taken from the first ones (the supports give no third derivatives).
+constexpr double kRateStep = 1e-4;
+// How far from orthogonal a foot's distance may be, as a cosine, for the contact conditions to
+// hold there (a foot held at the edge of its support's range breaks them).
+constexpr double kOrthogonal = 1e-8;
+
+// Foot of p on a surface, or on a curve standing in for it; `t` gets the curve's parameter.
+bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q,
+          double* t = nullptr) {
   if (s != nullptr) {
     std::vector<QxgSurfaceSolution> feet;
     if (s->ProjectPoint(p, kContactTolerance, feet) != 0) return false;
@@ -32,9 +41,147 @@ bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVe
     std::vector<QxgCurveSolution> feet;
     if (ring->ProjectPoint(nullptr, p, kContactTolerance, feet) != 0) return false;
     q = feet.front().point;
+    if (t != nullptr) *t = feet.front().parameter;
     return true;
   }
   return false;
+}
+
+// Whether a foot's parameter x, on the range [lo, hi] (unbounded when periodic), is held at an
+// end by a distance gradient g leading outside, as the projection holds it (s' = 0 then); false
+// with `free` set where the foot is orthogonal in it (|g| within kOrthogonal of `scale`).
+bool HeldAt(double x, double lo, double hi, bool periodic, double g, double scale, bool& free) {
+  free = std::abs(g) <= kOrthogonal * scale;
+  return !free && !periodic && ((x <= lo && g > 0) || (x >= hi && g < 0));
+}
+
+// Which of a foot's two parameters are held at the ends of its support's range.
+struct Hold {
+  bool s = false, t = false;
+};
+
+// The rate of a contact in u: the foot (s, t) of the moving centre c keeps S - c normal to Su
+// and Sv, so J (s', t') = (Su . c', Sv . c') with J the Hessian of half the squared distance; a
+// parameter held at the end of the range stays there. `atFoot` finds `hold` at (s, t), which
+// must be a foot; else `hold` is the one found there.
+bool SurfaceRate(const QxgSurface& support, double s, double t, const Vec3& c, const Vec3& dc, bool atFoot,
+                 Hold& hold, Vec3& dq, double& ds, double& dt) {
+  QxgVector3d e[6];
+  if (support.EvaluateDerivatives(s, t, 2, e) != kOk) return false;
+  const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+  if (atFoot) {
+    double box[4];
+    support.GetParameterBox(box);
+    const auto periodic = [&](int direction, double span) {
+      return support.IsPeriodic(direction) && span >= support.GetPeriod(direction) - 1e-9;
+    };
+    const double rn = r.norm();
+    bool freeS = false, freeT = false;
+    hold.s = HeldAt(s, box[0], box[2], periodic(1, box[2] - box[0]), su.dot(r), su.norm() * rn, freeS);
+    hold.t = HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
+    if (!(hold.s || freeS) || !(hold.t || freeT)) return false;
+  }
+  const double a = su.squaredNorm() + V(e[3]).dot(r), b = su.dot(sv) + V(e[4]).dot(r),
+               d = sv.squaredNorm() + V(e[5]).dot(r);
+  const double gu = su.dot(dc), gv = sv.dot(dc);
+  if (hold.s || hold.t) {
+    ds = hold.s ? 0.0 : gu / a;
+    dt = hold.t ? 0.0 : gv / d;
+  } else {
+    const double det = a * d - b * b;
+    if (!(std::abs(det) > 1e-12 * std::max(a * a + b * b, d * d + b * b))) return false;
+    ds = (d * gu - b * gv) / det;
+    dt = (a * gv - b * gu) / det;
+  }
+  dq = su * ds + sv * dt;
+  return std::isfinite(ds) && std::isfinite(dt) && Finite(X(dq));
+}
+
+// The same for a foot at t on a ring curve: (C - c) . C' = 0, or t held at an end.
+bool CurveRate(const QxgCurve& ring, double t, const Vec3& c, const Vec3& dc, bool atFoot, bool& held,
+               Vec3& dq, double& dt) {
+  QxgVector3d e[3];
+  if (ring.EvaluateDerivatives(t, 2, e) != kOk) return false;
+  const Vec3 r = V(e[0]) - c, g = V(e[1]);
+  if (atFoot) {
+    const QxgInterval range = ring.GetInterval();
+    bool free = false;
+    held = HeldAt(t, range.start, range.end, ring.IsPeriodic(), g.dot(r), g.norm() * r.norm(), free);
+    if (!held && !free) return false;
+  }
+  dt = held ? 0.0 : g.dot(dc) / (g.squaredNorm() + V(e[2]).dot(r));
+  dq = g * dt;
+  return std::isfinite(dt) && Finite(X(dq));
+}
+
+// A value with its first and second partial derivatives in (u, v), for the arc's closed form.
+struct Jet {
+  double f = 0, u = 0, v = 0, uu = 0, uv = 0, vv = 0;
+};
+// g(a) from g and its first two derivatives at a.f.
+Jet Chain(const Jet& a, double g, double g1, double g2) {
+  return {g,
+          g1 * a.u,
+          g1 * a.v,
+          g2 * a.u * a.u + g1 * a.uu,
+          g2 * a.u * a.v + g1 * a.uv,
+          g2 * a.v * a.v + g1 * a.vv};
+}
+// g(a, b) from g and its first and second partials at (a.f, b.f).
+Jet Chain(const Jet& a, const Jet& b, double g, double ga, double gb, double gaa, double gab, double gbb) {
+  return {g,
+          ga * a.u + gb * b.u,
+          ga * a.v + gb * b.v,
+          gaa * a.u * a.u + 2 * gab * a.u * b.u + gbb * b.u * b.u + ga * a.uu + gb * b.uu,
+          gaa * a.u * a.v + gab * (a.u * b.v + a.v * b.u) + gbb * b.u * b.v + ga * a.uv + gb * b.uv,
+          gaa * a.v * a.v + 2 * gab * a.v * b.v + gbb * b.v * b.v + ga * a.vv + gb * b.vv};
+}
+Jet operator+(const Jet& a, const Jet& b) {
+  return {a.f + b.f, a.u + b.u, a.v + b.v, a.uu + b.uu, a.uv + b.uv, a.vv + b.vv};
+}
+Jet operator-(const Jet& a, const Jet& b) {
+  return {a.f - b.f, a.u - b.u, a.v - b.v, a.uu - b.uu, a.uv - b.uv, a.vv - b.vv};
+}
+Jet operator*(const Jet& a, const Jet& b) {
+  return Chain(a, b, a.f * b.f, b.f, a.f, 0, 1, 0);
+}
+Jet Sqrt(const Jet& a) {
+  const double s = std::sqrt(a.f);
+  return Chain(a, s, 0.5 / s, -0.25 / (s * a.f));
+}
+Jet Inverse(const Jet& a) {
+  return Chain(a, 1 / a.f, -1 / (a.f * a.f), 2 / (a.f * a.f * a.f));
+}
+Jet Cos(const Jet& a) {
+  return Chain(a, std::cos(a.f), -std::sin(a.f), -std::cos(a.f));
+}
+Jet Sin(const Jet& a) {
+  return Chain(a, std::sin(a.f), std::cos(a.f), -std::sin(a.f));
+}
+Jet Atan2(const Jet& y, const Jet& x) {
+  const double q = x.f * x.f + y.f * y.f, q2 = q * q;
+  return Chain(y, x, std::atan2(y.f, x.f), x.f / q, -y.f / q, -2 * x.f * y.f / q2,
+               (y.f * y.f - x.f * x.f) / q2, 2 * x.f * y.f / q2);
+}
+
+struct JetVec {
+  Jet x, y, z;
+};
+JetVec operator+(const JetVec& a, const JetVec& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+JetVec operator-(const JetVec& a, const JetVec& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+JetVec operator*(const Jet& s, const JetVec& a) {
+  return {s * a.x, s * a.y, s * a.z};
+}
+Jet Dot(const JetVec& a, const JetVec& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// A point moving with u: its value and first two derivatives.
+JetVec Moving(const QxgVector3d& p, const QxgVector3d& d1, const QxgVector3d& d2) {
+  return {{p.x, d1.x, 0, d2.x, 0, 0}, {p.y, d1.y, 0, d2.y, 0, 0}, {p.z, d1.z, 0, d2.z, 0, 0}};
 }
 
 // One derivative of a point function along (du, dv), a step of length h in its parameter:
@@ -122,7 +269,8 @@ QxgSurface* QxgBlendXt::Copy() const {
 
 bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const {
   const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
-  if (support == nullptr) return Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), centre, out.q[side]);
+  if (support == nullptr)
+    return Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), centre, out.q[side], &out.fu[side]);
   // Follow the contact from the nearest spine parameter met, when one is near enough that the
   // foot moves only a little; else search the whole support.
   const Contact* near = nullptr;
@@ -151,12 +299,96 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
       return true;
     }
   out.u = u;
+  out.rated = 0;
   if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
       !FootOn(1, out.centre, u, out))
     return false;
   recent_[recentNext_] = out;
   recentNext_ = (recentNext_ + 1) % kRecent;
   recentCount_ = std::min(recentCount_ + 1, kRecent);
+  return true;
+}
+
+bool QxgBlendXt::RatedContacts(double u, int order, Contact& out) const {
+  if (!Contacts(u, out)) return false;
+  if (out.rated >= order) return true;
+  if (!Rates(out, order)) return false;
+  for (int k = 0; k < recentCount_; ++k)
+    if (recent_[k].u == u) recent_[k] = out;
+  return true;
+}
+
+bool QxgBlendXt::Rates(Contact& c, int order) const {
+  QxgVector3d d[3];
+  if (spine_->EvaluateDerivatives(c.u, order, d) != kOk) return false;
+  c.dc[0] = d[1];
+  c.dc[1] = order >= 2 ? d[2] : QxgVector3d{};
+  const Vec3 centre = V(c.centre), dc = V(d[1]), ddc = V(c.dc[1]);
+  // The second derivatives: the first ones' change along the contact's own path, over a step
+  // each way from the foot moved by its rate.
+  const double h = kRateStep * (box_[2] - box_[0]);
+  for (int side = 0; side < 2; ++side) {
+    const QxgSurface* support = Support(side);
+    const QxgCurve* ring = side == 0 ? ring1_.Get() : ring2_.Get();
+    Vec3 dq, plus, minus;
+    double ds = 0, dt = 0, ds2 = 0, dt2 = 0;
+    if (support != nullptr) {
+      Hold hold;
+      if (!SurfaceRate(*support, c.fu[side], c.fv[side], centre, dc, true, hold, dq, ds, dt)) return false;
+      if (order >= 2 && (!SurfaceRate(*support, c.fu[side] + h * ds, c.fv[side] + h * dt, centre + h * dc,
+                                      dc + h * ddc, false, hold, plus, ds2, dt2) ||
+                         !SurfaceRate(*support, c.fu[side] - h * ds, c.fv[side] - h * dt, centre - h * dc,
+                                      dc - h * ddc, false, hold, minus, ds2, dt2)))
+        return false;
+    } else {
+      bool held = false;
+      if (ring == nullptr || !CurveRate(*ring, c.fu[side], centre, dc, true, held, dq, dt)) return false;
+      if (order >= 2 &&
+          (!CurveRate(*ring, c.fu[side] + h * dt, centre + h * dc, dc + h * ddc, false, held, plus, dt2) ||
+           !CurveRate(*ring, c.fu[side] - h * dt, centre - h * dc, dc - h * ddc, false, held, minus, dt2)))
+        return false;
+    }
+    c.dq[side][0] = X(dq);
+    c.dq[side][1] = order >= 2 ? X((plus - minus) / (2 * h)) : QxgVector3d{};
+  }
+  c.rated = order;
+  return true;
+}
+
+bool QxgBlendXt::ArcJet(const Contact& contact, double v, QxgVector3d* s) const {
+  // ArcPoint with every value carrying its derivatives in u (from the contacts' rates) and v.
+  const Jet w = swapped_ ? Jet{1 - v, 0, -1, 0, 0, 0} : Jet{v, 0, 1, 0, 0, 0};
+  const Jet one{1, 0, 0, 0, 0, 0};
+  const JetVec c = Moving(contact.centre, contact.dc[0], contact.dc[1]);
+  const JetVec q1 = Moving(contact.q[0], contact.dq[0][0], contact.dq[0][1]);
+  const JetVec q2 = Moving(contact.q[1], contact.dq[1][0], contact.dq[1][1]);
+  const JetVec a = q1 - c, b = q2 - c;
+  const Jet ra = Sqrt(Dot(a, a)), rb = Sqrt(Dot(b, b));
+  JetVec p;
+  if (!(ra.f > 0) || !(rb.f > 0)) {
+    p = q1 + w * (q2 - q1);
+  } else {
+    const JetVec ea = Inverse(ra) * a;
+    const JetVec across = b - Dot(ea, b) * ea;
+    const Jet width = Sqrt(Dot(across, across));
+    // Contacts in line with the centre leave the arc's plane undefined: the differences decide.
+    if (!(width.f > 0)) return false;
+    const JetVec eb = Inverse(width) * across;
+    const Jet angle = Atan2(width, Dot(ea, b));
+    const Jet r = (one - w) * ra + w * rb, t = w * angle;
+    p = c + r * (Cos(t) * ea + Sin(t) * eb);
+  }
+  const Jet* parts[3] = {&p.x, &p.y, &p.z};
+  for (int k = 0; k < 3; ++k) {
+    s[0][k] = parts[k]->f;
+    s[1][k] = parts[k]->u;
+    s[2][k] = parts[k]->v;
+    s[3][k] = parts[k]->uu;
+    s[4][k] = parts[k]->uv;
+    s[5][k] = parts[k]->vv;
+  }
+  for (int k = 0; k < 6; ++k)
+    if (!Finite(s[k])) return false;
   return true;
 }
 
@@ -211,8 +443,15 @@ void QxgBlendXt::ArcPoint(const Contact& contact, double v, QxgVector3d& p) cons
 }
 
 void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
-  const double hu = kStep * std::max(1.0, box_[2] - box_[0]);
   Contact exact;
+  if (order >= 1 && RatedContacts(u, order, exact)) {
+    QxgVector3d jet[6];
+    if (ArcJet(exact, v, jet)) {
+      std::copy(jet, jet + (order == 1 ? 3 : 6), s);
+      return;
+    }
+  }
+  const double hu = kStep * std::max(1.0, box_[2] - box_[0]);
   QxgVector3d spine[2];
   if (order < 1 || !Contacts(u, exact) || spine_->EvaluateDerivatives(u, 1, spine) != kOk) {
     Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
@@ -282,6 +521,19 @@ bool QxgBlendXt::ContactOn(double u, int support, QxgVector3d& contact, QxgVecto
   return true;
 }
 
+bool QxgBlendXt::ContactRatesOn(double u, int support, int order, QxgVector3d contact[3],
+                                QxgVector3d centre[3]) const {
+  Contact c;
+  if ((support != 0 && support != 1) || order < 1 || order > 2 || !RatedContacts(u, order, c)) return false;
+  contact[0] = c.q[support];
+  centre[0] = c.centre;
+  for (int k = 0; k < order; ++k) {
+    contact[k + 1] = c.dq[support][k];
+    centre[k + 1] = c.dc[k];
+  }
+  return true;
+}
+
 int QxgBlendXt::GetBoundarySurface(int boundary, QxgSurface*& out) const {
   if (boundary != 0 && boundary != 1) return kBadInput;
   QxSmartPtr<QxgSurface> self(Copy());
@@ -323,6 +575,23 @@ void QxgBlendBoundarySurface::Point(double u, double v, QxgVector3d& p) const {
 }
 
 void QxgBlendBoundarySurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
+  // The straight line from the contact to the spine point: exact from the contacts' rates.
+  const auto* blend = static_cast<const QxgBlendXt*>(blend_.Get());
+  QxgVector3d q[3], c[3];
+  if (order >= 1 && blend->ContactRatesOn(u, 1 - boundary_, order, q, c)) {
+    const auto along = [v](const QxgVector3d& from, const QxgVector3d& to) {
+      return X(V(from) + v * (V(to) - V(from)));
+    };
+    s[0] = along(q[0], c[0]);
+    s[1] = along(q[1], c[1]);
+    s[2] = X(V(c[0]) - V(q[0]));
+    if (order >= 2) {
+      s[3] = along(q[2], c[2]);
+      s[4] = X(V(c[1]) - V(q[1]));
+      s[5] = {};
+    }
+    return;
+  }
   double box[4];
   blend_->GetParameterBox(box);
   const double hu = kStep * std::max(1.0, box[2] - box[0]);

@@ -39,6 +39,9 @@ class QxgBlendXt : public QxgSurface {
   int GetBoundarySurface(int boundary, QxgSurface*& out) const;
   // The contact point on support 0 (the first) or 1 and the spine point, at spine parameter u.
   bool ContactOn(double u, int support, QxgVector3d& contact, QxgVector3d& centre) const;
+  // The same with their derivatives in u up to `order` (1 or 2): contact[k] and centre[k] are the
+  // k-th derivatives.
+  bool ContactRatesOn(double u, int support, int order, QxgVector3d contact[3], QxgVector3d centre[3]) const;
   // The chart points a boundary curve was fitted to; kept for the caller's checks.
   void SetData(const std::vector<QxgVector3d>& points) { chart_ = points; }
   const std::vector<QxgVector3d>& GetData() const { return chart_; }
@@ -64,9 +67,15 @@ class QxgBlendXt : public QxgSurface {
   struct Contact {
     double u = 0;
     QxgVector3d centre, q[2];
-    double fu[2] = {0, 0}, fv[2] = {0, 0};  // the feet on the supports (unset for a ring)
+    double fu[2] = {0, 0}, fv[2] = {0, 0};  // the feet on the supports (fu the parameter on a ring)
+    // Derivatives in u up to `rated` (0: none): the spine's first and second, and the contacts'.
+    int rated = 0;
+    QxgVector3d dc[2], dq[2][2];
   };
   bool Contacts(double u, Contact& out) const;
+  // The contacts at u with their derivatives up to `order`, found once per spine parameter met.
+  bool RatedContacts(double u, int order, Contact& out) const;
+  bool Rates(Contact& c, int order) const;
   bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
   // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
   // the tangent, the feet followed from those of `at`. For the derivatives' neighbouring points.
@@ -74,6 +83,8 @@ class QxgBlendXt : public QxgSurface {
   void Point(double u, double v, QxgVector3d& p) const;
   // The point at v on the arc between the contacts.
   void ArcPoint(const Contact& contact, double v, QxgVector3d& p) const;
+  // The point and its first and second derivatives, from rated contacts; false where they fail.
+  bool ArcJet(const Contact& contact, double v, QxgVector3d* s) const;
 
   // Contacts at the spine parameters met last. Points come in runs at a few parameters (central
   // differences, quadrature along v), and a new parameter follows the nearest foot known.
