@@ -15,10 +15,24 @@ constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255
 constexpr double kGaussW[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
                                0.2223810344533745, 0.1012285362903763};
-constexpr int kPiecesPerCoEdge = 24;  // Gauss panels along each coedge
+constexpr int kPanelsPerCoEdge = 24;  // Gauss panels along each coedge
 constexpr int kInnerPanels = 16;      // panels of the inner primitive over the whole box
 constexpr int kLoopless = 24;         // panels per direction over a face without loops
 constexpr double kInversionTolerance = 1e-10;
+constexpr double kPoleTolerance = 1e-9;  // a partial derivative this short marks a pole
+// A foot followed from the previous node's that lies this near its point (in the surface's
+// units) is among those the whole surface's search would choose from.
+constexpr double kFollowDistance = 1e-7;
+// How far a followed foot may stray from the step the previous foot's tangent plane predicts,
+// as a share of that step: further, and it has slid along a direction the surface hardly maps
+// (a blend running out), where the search decides instead.
+constexpr double kFollowSlack = 0.25;
+constexpr double kFollowRounding = 1e-9;  // parameter movement that counts as none, relative
+// Below this ratio of the partials' Gram determinant to its largest possible value, the tangent
+// plane predicts nothing (the surface nearly folds there): no foot is followed from it.
+constexpr double kFollowConditioned = 1e-10;
+// Nor may a followed foot move further than this share of the face's box.
+constexpr double kFollowReach = 0.25;
 
 // One node of the boundary quadrature: a point in (u, v) and the weighted differentials.
 struct Node {
@@ -26,7 +40,7 @@ struct Node {
 };
 
 // A coedge's boundary in parameter space: quadrature nodes, and where it starts and ends.
-struct Piece {
+struct CoEdgePath {
   std::vector<Node> nodes;
   std::array<double, 2> start{}, end{};
   bool valid = false;
@@ -40,7 +54,7 @@ struct Context {
   QxgVector3d centre;
   double sign;  // +1 when the outside is the surface's natural normal side
   // On a plane the area element is constant and the volume element affine in (u, v), so one
-  // Gauss panel gives the inner primitive exactly; more only repeat the same sum in pieces.
+  // Gauss panel gives the inner primitive exactly; more only repeat the same sum in panels.
   bool affine;
   QxgVector3d origin, axisU, axisV;  // the plane's point at (0, 0) and its derivatives
 };
@@ -88,27 +102,75 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
 }
 
 // Nodes of a parameter-space curve traversed forwards or backwards.
-Piece FromUVCurve(const QxgCurve& uv, bool forward) {
-  Piece piece;
+CoEdgePath FromUVCurve(const QxgCurve& uv, bool forward) {
+  CoEdgePath path;
   const QxgInterval r = uv.GetInterval();
-  if (r.IsEmpty()) return piece;
+  if (r.IsEmpty()) return path;
   QxgVector3d a, b;
-  if (uv.EvaluatePoint(r.start, 0, a) != 0 || uv.EvaluatePoint(r.end, 0, b) != 0) return piece;
-  piece.start = forward ? std::array<double, 2>{a.x, a.y} : std::array<double, 2>{b.x, b.y};
-  piece.end = forward ? std::array<double, 2>{b.x, b.y} : std::array<double, 2>{a.x, a.y};
-  const double h = r.Length() / kPiecesPerCoEdge, dir = forward ? 1.0 : -1.0;
-  for (int p = 0; p < kPiecesPerCoEdge; ++p) {
+  if (uv.EvaluatePoint(r.start, 0, a) != 0 || uv.EvaluatePoint(r.end, 0, b) != 0) return path;
+  path.start = forward ? std::array<double, 2>{a.x, a.y} : std::array<double, 2>{b.x, b.y};
+  path.end = forward ? std::array<double, 2>{b.x, b.y} : std::array<double, 2>{a.x, a.y};
+  const double h = r.Length() / kPanelsPerCoEdge, dir = forward ? 1.0 : -1.0;
+  for (int p = 0; p < kPanelsPerCoEdge; ++p) {
     const double mid = r.start + (p + 0.5) * h;
     for (int i = 0; i < 8; ++i) {
       QxgVector3d d[2];
-      if (uv.EvaluateDerivatives(mid + 0.5 * h * kGaussX[i], 1, d) != 0) return piece;
+      if (uv.EvaluateDerivatives(mid + 0.5 * h * kGaussX[i], 1, d) != 0) return path;
       const double w = 0.5 * h * kGaussW[i] * dir;
-      piece.nodes.push_back({d[0].x, d[0].y, w * d[1].x, w * d[1].y});
+      path.nodes.push_back({d[0].x, d[0].y, w * d[1].x, w * d[1].y});
     }
   }
-  if (!forward) std::reverse(piece.nodes.begin(), piece.nodes.end());
-  piece.valid = true;
-  return piece;
+  if (!forward) std::reverse(path.nodes.begin(), path.nodes.end());
+  path.valid = true;
+  return path;
+}
+
+// A node's foot in parameter space, with the surface's point and first partials there.
+struct Foot {
+  std::array<double, 2> uv{};
+  QxgVector3d s[3];  // S, Su, Sv
+  bool evaluated = false;
+};
+
+bool EvaluateFoot(const Context& c, Foot& foot) {
+  QxgVector3d s[6];
+  foot.evaluated = c.surface.EvaluateDerivatives(foot.uv[0], foot.uv[1], 1, s) == 0;
+  std::copy(s, s + 3, foot.s);
+  return foot.evaluated;
+}
+
+// The least-squares (du, dv) with [Su Sv] (du, dv) = t; false where Su and Sv are nearly
+// dependent.
+bool TangentSolve(const QxgVector3d& su, const QxgVector3d& sv, const QxgVector3d& t, double& du,
+                  double& dv) {
+  const double a = su.Dot(su), b = su.Dot(sv), d = sv.Dot(sv);
+  const double r1 = su.Dot(t), r2 = sv.Dot(t), det = a * d - b * b;
+  if (!(det > kFollowConditioned * (a + d) * (a + d))) return false;
+  du = (d * r1 - b * r2) / det;
+  dv = (a * r2 - b * r1) / det;
+  return std::isfinite(du) && std::isfinite(dv);
+}
+
+// The foot of p refined from the previous node's, when it lands on p where that foot's tangent
+// plane says it should. The search of the whole surface chooses, among its nearest feet, the
+// one next to the previous: for a point on the surface that is this foot, found here without a
+// grid and a refinement from each of its minima.
+bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, Foot& out) {
+  double pu, pv;
+  if (!from.evaluated || !TangentSolve(from.s[1], from.s[2], p - from.s[0], pu, pv)) return false;
+  QxgSurfaceSolution foot;
+  if (c.surface.ProjectPointFrom(p, from.uv[0], from.uv[1], kInversionTolerance, foot) != 0 ||
+      !(foot.distance <= kFollowDistance))
+    return false;
+  out.uv = {Wrap(foot.u, from.uv[0], c.period[0]), Wrap(foot.v, from.uv[1], c.period[1])};
+  const double stray = std::hypot(out.uv[0] - from.uv[0] - pu, out.uv[1] - from.uv[1] - pv);
+  const double rounding = kFollowRounding * (1 + std::abs(from.uv[0]) + std::abs(from.uv[1]));
+  if (!(stray <= kFollowSlack * std::hypot(pu, pv) + rounding)) return false;
+  for (int d = 0; d < 2; ++d) {
+    const double span = c.box[d + 2] - c.box[d];
+    if (span < kQxgUnbounded && std::abs(out.uv[d] - from.uv[d]) > kFollowReach * span) return false;
+  }
+  return EvaluateFoot(c, out);
 }
 
 // The foot of p on the surface nearest (modulo periods) to `near`, lifted next to it.
@@ -146,56 +208,65 @@ bool Invert(const Context& c, const QxgVector3d& p, const std::array<double, 2>*
 
 // Nodes of an edge's 3-D curve, inverted onto the surface point by point; derivatives of
 // (u, v) follow from the curve's tangent in the surface's tangent plane.
-Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
-                    const std::array<double, 2>* previous) {
-  Piece piece;
-  if (r.IsEmpty()) return piece;
+CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
+                         const std::array<double, 2>* previous) {
+  CoEdgePath path;
+  if (r.IsEmpty()) return path;
   // A line on a plane maps to a line in parameter space, along which the integrand is a
   // polynomial of degree two: one panel integrates it exactly.
-  const int pieces = c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPiecesPerCoEdge;
-  const double h = r.Length() / pieces;
+  const int panels = c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPanelsPerCoEdge;
+  const double h = r.Length() / panels;
+  // The nodes' parameters from the interval's start to its end, with both ends.
   std::vector<double> ts;
-  ts.push_back(forward ? r.start : r.end);
-  for (int k = 0; k < pieces; ++k) {
-    const int p = forward ? k : pieces - 1 - k;
+  ts.push_back(r.start);
+  for (int p = 0; p < panels; ++p) {
     const double mid = r.start + (p + 0.5) * h;
     for (int i = 0; i < 8; ++i)
-      ts.push_back(mid + 0.5 * h * kGaussX[forward ? i : 7 - i]);
+      ts.push_back(mid + 0.5 * h * kGaussX[i]);
   }
-  ts.push_back(forward ? r.end : r.start);
-  std::vector<std::array<double, 2>> uv(ts.size());
+  ts.push_back(r.end);
+  // From here on in the order the coedge runs. Each foot's partials serve the pole test and
+  // then the tangent's solve, unless the pole moves the foot.
+  std::vector<Foot> feet(ts.size());
   std::vector<QxgVector3d> tangent(ts.size());
   std::vector<bool> degenerate(ts.size());
   const std::array<double, 2>* near = previous;
   for (size_t k = 0; k < ts.size(); ++k) {
     QxgVector3d d[2];
-    if (curve.EvaluateDerivatives(ts[k], 1, d) != 0 || !Invert(c, d[0], near, uv[k])) return piece;
+    if (curve.EvaluateDerivatives(ts[forward ? k : ts.size() - 1 - k], 1, d) != 0) return path;
+    Foot& f = feet[k];
+    // The ends are vertices, which a blend running out may reach from several directions: the
+    // search decides where they lie, as for the previous coedge's end.
+    const bool inner = k > 0 && k + 1 < ts.size();
+    if (c.affine || !inner || !Follow(c, d[0], feet[k - 1], f)) {
+      if (!Invert(c, d[0], near, f.uv)) return path;
+      (void)EvaluateFoot(c, f);
+    }
     tangent[k] = forward ? d[1] : -d[1];
-    degenerate[k] = c.surface.IsDegeneratePoint(uv[k][0], uv[k][1], 1e-9);
-    near = &uv[k];
+    degenerate[k] = f.evaluated && (f.s[1].Length() <= kPoleTolerance || f.s[2].Length() <= kPoleTolerance);
+    near = &f.uv;
   }
   // At a pole the foot's other parameter is arbitrary: take it from the neighbouring sample.
   for (size_t k = 0; k < ts.size(); ++k) {
     if (!degenerate[k]) continue;
     const size_t from = k == 0 ? 1 : k - 1;
-    QxgVector3d s[6];
-    if (c.surface.EvaluateDerivatives(uv[k][0], uv[k][1], 1, s) != 0) return piece;
-    const bool uDegenerate = s[1].Length() <= 1e-9;
+    const bool uDegenerate = feet[k].s[1].Length() <= kPoleTolerance;
     if (uDegenerate)
-      uv[k][0] = uv[from][0];
+      feet[k].uv[0] = feet[from].uv[0];
     else
-      uv[k][1] = uv[from][1];
+      feet[k].uv[1] = feet[from].uv[1];
+    (void)EvaluateFoot(c, feet[k]);
   }
-  piece.start = uv.front();
-  piece.end = uv.back();
-  for (int p = 0; p < pieces; ++p)
+  path.start = feet.front().uv;
+  path.end = feet.back().uv;
+  for (int p = 0; p < panels; ++p)
     for (int i = 0; i < 8; ++i) {
       const size_t k = 1 + static_cast<size_t>(p * 8 + i);
-      QxgVector3d s[6];
-      if (c.surface.EvaluateDerivatives(uv[k][0], uv[k][1], 1, s) != 0) return piece;
+      if (!feet[k].evaluated) return path;
+      const QxgVector3d &su = feet[k].s[1], &sv = feet[k].s[2];
       // Solve [Su Sv] (du, dv) = C' in least squares.
-      const double a = s[1].Dot(s[1]), b = s[1].Dot(s[2]), d = s[2].Dot(s[2]);
-      const double r1 = s[1].Dot(tangent[k]), r2 = s[2].Dot(tangent[k]);
+      const double a = su.Dot(su), b = su.Dot(sv), d = sv.Dot(sv);
+      const double r1 = su.Dot(tangent[k]), r2 = sv.Dot(tangent[k]);
       const double det = a * d - b * b;
       double du, dv;
       if (std::abs(det) > 0) {
@@ -207,13 +278,13 @@ Piece FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool
         du = a >= d ? r1 / a : 0.0;
         dv = a >= d ? 0.0 : r2 / d;
       } else {
-        return piece;
+        return path;
       }
       const double w = 0.5 * h * kGaussW[forward ? i : 7 - i];
-      piece.nodes.push_back({uv[k][0], uv[k][1], w * du, w * dv});
+      path.nodes.push_back({feet[k].uv[0], feet[k].uv[1], w * du, w * dv});
     }
-  piece.valid = true;
-  return piece;
+  path.valid = true;
+  return path;
 }
 
 // A straight segment in parameter space as nodes.
@@ -240,16 +311,16 @@ bool Collapses(const Context& c, const std::array<double, 2>& a, const std::arra
   return true;
 }
 
-// Moves a piece by whole periods to start next to `last`: parameter-space curves of one loop
+// Moves a path by whole periods to start next to `last`: parameter-space curves of one loop
 // may be given in different windows of a periodic surface.
-void LiftNextTo(const Context& c, const std::array<double, 2>& last, Piece& piece) {
+void LiftNextTo(const Context& c, const std::array<double, 2>& last, CoEdgePath& path) {
   for (int d = 0; d < 2; ++d) {
     if (!(c.period[d] > 0)) continue;
-    const double shift = c.period[d] * std::round((last[d] - piece.start[d]) / c.period[d]);
+    const double shift = c.period[d] * std::round((last[d] - path.start[d]) / c.period[d]);
     if (shift == 0) continue;
-    piece.start[d] += shift;
-    piece.end[d] += shift;
-    for (Node& n : piece.nodes)
+    path.start[d] += shift;
+    path.end[d] += shift;
+    for (Node& n : path.nodes)
       (d == 0 ? n.u : n.v) += shift;
   }
 }
@@ -265,29 +336,29 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
   bool started = false;
   for (const auto& handle : loop.GetCoEdges()) {
     const QxCoEdge& co = *handle;
-    Piece piece;
+    CoEdgePath path;
     if (const QxgCurve* uv = co.GetCurve()) {
-      piece = FromUVCurve(*uv, co.GetOrientation());
+      path = FromUVCurve(*uv, co.GetOrientation());
     } else if (const QxEdge* edge = co.GetEdge(); edge && edge->GetCurve()) {
-      piece = FromEdgeCurve(c, *edge->GetCurve(), edge->GetInterval(), co.ComputeOrientation(),
-                            started ? &last : nullptr);
+      path = FromEdgeCurve(c, *edge->GetCurve(), edge->GetInterval(), co.ComputeOrientation(),
+                           started ? &last : nullptr);
     } else {
       continue;  // a degenerate edge: the gap it leaves is closed below
     }
-    if (!piece.valid) return false;
+    if (!path.valid) return false;
     // A gap a period wide that runs along a pole is the boundary's own path there.
-    if (started && !Collapses(c, last, piece.start)) LiftNextTo(c, last, piece);
+    if (started && !Collapses(c, last, path.start)) LiftNextTo(c, last, path);
     if (!started) {
-      first = piece.start;
+      first = path.start;
       started = true;
     } else {
-      Segment(out.nodes, last, piece.start);
+      Segment(out.nodes, last, path.start);
     }
-    out.nodes.insert(out.nodes.end(), piece.nodes.begin(), piece.nodes.end());
-    out.points.push_back(piece.start);
-    for (const Node& n : piece.nodes)
+    out.nodes.insert(out.nodes.end(), path.nodes.begin(), path.nodes.end());
+    out.points.push_back(path.start);
+    for (const Node& n : path.nodes)
       out.points.push_back({n.u, n.v});
-    last = piece.end;
+    last = path.end;
   }
   if (!started) {
     // A loop of degenerate edges only (a cone's apex, a sphere's pole) bounds no area.
