@@ -11,6 +11,9 @@ namespace measure {
 namespace {
 
 constexpr double kProjectionTolerance = 1e-10;
+// A foot followed from the previous point's that lies this near its point (in the body's own
+// units) is the nearest foot: no other part of the surface comes that close.
+constexpr double kFollowDistance = 1e-7;
 constexpr QxgVector3d kNoPoint{NAN, NAN, NAN};
 
 double Step(const QxgInterval& range, int i, int count) {
@@ -147,14 +150,25 @@ class BrepSampler {
     return out;
   }
 
-  static double Gap(const QxgSurface* surface, const SampledEdge& edge) {
+  // The largest distance of the edge's points from the surface. Each point's foot is followed
+  // from the previous one's where it lands on the point; else the whole surface is searched.
+  double Gap(const QxgSurface* surface, const SampledEdge& edge) const {
     if (!surface || edge.points.empty()) return NAN;
     double gap = 0.0;
     std::vector<QxgSurfaceSolution> feet;
+    QxgSurfaceSolution foot;
+    bool followable = false;
     for (const QxgVector3d& p : edge.points) {
-      if (!p.IsFinite() || surface->ProjectPoint(p, kProjectionTolerance, feet) != 0 || feet.empty())
-        return NAN;
-      gap = std::max(gap, feet.front().distance);
+      if (!p.IsFinite()) return NAN;
+      QxgSurfaceSolution next;
+      if (!followable || surface->ProjectPointFrom(p, foot.u, foot.v, kProjectionTolerance, next) != 0 ||
+          !(next.distance <= kFollowDistance * stretch_)) {
+        if (surface->ProjectPoint(p, kProjectionTolerance, feet) != 0 || feet.empty()) return NAN;
+        next = feet.front();
+      }
+      foot = next;
+      followable = true;
+      gap = std::max(gap, foot.distance);
     }
     return gap;
   }
