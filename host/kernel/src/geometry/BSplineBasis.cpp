@@ -188,21 +188,24 @@ constexpr int PartialIndex(int k, int l) {
   return SurfacePartialCount(k + l - 1) + l;
 }
 
-// Homogeneous partials H[k][l] = d^(k+l) / du^k dv^l, k + l <= order, at the spans su and sv.
-void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v, int order,
-                         Vec4 H[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1]) {
-  const int p = data.u.degree, q = data.v.degree;
-  double Nu[kMaxSurfaceOrder + 1][16], Nv[kMaxSurfaceOrder + 1][16];
-  data.u.Basis(su, u, order, Nu);
-  data.v.Basis(sv, v, order, Nv);
+using Partials = Vec4[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
+
+// Homogeneous partials H[k][l] = d^(k+l) / du^k dv^l, k + l <= order, from the basis functions
+// and the (p + 1) x (q + 1) poles from `first` on (columns `rows` apart). P and Q > 0 fix the
+// degrees at compile time, as in BasisOfDegree.
+template <int P, int Q>
+void SumPoles(const Vec4* first, size_t rows, int p, int q, int order, const double Nu[][16],
+              const double Nv[][16], Partials& H) {
+  if constexpr (P > 0) p = P;
+  if constexpr (Q > 0) q = Q;
   // The sums along v of each pole column, per v derivative, serve every u derivative.
   Vec4 columns[kMaxSurfaceOrder + 1][16];
-  const size_t rows = static_cast<size_t>(data.rows);
-  const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
+  KV_UNROLL
   for (int i = 0; i <= p; ++i) {
     const Vec4* column = first + static_cast<size_t>(i) * rows;
     for (int l = 0; l <= order; ++l) {
       Vec4 col = Vec4::Zero();
+      KV_UNROLL
       for (int j = 0; j <= q; ++j)
         col += Nv[l][j] * column[j];
       columns[l][i] = col;
@@ -211,10 +214,26 @@ void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double 
   for (int k = 0; k <= order; ++k)
     for (int l = 0; l + k <= order; ++l) {
       Vec4 acc = Vec4::Zero();
+      KV_UNROLL
       for (int i = 0; i <= p; ++i)
         acc += Nu[k][i] * columns[l][i];
       H[k][l] = acc;
     }
+}
+
+void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v, int order,
+                         Partials& H) {
+  const int p = data.u.degree, q = data.v.degree;
+  double Nu[kMaxSurfaceOrder + 1][16], Nv[kMaxSurfaceOrder + 1][16];
+  data.u.Basis(su, u, order, Nu);
+  data.v.Basis(sv, v, order, Nv);
+  const size_t rows = static_cast<size_t>(data.rows);
+  const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
+  // Bicubic patches and cubic ruled surfaces are the common ones.
+  if (p == 3 && q == 3) return SumPoles<3, 3>(first, rows, p, q, order, Nu, Nv, H);
+  if (p == 3 && q == 1) return SumPoles<3, 1>(first, rows, p, q, order, Nu, Nv, H);
+  if (p == 1 && q == 3) return SumPoles<1, 3>(first, rows, p, q, order, Nu, Nv, H);
+  SumPoles<0, 0>(first, rows, p, q, order, Nu, Nv, H);
 }
 }  // namespace
 
@@ -222,7 +241,7 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
   if (data.periodicU) u = WrapPeriodic(u, data.u.Start(), data.u.End() - data.u.Start());
   if (data.periodicV) v = WrapPeriodic(v, data.v.Start(), data.v.End() - data.v.Start());
   const int su = data.u.FindSpan(u), sv = data.v.FindSpan(v);
-  Vec4 H[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
+  Partials H;
   HomogeneousPartials(data, su, sv, u, v, order, H);
   if (!data.rational) {
     // Every weight is 1: the homogeneous partials are the partials.
