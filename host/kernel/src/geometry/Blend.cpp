@@ -24,6 +24,9 @@ constexpr double kBoundaryMargin = 0.05;
 // The step, as a share of the spine's interval, over which the contacts' second derivatives are
 // taken from the first ones (the supports give no third derivatives).
 constexpr double kRateStep = 1e-4;
+// How far the spine and the contacts may have moved from contacts whose derivatives are known,
+// as a share of the ball's radius, for their second-order Taylor polynomial to stand in for them.
+constexpr double kTaylorReach = 1e-7;
 // How far from orthogonal a foot's distance may be, as a cosine, for the contact conditions to
 // hold there (a foot held at the edge of its support's range breaks them).
 constexpr double kOrthogonal = 1e-8;
@@ -298,14 +301,51 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
       out = recent_[k];
       return true;
     }
-  out.u = u;
-  out.rated = 0;
-  if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
-      !FootOn(1, out.centre, u, out))
-    return false;
+  if (!Followed(u, out)) {
+    out.u = u;
+    out.rated = 0;
+    out.followed = false;
+    if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
+        !FootOn(1, out.centre, u, out))
+      return false;
+  }
   recent_[recentNext_] = out;
   recentNext_ = (recentNext_ + 1) % kRecent;
   recentCount_ = std::min(recentCount_ + 1, kRecent);
+  return true;
+}
+
+bool QxgBlendXt::Followed(double u, Contact& out) const {
+  // The contacts at a parameter so near one met, with its derivatives found, that their Taylor
+  // polynomial of second order is exact to rounding: the spine and the contacts move less than
+  // kTaylorReach of the ball's radius, so the next terms are far below the coordinates' rounding.
+  // Contacts found so are not followed further, lest their remainders add up.
+  const Contact* base = nullptr;
+  for (int k = 0; k < recentCount_; ++k) {
+    const Contact& c = recent_[k];
+    if (c.rated >= 2 && !c.followed && (!base || std::abs(c.u - u) < std::abs(base->u - u))) base = &c;
+  }
+  if (base == nullptr || !spine_->Reaches(u)) return false;
+  const double d = u - base->u;
+  const Vec3 centre = V(base->centre);
+  const double radius = std::min((V(base->q[0]) - centre).norm(), (V(base->q[1]) - centre).norm());
+  const double rate = std::max({V(base->dc[0]).norm(), V(base->dq[0][0]).norm(), V(base->dq[1][0]).norm()});
+  if (!(std::abs(d) * rate <= kTaylorReach * radius)) return false;
+  const auto taylor = [d](const QxgVector3d& p, const QxgVector3d& d1, const QxgVector3d& d2) {
+    return X(V(p) + d * V(d1) + 0.5 * d * d * V(d2));
+  };
+  const auto along = [d](const QxgVector3d& d1, const QxgVector3d& d2) { return X(V(d1) + d * V(d2)); };
+  out = *base;
+  out.u = u;
+  out.followed = true;
+  out.centre = taylor(base->centre, base->dc[0], base->dc[1]);
+  out.dc[0] = along(base->dc[0], base->dc[1]);
+  for (int side = 0; side < 2; ++side) {
+    out.q[side] = taylor(base->q[side], base->dq[side][0], base->dq[side][1]);
+    out.dq[side][0] = along(base->dq[side][0], base->dq[side][1]);
+    out.fu[side] += d * base->dfu[side];
+    out.fv[side] += d * base->dfv[side];
+  }
   return true;
 }
 
@@ -349,6 +389,8 @@ bool QxgBlendXt::Rates(Contact& c, int order) const {
         return false;
     }
     c.dq[side][0] = X(dq);
+    c.dfu[side] = support != nullptr ? ds : dt;
+    c.dfv[side] = support != nullptr ? dt : 0.0;
     c.dq[side][1] = order >= 2 ? X((plus - minus) / (2 * h)) : QxgVector3d{};
   }
   c.rated = order;

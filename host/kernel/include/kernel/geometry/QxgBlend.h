@@ -71,11 +71,15 @@ class QxgBlendXt : public QxgSurface {
     // Derivatives in u up to `rated` (0: none): the spine's first and second, and the contacts'.
     int rated = 0;
     QxgVector3d dc[2], dq[2][2];
+    double dfu[2] = {0, 0}, dfv[2] = {0, 0};  // the feet's rates, when rated
+    bool followed = false;                    // found from another's derivatives (Followed)
   };
   bool Contacts(double u, Contact& out) const;
   // The contacts at u with their derivatives up to `order`, found once per spine parameter met.
   bool RatedContacts(double u, int order, Contact& out) const;
   bool Rates(Contact& c, int order) const;
+  // The contacts at u from those met very near it, where their derivatives make that exact.
+  bool Followed(double u, Contact& out) const;
   bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
   // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
   // the tangent, the feet followed from those of `at`. For the derivatives' neighbouring points.
