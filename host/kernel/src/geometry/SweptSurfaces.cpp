@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 using namespace kgeom;
 
@@ -340,25 +339,6 @@ void QxgOffsetSurface::ApplyTransform(const QxMatrix& map) {
 
 // ---- curve on a surface ----
 
-struct QxgCurveOnSurface::SampleTable {
-  std::unordered_map<double, QxgVector3d> points;  // by own parameter
-};
-
-namespace {
-constexpr std::size_t kKeptSamples = 4096;  // a bound on the kept points; past it they start anew
-}  // namespace
-
-QxgVector3d QxgCurveOnSurface::SamplePoint(double t) const {
-  if (!samples_) samples_ = std::make_shared<SampleTable>();
-  auto& points = samples_->points;
-  if (const auto it = points.find(t); it != points.end()) return it->second;
-  QxgVector3d d[3];
-  Evaluate(t, 0, d);
-  if (points.size() >= kKeptSamples) points.clear();
-  points.emplace(t, d[0]);
-  return d[0];
-}
-
 QxgCurveOnSurface::QxgCurveOnSurface(QxSmartPtr<QxgSurface> surface, QxSmartPtr<QxgCurve> uv)
     : QxgCurve(3, uv->GetInterval(), uv->IsBounded()), surface_(std::move(surface)), uv_(std::move(uv)) {
   // A straight parameter-space curve gives a linear law of its u.
@@ -383,7 +363,6 @@ QxgCurve* QxgCurveOnSurface::Copy() const {
   auto* c = new QxgCurveOnSurface(surface_, QxSmartPtr<QxgCurve>(uv));
   if (c != nullptr) {
     if (law_ && c->law_) (void)c->law_->SetInterval(law_->GetInterval());
-    c->samples_ = samples_;  // the same surface and a copy of the same parameter-space curve
     c->interval_ = interval_;
     c->reversed_ = reversed_;
     c->bounded_ = bounded_;
@@ -424,7 +403,6 @@ int QxgCurveOnSurface::ConcatenateWith(const QxgCurve& next) {
   uv_ = held;
   interval_ = uv_->GetInterval();
   SetLaw(nullptr);
-  samples_.reset();
   return kOk;
 }
 
@@ -444,7 +422,6 @@ void QxgCurveOnSurface::ApplyTransform(const QxMatrix& map) {
   if (s == nullptr) return;
   (void)s->Transform(map);
   surface_ = s;
-  samples_.reset();
 }
 
 // ---- creation ----

@@ -307,18 +307,12 @@ class QxgCurveOnSurface : public QxgCurve {
   QxgInterval Domain() const override;
   double NaturalPeriod() const override;
   int SampleCount() const override { return 64; }
-  // Each point on a blend costs nested solves, and inversion samples the same parameters
-  // again (both ends of an edge, every copy of a converted curve): the points are kept, and
-  // shared by copies until the geometry of one changes.
-  QxgVector3d SamplePoint(double t) const override;
   void ApplyTransform(const QxMatrix& map) override;
 
  private:
-  struct SampleTable;
   QxSmartPtr<QxgSurface> surface_;
   QxSmartPtr<QxgCurve> uv_;
   QxSmartPtr<QxgLaw> law_;
-  mutable std::shared_ptr<SampleTable> samples_;
 };
 
 // Points through which a curve passes exactly: a cubic (or lower) interpolating B-spline in
