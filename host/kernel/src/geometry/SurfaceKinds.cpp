@@ -100,9 +100,13 @@ void QxgCylinder::Evaluate(double u, double v, int order, QxgVector3d* s) const 
   const FrameVectors f(frame_);
   Vec3 r[3];
   Radial(f, u, r);
-  const Vec3 e[6] = {
-      f.o + radius_ * r[0] + v * f.z, radius_ * r[1], f.z, radius_ * r[2], Vec3::Zero(), Vec3::Zero()};
-  Put(s, order, e);
+  s[0] = X(f.o + radius_ * r[0] + v * f.z);
+  if (order < 1) return;
+  s[1] = X(radius_ * r[1]);
+  s[2] = X(f.z);
+  if (order < 2) return;
+  s[3] = X(radius_ * r[2]);
+  s[4] = s[5] = {0, 0, 0};
 }
 
 std::vector<std::pair<double, double>> QxgCylinder::ProjectionSeeds(const QxgVector3d& p) const {
@@ -124,9 +128,14 @@ void QxgCone::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   Vec3 r[3];
   Radial(f, u, r);
   const double t = std::tan(half_angle_), rho = radius_ + v * t;
-  const Vec3 e[6] = {
-      f.o + rho * r[0] + v * f.z, rho * r[1], t * r[0] + f.z, rho * r[2], t * r[1], Vec3::Zero()};
-  Put(s, order, e);
+  s[0] = X(f.o + rho * r[0] + v * f.z);
+  if (order < 1) return;
+  s[1] = X(rho * r[1]);
+  s[2] = X(t * r[0] + f.z);
+  if (order < 2) return;
+  s[3] = X(rho * r[2]);
+  s[4] = X(t * r[1]);
+  s[5] = {0, 0, 0};
 }
 
 int QxgCone::GetSingularParameter(double& v) const {
@@ -157,13 +166,14 @@ void QxgSphere::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   Vec3 r[3];
   Radial(f, u, r);
   const double cv = std::cos(v), sv = std::sin(v), R = radius_;
-  const Vec3 e[6] = {f.o + R * (cv * r[0] + sv * f.z),
-                     R * cv * r[1],
-                     R * (-sv * r[0] + cv * f.z),
-                     R * cv * r[2],
-                     -R * sv * r[1],
-                     R * (-cv * r[0] - sv * f.z)};
-  Put(s, order, e);
+  s[0] = X(f.o + R * (cv * r[0] + sv * f.z));
+  if (order < 1) return;
+  s[1] = X(R * cv * r[1]);
+  s[2] = X(R * (-sv * r[0] + cv * f.z));
+  if (order < 2) return;
+  s[3] = X(R * cv * r[2]);
+  s[4] = X(-R * sv * r[1]);
+  s[5] = X(R * (-cv * r[0] - sv * f.z));
 }
 
 std::vector<std::pair<double, double>> QxgSphere::ProjectionSeeds(const QxgVector3d& p) const {
@@ -185,13 +195,14 @@ void QxgTorus::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   Vec3 r[3];
   Radial(f, u, r);
   const double cv = std::cos(v), sv = std::sin(v), rho = major_ + minor_ * cv;
-  const Vec3 e[6] = {f.o + rho * r[0] + minor_ * sv * f.z,
-                     rho * r[1],
-                     -minor_ * sv * r[0] + minor_ * cv * f.z,
-                     rho * r[2],
-                     -minor_ * sv * r[1],
-                     -minor_ * cv * r[0] - minor_ * sv * f.z};
-  Put(s, order, e);
+  s[0] = X(f.o + rho * r[0] + minor_ * sv * f.z);
+  if (order < 1) return;
+  s[1] = X(rho * r[1]);
+  s[2] = X(-minor_ * sv * r[0] + minor_ * cv * f.z);
+  if (order < 2) return;
+  s[3] = X(rho * r[2]);
+  s[4] = X(-minor_ * sv * r[1]);
+  s[5] = X(-minor_ * cv * r[0] - minor_ * sv * f.z);
 }
 
 std::vector<std::pair<double, double>> QxgTorus::ProjectionSeeds(const QxgVector3d& p) const {
