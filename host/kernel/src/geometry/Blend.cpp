@@ -28,8 +28,10 @@ constexpr double kRateStep = 1e-4;
 // as a share of the ball's radius, for their second-order Taylor polynomial to stand in for them.
 constexpr double kTaylorReach = 1e-7;
 // How far from orthogonal a foot's distance may be, as a cosine, for the contact conditions to
-// hold there (a foot held at the edge of its support's range breaks them).
-constexpr double kOrthogonal = 1e-8;
+// hold there (a foot held at the edge of its support's range breaks them). Projected feet on
+// offset supports come out up to some 1e-7 from orthogonal; the rates found there are as far
+// off, where differences of such feet were a thousand times worse.
+constexpr double kOrthogonal = 1e-6;
 
 // Foot of p on a surface, or on a curve standing in for it; `t` gets the curve's parameter.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q,
