@@ -37,8 +37,13 @@ int KnotVector::FindSpan(double t) const {
 }
 
 namespace {
-// Unrolled in full where the degree is a constant.
+// Unrolled in full where the degree is a constant. Clang does that by itself at -O2, and warns
+// of a requested unrolling that a variable trip count prevents.
+#if defined(__clang__)
+#define KV_UNROLL
+#else
 #define KV_UNROLL _Pragma("GCC unroll 16")
+#endif
 
 // The triangular scheme of the derivative recurrence (Piegl and Tiller). P > 0 fixes the degree
 // at compile time, so that the common low degrees run unrolled; P = 0 takes p as given (< 16).
