@@ -272,6 +272,20 @@ QxgSurface* QxgBlendXt::Copy() const {
   return new QxgBlendXt(*this);
 }
 
+double QxgBlendXt::Start(const QxgSurface& support, const Contact& near, int side, double u,
+                         bool alongU) const {
+  // The known foot, moved by its rate where that is known, within the support's range.
+  const double at = alongU ? near.fu[side] : near.fv[side];
+  if (near.rated < 1) return at;
+  const double moved = at + (u - near.u) * (alongU ? near.dfu[side] : near.dfv[side]);
+  double box[4];
+  support.GetParameterBox(box);
+  const int direction = alongU ? 1 : 0;
+  const double lo = alongU ? box[0] : box[1], hi = alongU ? box[2] : box[3];
+  if (support.IsPeriodic(direction) && hi - lo >= support.GetPeriod(direction) - 1e-9) return moved;
+  return std::clamp(moved, lo, hi);
+}
+
 bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const {
   const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
   if (support == nullptr)
@@ -283,7 +297,8 @@ bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& 
     if (!near || std::abs(recent_[k].u - u) < std::abs(near->u - u)) near = &recent_[k];
   QxgSurfaceSolution foot;
   if (near && std::abs(near->u - u) <= kFollowWindow * (box_[2] - box_[0]) &&
-      support->ProjectPointFrom(centre, near->fu[side], near->fv[side], kContactTolerance, foot) == 0) {
+      support->ProjectPointFrom(centre, Start(*support, *near, side, u, true),
+                                Start(*support, *near, side, u, false), kContactTolerance, foot) == 0) {
     out.q[side] = foot.point;
     out.fu[side] = foot.u;
     out.fv[side] = foot.v;

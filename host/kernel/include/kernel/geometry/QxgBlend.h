@@ -81,6 +81,8 @@ class QxgBlendXt : public QxgSurface {
   // The contacts at u from those met very near it, where their derivatives make that exact.
   bool Followed(double u, Contact& out) const;
   bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
+  // Where the foot on a support is followed from, at u, from the contacts `near` (u or v).
+  double Start(const QxgSurface& support, const Contact& near, int side, double u, bool alongU) const;
   // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
   // the tangent, the feet followed from those of `at`. For the derivatives' neighbouring points.
   bool MovedContacts(const Contact& at, const QxgVector3d& tangent, double u, Contact& out) const;
