@@ -1,5 +1,6 @@
-// Every curve and surface kind: derivatives agree with finite differences, and a point
-// evaluated and projected back comes back within 5e-9, seams and poles included.
+// Every curve and surface kind: derivatives agree with finite differences, a point evaluated
+// and projected back comes back within 5e-9, seams and poles included, and a surface answers
+// the same whatever it evaluated before.
 #include "GeometryTable.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,31 @@ TEST(SurfaceTable, DerivativesAgreeWithFiniteDifferences) {
         EXPECT_LT(Dist((pv[1] - mv[1]) / (2 * h), s[4]), 1e-5 * scale);
         EXPECT_LT(Dist((pv[2] - mv[2]) / (2 * h), s[5]), 1e-5 * scale);
       }
+  }
+}
+
+TEST(SurfaceTable, AnEvaluationAnswersAsAFreshOneWhateverWasAskedBefore) {
+  // A surface that remembers its last evaluation must give the same bits as a fresh copy,
+  // whichever order was asked at the same point just before.
+  for (const SurfaceCase& c : AllSurfaces()) {
+    SCOPED_TRACE(c.name);
+    QxSmartPtr<QxgSurface> surface(c.make());
+    ASSERT_TRUE(surface);
+    const Box b = Finite(*surface, 1.0);
+    for (double u : Spread(b.u0 + 0.1, b.u1 - 0.1, 2))
+      for (double v : Spread(b.v0 + 0.1, b.v1 - 0.1, 2))
+        for (int before = 0; before <= 2; ++before)
+          for (int order = 0; order <= 2; ++order) {
+            QxSmartPtr<QxgSurface> fresh(surface->Copy()), used(surface->Copy());
+            ASSERT_TRUE(fresh && used);
+            QxgVector3d expected[6], s[6];
+            ASSERT_EQ(fresh->EvaluateDerivatives(u, v, order, expected), 0);
+            ASSERT_EQ(used->EvaluateDerivatives(u, v, before, s), 0);
+            ASSERT_EQ(used->EvaluateDerivatives(u, v, order, s), 0);
+            for (int k = 0; k < (order == 0 ? 1 : order == 1 ? 3 : 6); ++k)
+              EXPECT_EQ(Dist(s[k], expected[k]), 0.0)
+                  << "order " << before << " then " << order << ", partial " << k;
+          }
   }
 }
 
