@@ -58,7 +58,6 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
   Vec3* d = st.d;
   eval(t, 2, d);
   double best = (d[0] - p).squaredNorm();
-  double lastChange = INFINITY;  // how far the last step taken moved the point
   for (int it = 0; it < kNewtonIterations; ++it) {
     const Vec3 r = d[0] - p;
     const double g = d[1].dot(r);
@@ -87,13 +86,9 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
     d[0] = dn[0];
     // Converged: the derivatives of the point before, a step below the tolerance away, serve.
     if (change < tolerance * 1e-3) break;
-    // The second derivative of the point before serves while the steps shrink fast (see the
-    // surface refinement below); for a curve found by refinement it costs two more points.
-    const bool fresh = change > kContraction * lastChange;
-    eval(tn, fresh ? 2 : 1, dn);
-    d[1] = dn[1];
-    if (fresh) d[2] = dn[2];
-    lastChange = change;
+    eval(tn, 2, dn);
+    for (int k = 0; k < 3; ++k)
+      d[k] = dn[k];
   }
   return st;
 }
@@ -162,8 +157,11 @@ void Eval(const SurfaceEval& eval, const Vec3& p, SurfaceState& st, int order = 
 
 // Levenberg-Marquardt on the squared distance: a damped Newton step that falls back towards
 // steepest descent, so poles (where Su or Sv vanish) and saddles do not stall or diverge.
+// keepSecond: a refinement that follows a foot from a start near it may keep second partials
+// over steps (below); one from a sampled start takes them afresh at every step, so that it
+// reaches the foot it always did.
 SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
-                    double v, double tolerance) {
+                    double v, double tolerance, bool keepSecond) {
   SurfaceState st{u, v, {}, 0};
   Eval(eval, p, st);
   double lambda = 1e-9;
@@ -209,7 +207,7 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
         // Second partials only enter the Hessian through their product with the residual, and
         // change little over a step that shrinks fast: those of the point before serve while the
         // steps shrink by kContraction or more, so most steps need first partials only.
-        if (moved > kContraction * lastMove) {
+        if (!keepSecond || moved > kContraction * lastMove) {
           Eval(eval, p, next);
         } else {
           Eval(eval, p, next, 1);
@@ -235,7 +233,7 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
 
 SurfaceFoot RefineOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup, const Vec3& p, double u,
                             double v, double tolerance) {
-  const SurfaceState st = Refine(eval, setup, p, u, v, tolerance);
+  const SurfaceState st = Refine(eval, setup, p, u, v, tolerance, true);
   return {Wrap(setup.u, st.u), Wrap(setup.v, st.v), std::sqrt(st.dist2), st.s[0]};
 }
 
@@ -274,7 +272,7 @@ std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const Surface
     starts.push_back({uAt(order[k].second / (nv + 1)), vAt(order[k].second % (nv + 1))});
   std::vector<SurfaceFoot> feet;
   for (auto [u0, v0] : starts) {
-    SurfaceState st = Refine(eval, setup, p, u0, v0, tolerance);
+    SurfaceState st = Refine(eval, setup, p, u0, v0, tolerance, false);
     if (!std::isfinite(st.dist2)) continue;
     const double u = Wrap(setup.u, st.u), v = Wrap(setup.v, st.v);
     const double dist = std::sqrt(st.dist2);
