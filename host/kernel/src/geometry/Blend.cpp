@@ -102,6 +102,62 @@ bool SurfaceRate(const QxgSurface& support, double s, double t, const Vec3& c, c
   return std::isfinite(ds) && std::isfinite(dt) && Finite(X(dq));
 }
 
+// Newton steps on a foot's orthogonality conditions themselves, from a foot (s, t) found by
+// minimising the distance. That search stops where the distance's decrease sinks below the
+// rounding of the support's points: with the ball this near its support (a few 1e-4 of the
+// support's size), such a foot is still up to 1e-4 from orthogonal, which breaks the contact
+// conditions, where one or two Newton steps on the conditions bring it within 1e-10. A step is
+// kept only while it makes the foot more nearly orthogonal at a minimum of the distance, inside
+// the support's range; a parameter held at the end of the range stays there.
+constexpr int kSettleSteps = 4;
+constexpr double kSettled = 1e-10;  // as a cosine, well inside kOrthogonal
+
+void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double& s, double& t) {
+  double box[4];
+  support.GetParameterBox(box);
+  const auto periodic = [&](int direction, double span) {
+    return support.IsPeriodic(direction) && span >= support.GetPeriod(direction) - 1e-9;
+  };
+  const bool periodicS = periodic(1, box[2] - box[0]), periodicT = periodic(0, box[3] - box[1]);
+  // How far from orthogonal (s, t) is, with its partials in e, and which parameters are held.
+  const auto skew = [&](double x, double y, QxgVector3d* e, Hold& hold) {
+    if (support.EvaluateDerivatives(x, y, 2, e) != kOk || !Finite(e[0])) return double(INFINITY);
+    const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+    const double rn = r.norm();
+    bool freeS = false, freeT = false;
+    hold.s = HeldAt(x, box[0], box[2], periodicS, su.dot(r), su.norm() * rn, freeS);
+    hold.t = HeldAt(y, box[1], box[3], periodicT, sv.dot(r), sv.norm() * rn, freeT);
+    const double cs = hold.s ? 0.0 : std::abs(su.dot(r)) / (su.norm() * rn);
+    const double ct = hold.t ? 0.0 : std::abs(sv.dot(r)) / (sv.norm() * rn);
+    return std::isfinite(cs) && std::isfinite(ct) ? std::max(cs, ct) : double(INFINITY);
+  };
+  QxgVector3d e[6];
+  Hold hold;
+  double now = skew(s, t, e, hold);
+  for (int step = 0; step < kSettleSteps && std::isfinite(now) && now > kSettled; ++step) {
+    const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+    const double a = su.squaredNorm() + V(e[3]).dot(r),
+                 b = hold.s || hold.t ? 0.0 : su.dot(sv) + V(e[4]).dot(r),
+                 d = sv.squaredNorm() + V(e[5]).dot(r);
+    const double gu = hold.s ? 0.0 : su.dot(r), gv = hold.t ? 0.0 : sv.dot(r);
+    const double det = a * d - b * b;
+    // Only at a minimum of the distance (the Hessian positive definite) is the step a foot's.
+    if (!(a > 0 && d > 0 && det > 1e-12 * std::max(a * a, d * d))) return;
+    double x = s - (d * gu - b * gv) / det, y = t - (a * gv - b * gu) / det;
+    if ((!periodicS && (x < box[0] || x > box[2])) || (!periodicT && (y < box[1] || y > box[3]))) return;
+    QxgVector3d f[6];
+    Hold next;
+    const double then = skew(x, y, f, next);
+    if (!(then < now)) return;
+    s = x;
+    t = y;
+    q = f[0];
+    std::copy(f, f + 6, e);
+    hold = next;
+    now = then;
+  }
+}
+
 // The same for a foot at t on a ring curve: (C - c) . C' = 0, or t held at an end.
 bool CurveRate(const QxgCurve& ring, double t, const Vec3& c, const Vec3& dc, bool atFoot, bool& held,
                Vec3& dq, double& dt) {
@@ -302,13 +358,14 @@ bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& 
     out.q[side] = foot.point;
     out.fu[side] = foot.u;
     out.fv[side] = foot.v;
-    return true;
+  } else {
+    std::vector<QxgSurfaceSolution> feet;
+    if (support->ProjectPoint(centre, kContactTolerance, feet) != 0) return false;
+    out.q[side] = feet.front().point;
+    out.fu[side] = feet.front().u;
+    out.fv[side] = feet.front().v;
   }
-  std::vector<QxgSurfaceSolution> feet;
-  if (support->ProjectPoint(centre, kContactTolerance, feet) != 0) return false;
-  out.q[side] = feet.front().point;
-  out.fu[side] = feet.front().u;
-  out.fv[side] = feet.front().v;
+  SettleFoot(*support, V(centre), out.q[side], out.fu[side], out.fv[side]);
   return true;
 }
 
