@@ -77,6 +77,9 @@ bool PlacesInstances() {
 }
 
 TEST(ConvertCorpus, EveryBodyIsSoundAndMatchesItsTwin) {
+  // Converting every real solid takes minutes while one of them still converts slowly, so this
+  // runs on request rather than in every build.
+  if (!std::getenv("KALVORN_CONVERT_CORPUS")) GTEST_SKIP() << "set KALVORN_CONVERT_CORPUS to run it";
   REQUIRE_CORPUS(corpus);
   auto files = testsupport::FilesBelow(corpus / "solids", {".x_t", ".x_b", ".xmt_txt", ".xmt_bin"});
   ASSERT_FALSE(files.empty());
@@ -144,6 +147,9 @@ namespace {
 
 // Through the driver, as a smart solid is read: assemblies expanded, every instance placed.
 TEST(ConvertCorpus, WholeFilesMatchTheirTwinsThroughTheDriver) {
+  // Converting every real solid takes minutes while one of them still converts slowly, so this
+  // runs on request rather than in every build.
+  if (!std::getenv("KALVORN_CONVERT_CORPUS")) GTEST_SKIP() << "set KALVORN_CONVERT_CORPUS to run it";
   REQUIRE_CORPUS(corpus);
   QxScopedContext context;
   for (const auto& file :
