@@ -32,6 +32,9 @@ constexpr double kTaylorReach = 1e-7;
 // offset supports come out up to some 1e-7 from orthogonal; the rates found there are as far
 // off, where differences of such feet were a thousand times worse.
 constexpr double kOrthogonal = 1e-6;
+// How far from the ball's radius, as a share of it, a followed contact may lie: a contact lies
+// at the radius to the model's tolerance, far inside this.
+constexpr double kRadiusSlack = 0.01;
 
 // Foot of p on a surface, or on a curve standing in for it; `t` gets the curve's parameter.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q,
@@ -50,6 +53,20 @@ bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVe
     return true;
   }
   return false;
+}
+
+// The ball touches each support at its radius on that side, so of the feet found, the contact
+// is the one whose distance is nearest that radius. The nearest foot need not be it: a support
+// widened beyond its face may pass almost through the centre, and no contact conditions hold
+// at a foot so near it.
+const QxgSurfaceSolution& ContactFoot(const std::vector<QxgSurfaceSolution>& feet, const QxgVector3d& centre,
+                                      double radius) {
+  const auto off = [&](const QxgSurfaceSolution& f) {
+    return std::abs((V(f.point) - V(centre)).norm() - radius);
+  };
+  return *std::min_element(
+      feet.begin(), feet.end(),
+      [&](const QxgSurfaceSolution& a, const QxgSurfaceSolution& b) { return off(a) < off(b); });
 }
 
 // Whether a foot's parameter x, on the range [lo, hi] (unbounded when periodic), is held at an
@@ -351,19 +368,24 @@ bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& 
   const Contact* near = nullptr;
   for (int k = 0; k < recentCount_; ++k)
     if (!near || std::abs(recent_[k].u - u) < std::abs(near->u - u)) near = &recent_[k];
+  // A followed foot away from the ball's radius has run onto another sheet of the support (a
+  // widened support's extension may pass near the centre): the search then picks the contact.
+  const double radius = std::abs(side == 0 ? r1_ : r2_);
   QxgSurfaceSolution foot;
   if (near && std::abs(near->u - u) <= kFollowWindow * (box_[2] - box_[0]) &&
       support->ProjectPointFrom(centre, Start(*support, *near, side, u, true),
-                                Start(*support, *near, side, u, false), kContactTolerance, foot) == 0) {
+                                Start(*support, *near, side, u, false), kContactTolerance, foot) == 0 &&
+      std::abs((V(foot.point) - V(centre)).norm() - radius) <= kRadiusSlack * radius) {
     out.q[side] = foot.point;
     out.fu[side] = foot.u;
     out.fv[side] = foot.v;
   } else {
     std::vector<QxgSurfaceSolution> feet;
-    if (support->ProjectPoint(centre, kContactTolerance, feet) != 0) return false;
-    out.q[side] = feet.front().point;
-    out.fu[side] = feet.front().u;
-    out.fv[side] = feet.front().v;
+    if (support->ProjectPoint(centre, kContactTolerance, feet) != 0 || feet.empty()) return false;
+    const QxgSurfaceSolution& contact = ContactFoot(feet, centre, radius);
+    out.q[side] = contact.point;
+    out.fu[side] = contact.u;
+    out.fv[side] = contact.v;
   }
   SettleFoot(*support, V(centre), out.q[side], out.fu[side], out.fv[side]);
   return true;
