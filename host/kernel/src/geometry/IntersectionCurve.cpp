@@ -174,7 +174,7 @@ bool Settle(const NormalPlane& plane, const double w[4], const QxgVector3d s[2][
   if (!Tangent(plane, x, n, out.tangent)) return false;
   // [Su Sv] (du, dv) = x' in the least-squares sense.
   const Vec3 tangent = V(out.tangent);
-  for (int k = 0; k < 2; ++k) {
+  for (size_t k = 0; k < 2; ++k) {
     const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
     Eigen::Matrix2d g;
     g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
@@ -377,13 +377,13 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
   if (start) {
     // Followed: the feet moved along the curve at their known rates.
     const double dt = t - start->t;
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < 2; ++k) {
       seed[2 * k] = start->fu[k] + start->du[k] * dt;
       seed[2 * k + 1] = start->fv[k] + start->dv[k] * dt;
     }
   } else {
     const QxgVector3d x0 = SamplePoint(t);
-    for (int k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < 2; ++k) {
       std::vector<QxgSurfaceSolution> feet;
       if ((k == 0 ? s1_ : s2_)->ProjectPoint(x0, kContactTolerance, feet) != 0) return false;
       searched[k] = feet.front();
@@ -413,7 +413,7 @@ bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& ou
   bool settled = false;
   for (int it = 0; it < kJointIterations; ++it) {
     QxgVector3d s[2][3];
-    for (int k = 0; k < 2; ++k)
+    for (size_t k = 0; k < 2; ++k)
       if (surfaces[k]->EvaluateDerivatives(w[2 * k], w[2 * k + 1], 1, s[k]) != kOk) return false;
     if (settled) {
       Settled found;
@@ -450,7 +450,7 @@ bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& ou
     last = moved;
     for (int i = 0; i < 4; ++i)
       w[i] += step(i);
-    for (int k = 0; k < 2; ++k)
+    for (size_t k = 0; k < 2; ++k)
       if (!Within(*surfaces[k], boxes[k], w[2 * k], w[2 * k + 1])) return false;
     settled = stalled || moved < kSettled * (1 + a.norm());
   }
