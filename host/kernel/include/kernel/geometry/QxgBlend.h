@@ -29,6 +29,12 @@ class QxgBlendXt : public QxgSurface {
   bool IsReversed(int = 0) const override { return swapped_; }
 
   const QxgCurve* GetBlendSpine() const override { return spine_.Get(); }
+  // u is the spine's parameter. An intersection spine places its chart points at equal steps of
+  // it, where the transmit file measures its parameter along the curve, so the file's p-curves
+  // on such a blend name other points than they do there.
+  bool KeepsFinPCurves() const override {
+    return !(spine_ && spine_->IsKindOf(QxClassId::kIntersectionCurve));
+  }
   double GetBlendRadius(int side = 0) const override { return side == 0 ? r1_ : r2_; }
   // A new curve on the blend along its side on support 0 (the first; v = 0 unless the blend is
   // reversed) or 1, of class 14310 with a linear law.
