@@ -855,6 +855,33 @@ int PCurveFromVertices(const QxCoEdge& coedge, const XtNurbsCurve& nurbs, QxSmar
   return 0;
 }
 
+// The vertex route for a curved p-curve, which the straight segment would not follow: the file's
+// p-curve keeps its v (the place along the blend's arc, which both parametrisations share), and its
+// u is moved and scaled so that its ends lie at the edge's vertices. Exact at the ends, and close
+// between them, as such a curve crosses the blend where the two parametrisations of u differ
+// little over its short span. -1 when a vertex cannot be placed or the map would turn the curve.
+int FitPCurveToVertices(const QxCoEdge& coedge, bool reversed, QxgCurve& bc) {
+  const QxEdge& edge = *coedge.GetEdge();
+  const QxgSurface& s = *Body().faceSurface;
+  QxgVector3d a, b;
+  if (bc.GetEndPoints(&a, &b) != 0) return -1;
+  // The p-curve starts where the edge does when it runs as the coedge runs along the edge.
+  const bool startsAtEdgeStart = !reversed == coedge.ComputeOrientation();
+  const QxgVector3d p1 = (startsAtEdgeStart ? edge.GetStartVertex() : edge.GetEndVertex())->GetPoint();
+  const QxgVector3d p2 = (startsAtEdgeStart ? edge.GetEndVertex() : edge.GetStartVertex())->GetPoint();
+  const double tolerance = Session().lengthScale * kBrepTolerance;
+  const double first[3] = {p1.x, p1.y, p1.z}, second[3] = {p2.x, p2.y, p2.z};
+  double uv1[3], uv2[3];
+  if (ProjectXtPointOnSurface(first, &s, tolerance, uv1, nullptr) != 0 ||
+      ProjectXtPointOnSurface(second, &s, tolerance, uv2, nullptr) != 0)
+    return -1;
+  const double span = b.x - a.x;
+  const double scale = std::fabs(span) > kPointTolerance * 1e-3 ? (uv2[0] - uv1[0]) / span : 1.0;
+  if (!(scale > 0.0) || !std::isfinite(scale)) return -1;
+  const double map[16] = {scale, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, uv1[0] - scale * a.x, 0, 0, 1};
+  return bc.Transform(QxMatrix(map)) == 0 ? 0 : -1;
+}
+
 // A fin curve on another surface than its face's gives the edge its 3-D curve when it has none;
 // the coedge then has no p-curve. 1 when that route does not apply.
 int CurveFromOtherSurface(QxCoEdge& coedge, const XtSpCurve& sp, QxgCurve& bc) {
@@ -917,7 +944,11 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
   RepairTrimOrder(tc, *n.sp);
   QxSmartPtr<QxgCurve> bc;
   bool reversed = false;
-  if (TakesVertexRoute(coedge)) {
+  if (TakesVertexRoute(coedge) && n.nurbs->n_vertices != 2) {
+    // A curved p-curve would lose its face; it is fitted to the vertices instead.
+    if (TrimmedPCurve(fin, n, bc, reversed) != 0 || FitPCurveToVertices(coedge, reversed, *bc) != 0)
+      return -1;
+  } else if (TakesVertexRoute(coedge)) {
     if (PCurveFromVertices(coedge, *n.nurbs, bc) != 0) return -1;
     reversed = !coedge.ComputeOrientation();  // the segment runs with the edge
   } else if (const int r = TrimmedPCurve(fin, n, bc, reversed); r != 0) {
