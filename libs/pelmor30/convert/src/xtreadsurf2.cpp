@@ -141,8 +141,9 @@ QxgSurface* MakeBSurface(const XtBSurface& b, int& reversed) {
       !ReadKnots(n->v_knots, n->v_knot_mult, n->n_v_knots, vk, vm))
     return nullptr;
   QxgSurface* s = nullptr;
-  if (QxgSurface::CreateBSplineSurfaceXt(poles, weights, uk, vk, um, vm, n->u_degree, n->v_degree, false,
-                                         false, s) != 0)
+  // A periodic direction wraps: the file's p-curves run on across its seam.
+  if (QxgSurface::CreateBSplineSurfaceXt(poles, weights, uk, vk, um, vm, n->u_degree, n->v_degree,
+                                         n->u_periodic != 0, n->v_periodic != 0, s) != 0)
     return nullptr;
   QxSmartPtr<QxgSurface> hold(s);
   double box[4];
