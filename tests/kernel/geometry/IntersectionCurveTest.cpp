@@ -119,4 +119,54 @@ TEST(IntersectionCurve, EveryPointLiesOnBothSurfacesUpToWhereTheyTouch) {
         }
 }
 
+TEST(IntersectionCurve, TouchingEndStaysAtTheTerminatorWhereThatLiesOnBothSurfaces) {
+  // Where the surfaces touch they lie within nanometres of each other over microns, and the
+  // refinement finds one point of that stretch. A terminator moved 2 microns across the curve in
+  // their common tangent plane lies within 3e-9 of both and stays the end; moved 1 micron off
+  // them along their normal, it does not, and the refined end stands.
+  QxgIntersectionCurveLimit touch, plain;
+  touch.limitKind = 1;
+  for (const TouchingCase& c : TouchingCases())
+    for (bool across : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (across ? ", across" : ", off"));
+      const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, c.r);
+      std::vector<QxgVector3d> chart;
+      for (double f : {1.0, 0.75, 0.55, 0.3, 0.09, 0.006, 0.0}) {
+        const double a = c.to + f * (c.from - c.to);
+        chart.push_back({c.r * std::cos(a), c.r * std::sin(a), c.height(a)});
+      }
+      const QxgVector3d normal = chart.back() / chart.back().Length();  // both surfaces' there
+      const QxgVector3d along = chart[6] - chart[5],
+                        side = normal.Cross(along) / normal.Cross(along).Length();
+      chart.back() = chart.back() + (across ? side * 2e-6 : normal * 1e-6);
+      const QxgVector3d terminator = chart.back();
+      ASSERT_EQ(DistanceTo(*upright, terminator) < kOnSurface, across);
+      QxgCurve* made = nullptr;
+      ASSERT_EQ(QxgCurve::CreateIntersection(upright.Get(), c.other.Get(), 0, 0, chart, 0.0, 1.0, &plain,
+                                             &touch, nullptr, nullptr, 1.0, 1e-6, made),
+                0);
+      const QxSmartPtr<QxgCurve> curve(made);
+      const double last = curve->GetInterval().end;
+      QxgVector3d tip;
+      ASSERT_EQ(curve->EvaluatePoint(last, 0, tip), 0);
+      if (across)
+        EXPECT_LT((tip - terminator).Length(), 1e-12);
+      else
+        EXPECT_GT((tip - terminator).Length(), 0.5e-6);
+      for (int k = 0; k <= 600; ++k) {
+        const double t = last * k / 600;
+        QxgVector3d d[2];
+        ASSERT_EQ(curve->EvaluateDerivatives(t, 1, d), 0) << t;
+        ASSERT_LT(DistanceTo(*upright, d[0]), kOnSurface) << t;
+        ASSERT_LT(DistanceTo(*c.other, d[0]), kOnSurface) << t;
+        // The tangent is the derivative of the points, also across the bent span.
+        QxgVector3d ahead;
+        const double h = 1e-7;
+        if (t + h <= last && curve->EvaluatePoint(t + h, 0, ahead) == 0) {
+          ASSERT_LT(((ahead - d[0]) / h - d[1]).Length(), 1e-4 * d[1].Length() + 1e-9) << t;
+        }
+      }
+    }
+}
+
 }  // namespace

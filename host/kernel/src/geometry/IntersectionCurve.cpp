@@ -27,6 +27,21 @@ constexpr double kFollowedGap = 1e-9;
 // How far an intersection curve follows its feet beyond an offset surface's box, in box widths.
 constexpr double kOffsetReach = 1.0;
 constexpr std::uint32_t kTerminatorLimit = 1;  // a limit where the surfaces touch ('T')
+// The model's resolution, relative to the point's size as kFollowedGap is: the least tolerance
+// of its edges and vertices (lengths in metres). A point this near both surfaces is on both.
+constexpr double kResolution = 1e-8;
+// The longest bend of a 'T' end, as a share of its span's chord, so that the span keeps running
+// on along its chord.
+constexpr double kBendReach = 0.5;
+
+// The weight of a 'T' end's bend at b across its span (1 at the terminator) and its derivative:
+// both ends flat, so the bent span keeps the refined tangents at both.
+double Fade(double b) {
+  return b * b * (3 - 2 * b);
+}
+double FadeRate(double b) {
+  return 6 * b * (1 - b);
+}
 
 // The tangent at chart point i from its neighbours alone: the parabola's through them in chord
 // length, as long as the harmonic mean of the speeds (chord over knot spacing) on either side
@@ -190,7 +205,7 @@ bool Settle(const NormalPlane& plane, const double w[4], const QxgVector3d s[2][
 
 QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2,
                                            std::vector<QxgVector3d> chart, double base, double scale,
-                                           bool endTerminator)
+                                           bool endTerminator, bool startTerminator)
     : QxgCurve(3, {base, base + scale * static_cast<double>(chart.size() - 1)}, true),
       s1_(std::move(s1)),
       s2_(std::move(s2)),
@@ -200,6 +215,8 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
   const double span = (V(chart_.front()) - V(chart_.back())).norm();
   closed_ = chart_.size() > 2 && span <= 1e-9 * (1 + V(chart_.front()).norm());
   Knots(endTerminator && !closed_);
+  terminator_[0] = startTerminator && !closed_;
+  terminator_[1] = endTerminator && !closed_;
   SetInterval({base_ + scale_ * knots_.front(), base_ + scale_ * knots_.back()});
   Tangents();
   Reach();
@@ -369,6 +386,56 @@ bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tan
   return true;
 }
 
+bool QxgIntersectionCurve::OnCurve(double t, QxgVector3d& point, QxgVector3d& tangent) const {
+  if (!OnBoth(t, point, tangent)) return false;
+  const size_t last = chart_.size() - 1;
+  const double x = std::clamp((t - base_) / scale_, knots_.front(), knots_.back());
+  for (int end = 0; end < 2; ++end) {
+    if (!terminator_[end]) continue;
+    const size_t at = end == 0 ? 0 : last, next = end == 0 ? 1 : last - 1;
+    const double h = knots_[at] - knots_[next];  // across the span towards the terminator
+    const double b = (x - knots_[next]) / h;
+    if (!(b > 0) || !Bend(end)) continue;
+    point = point + bend_[end] * Fade(b);
+    tangent = tangent + bend_[end] * (FadeRate(b) / (h * scale_));
+  }
+  return true;
+}
+
+bool QxgIntersectionCurve::Bend(int end) const {
+  // The terminator is the end when it lies on both surfaces within the resolution, and so does
+  // the bent span's middle: where the surfaces touch, the refinement finds one point of a
+  // stretch on both, some microns wide, and that point may lie as far from the terminator,
+  // where the file's vertex is.
+  if (bent_[end] != kBendUnknown) return bent_[end] == kBent;
+  bent_[end] = kUnbent;
+  const size_t last = chart_.size() - 1, at = end == 0 ? 0 : last, next = end == 0 ? 1 : last - 1;
+  const double t = base_ + scale_ * knots_[at], middle = base_ + scale_ * 0.5 * (knots_[at] + knots_[next]);
+  QxgVector3d refined, centre, tangent;
+  if (!OnBoth(t, refined, tangent)) return false;
+  const OnBothPoint* feet = nullptr;
+  for (int k = 0; k < recentCount_; ++k)
+    if (recent_[k].t == t) feet = &recent_[k];
+  const Vec3 delta = V(chart_[at]) - V(refined);
+  if (feet == nullptr || !(delta.norm() > 0) ||
+      !(delta.norm() <= kBendReach * (V(chart_[next]) - V(chart_[at])).norm()))
+    return false;
+  double fu[2], fv[2];
+  std::copy(feet->fu, feet->fu + 2, fu);
+  std::copy(feet->fv, feet->fv + 2, fv);
+  if (!OnBoth(middle, centre, tangent)) return false;
+  for (const Vec3& x : {V(chart_[at]), Vec3(V(centre) + Fade(0.5) * delta)})
+    for (int k = 0; k < 2; ++k) {
+      QxgSurfaceSolution f;
+      if (reach_[k]->ProjectPointFrom(X(x), fu[k], fv[k], kContactTolerance, f) != 0 ||
+          !(f.distance <= kResolution * (1 + x.norm())))
+        return false;
+    }
+  bend_[end] = X(delta);
+  bent_[end] = kBent;
+  return true;
+}
+
 bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoint& out) const {
   out = OnBothPoint{};
   out.t = t;
@@ -513,7 +580,7 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
 
 void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
   QxgVector3d tangent;
-  if (!OnBoth(t, d[0], tangent)) {
+  if (!OnCurve(t, d[0], tangent)) {
     for (int k = 0; k <= order; ++k)
       d[k] = {NAN, NAN, NAN};
     return;
@@ -522,7 +589,7 @@ void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
   if (order >= 2) {
     const double h = kStep * std::abs(scale_);
     QxgVector3d p, m, tp, tm;
-    if (!OnBoth(t + h, p, tp) || !OnBoth(t - h, m, tm)) {
+    if (!OnCurve(t + h, p, tp) || !OnCurve(t - h, m, tm)) {
       d[2] = {NAN, NAN, NAN};
       return;
     }
@@ -547,11 +614,13 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   // normal planes that place each parameter's point would be tilted and spaced differently.
   for (auto& m : tangents_)
     m = map.ApplyVector(m);
+  for (auto& b : bend_)
+    b = map.ApplyVector(b);
 }
 
 int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
                                  const std::vector<QxgVector3d>& points, double base, double scale,
-                                 const QxgIntersectionCurveLimit*, const QxgIntersectionCurveLimit* end,
+                                 const QxgIntersectionCurveLimit* start, const QxgIntersectionCurveLimit* end,
                                  const std::vector<double>*, const std::vector<double>*, double chordalError,
                                  double angularError, QxgCurve*& out) {
   if (s1 == nullptr || s2 == nullptr || points.size() < 2 || !std::isfinite(base) || !std::isfinite(scale) ||
@@ -560,7 +629,8 @@ int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
   for (const auto& p : points)
     if (!Finite(p)) return kBadInput;
   auto* c = new QxgIntersectionCurve(QxSmartPtr<QxgSurface>(s1), QxSmartPtr<QxgSurface>(s2), points, base,
-                                     std::abs(scale), end && end->limitKind == kTerminatorLimit);
+                                     std::abs(scale), end && end->limitKind == kTerminatorLimit,
+                                     start && start->limitKind == kTerminatorLimit);
   if (c == nullptr) return kNoMemory;
   c->chordalError = chordalError;
   c->angularError = angularError;

@@ -153,9 +153,10 @@ class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
  public:
-  // `endTerminator`: the chart's last point is a 'T' end's, where the surfaces touch.
+  // `endTerminator`, `startTerminator`: the chart's last or first point is a 'T' end's, where the
+  // surfaces touch.
   QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr<QxgSurface> s2, std::vector<QxgVector3d> chart,
-                       double base, double scale, bool endTerminator = false);
+                       double base, double scale, bool endTerminator = false, bool startTerminator = false);
   QxgCurve* Copy() const override;
   void Evaluate(double t, int order, QxgVector3d* d) const override;
   bool IsPeriodic() const override { return closed_; }
@@ -186,6 +187,11 @@ class QxgIntersectionCurve : public QxgCurve {
     bool apart = false;
   };
   bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // The curve's point and tangent at t: OnBoth's, bent onto a 'T' end's terminator near it.
+  bool OnCurve(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // Whether the 'T' end (0 the start, 1 the end) is bent onto its terminator; found when first
+  // asked for.
+  bool Bend(int end) const;
   // The point at the chart point nearest t, found by a search of both surfaces the first time
   // it is asked for; null when none was found.
   const OnBothPoint* Anchor(double t) const;
@@ -224,4 +230,12 @@ class QxgIntersectionCurve : public QxgCurve {
   enum : char { kUnsearched, kFound, kNotFound };
   mutable std::vector<OnBothPoint> anchors_;
   mutable std::vector<char> anchored_;
+  // Where the surfaces touch, at a 'T' end, they lie within the resolution of each other over a
+  // stretch some microns wide, across which the refinement is ill-conditioned: its end may lie
+  // that far from the file's terminator, which lies on both as well. Such an end's bend is the
+  // terminator less the refined end, added over the end's chart span (start, end).
+  bool terminator_[2] = {false, false};
+  enum : char { kBendUnknown, kUnbent, kBent };
+  mutable char bent_[2] = {kBendUnknown, kBendUnknown};
+  mutable QxgVector3d bend_[2];
 };
