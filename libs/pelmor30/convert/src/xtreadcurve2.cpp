@@ -535,13 +535,20 @@ void ReportXtConversionStatistic(const char* kind, const xt_node& record, bool m
   ReportXtStatistic(name.c_str());
 }
 
+namespace {
+// Whether ConvertXtCurve keeps the curve it makes in the body's cache, which then owns it; an
+// intersection asked for while the blend-boundary route is off is made anew and not kept.
+bool KeptInCache(const xt_node* record, bool useCache, bool bounded) {
+  return useCache && !bounded && !(Body().skipBlendBoundRoute && XtAs<XtIntersection>(record));
+}
+}  // namespace
+
 QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
                          double t1) {
   if (record == nullptr || record->data == nullptr) return nullptr;
   const std::uint32_t index = record->data->index;
   XtBodyState& body = Body();
-  // An intersection asked for while the blend-boundary route is off is made anew and not kept.
-  const bool cached = useCache && !bounded && !(body.skipBlendBoundRoute && XtAs<XtIntersection>(record));
+  const bool cached = KeptInCache(record, useCache, bounded);
   QxgCurve* known = nullptr;
   if (bool knownReversed = false; cached && LookupXtCurve(index, known, knownReversed)) {
     if (reversed && known) *reversed = knownReversed ? 1 : 0;
@@ -571,10 +578,11 @@ QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache
   // A bounded request on a curve that ignores bounds is served from the cache, so that a curve
   // trimmed by many nodes (an intersection under its TRIMMED_CURVEs) is made once.
   if (bounded && useCache && !HonoursBounds(record)) bounded = false;
+  // A curve the cache does not keep is the caller's already: copying it would lose the original.
+  const bool kept = KeptInCache(record, useCache, bounded);
   QxgCurve* c = ConvertXtCurve(record, reversed, useCache, bounded, t0, t1);
-  if (c == nullptr) return nullptr;
-  if (!bounded && useCache) return c->Copy();
-  return c;
+  if (c == nullptr || !kept) return c;
+  return c->Copy();
 }
 
 bool GetXtEdgeVertices(const XtEdge& edge, const XtVertex*& first, const XtVertex*& second, bool swap) {
