@@ -164,6 +164,46 @@ TEST(TransmitRequests, BlendDerivativesHoldAtTheEndsOfABoundedSpine) {
   }
 }
 
+TEST(TransmitRequests, BlendBeyondItsSupportFollowsTheFootHeldAtTheSupportsEdge) {
+  // A ball of radius 0.5 between the wall x = 0 and a floor patch z = 0 that ends at y = 1,
+  // along a spine to y = 2: beyond y = 1 the ball has rolled off the floor, whose foot is held
+  // at the patch's edge, at (0.5, 1, 0). Followed there from the points before it, the blend
+  // gives what a blend that searches the floor afresh gives.
+  QxgSurface* wall = nullptr;
+  QxgAxis2Placement side;
+  (void)side.Set({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, false);
+  ASSERT_EQ(QxgSurface::CreatePlane(side, wall), 0);
+  QxSmartPtr<QxgSurface> wallHeld(wall);
+  QxgSurface* floor = nullptr;
+  ASSERT_EQ(QxgSurface::CreateBSplineSurfaceXt({{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}, {}, {0, 1},
+                                               {0, 1}, {2, 2}, {2, 2}, 1, 1, false, false, floor),
+            0);
+  QxSmartPtr<QxgSurface> floorHeld(floor);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  QxSmartPtr<QxgCurve> spineHeld(spine);
+  const auto make = [&]() {
+    QxgSurface* b = nullptr;
+    EXPECT_EQ(QxgBlendXt::Create(floor, wall, spine, 0.5, 0.5, 1, nullptr, nullptr, nullptr, b), 0);
+    return QxSmartPtr<QxgSurface>(b);
+  };
+  const QxSmartPtr<QxgSurface> followed = make();
+  ASSERT_TRUE(followed);
+  const QxgInterval range = spine->GetInterval();
+  for (int k = 1; k <= 38; ++k) {
+    const double u = range.start + range.Length() * k / 40;
+    QxgVector3d p, fresh, contact;
+    ASSERT_EQ(followed->EvaluatePoint(u, 0.4, 0, p), 0);
+    if (k < 26) continue;  // the points beyond y = 1.25, more than 1 % off the radius
+    const QxSmartPtr<QxgSurface> searched = make();
+    ASSERT_TRUE(searched);
+    ASSERT_EQ(searched->EvaluatePoint(u, 0.4, 0, fresh), 0);
+    EXPECT_LT((p - fresh).Length(), 1e-12) << k;
+    ASSERT_EQ(followed->EvaluatePoint(u, 0.0, 0, contact), 0);
+    EXPECT_LT((contact - QxgVector3d{0.5, 1, 0}).Length(), 1e-9) << k;
+  }
+}
+
 TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {
   // The ball of radius 0.5 between the floor z = 0 and the drum of radius 2 about z sweeps a
   // torus: at spine angle u and arc share v, with w = pi v / 2, the blend is

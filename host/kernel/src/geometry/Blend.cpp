@@ -119,6 +119,24 @@ bool SurfaceRate(const QxgSurface& support, double s, double t, const Vec3& c, c
   return std::isfinite(ds) && std::isfinite(dt) && Finite(X(dq));
 }
 
+// Whether a foot (s, t) of the centre c is held at an edge of its support's range, the distance's
+// gradient leading outside: the ball has rolled off that edge, so no point of the support's
+// range lies at its radius near the foot.
+bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
+  QxgVector3d e[3];
+  if (support.EvaluateDerivatives(s, t, 1, e) != kOk || !Finite(e[0])) return false;
+  double box[4];
+  support.GetParameterBox(box);
+  const auto periodic = [&](int direction, double span) {
+    return support.IsPeriodic(direction) && span >= support.GetPeriod(direction) - 1e-9;
+  };
+  const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+  const double rn = r.norm();
+  bool freeS = false, freeT = false;
+  return HeldAt(s, box[0], box[2], periodic(1, box[2] - box[0]), su.dot(r), su.norm() * rn, freeS) ||
+         HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
+}
+
 // Newton steps on a foot's orthogonality conditions themselves, from a foot (s, t) found by
 // minimising the distance. That search stops where the distance's decrease sinks below the
 // rounding of the support's points: with the ball this near its support (a few 1e-4 of the
@@ -370,12 +388,18 @@ bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& 
     if (!near || std::abs(recent_[k].u - u) < std::abs(near->u - u)) near = &recent_[k];
   // A followed foot away from the ball's radius has run onto another sheet of the support (a
   // widened support's extension may pass near the centre): the search then picks the contact.
+  // One held at an edge of the range of a support with points of its own has not: the ball has
+  // rolled off the support there, away from the blend's face, and the search finds that same
+  // foot. On a blend support, whose points come from nested solves, a foot held at its edge
+  // slides along it only to their noise when followed; the search's refinement takes it on.
   const double radius = std::abs(side == 0 ? r1_ : r2_);
   QxgSurfaceSolution foot;
   if (near && std::abs(near->u - u) <= kFollowWindow * (box_[2] - box_[0]) &&
       support->ProjectPointFrom(centre, Start(*support, *near, side, u, true),
                                 Start(*support, *near, side, u, false), kContactTolerance, foot) == 0 &&
-      std::abs((V(foot.point) - V(centre)).norm() - radius) <= kRadiusSlack * radius) {
+      (std::abs((V(foot.point) - V(centre)).norm() - radius) <= kRadiusSlack * radius ||
+       (!support->IsKindOf(QxClassId::kRollingBallBlend) &&
+        HeldAtEdge(*support, V(centre), foot.u, foot.v)))) {
     out.q[side] = foot.point;
     out.fu[side] = foot.u;
     out.fv[side] = foot.v;
