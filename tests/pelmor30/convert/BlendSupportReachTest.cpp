@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "CorpusStore.h"
+#include "Soundness.h"
+#include "convert/XtConvert.h"
+#include "kernel/QxContext.h"
 #include "kernel/geometry/QxgBlend.h"
+#include "kernel/topology/QxBrep.h"
 #include "transmit/XtNodes.h"
 
 namespace {
@@ -74,6 +78,46 @@ TEST_F(ConvertBlendSupportReach, ChartPointsOfTwoBlendsMeetingLieOnBoth) {
   }
   EXPECT_GT(checked, 0) << "no intersection of two blends";
   EXPECT_LT(worst, 1e-6);  // the charts' own rounding; 160 micrometres where the ball left its support
+}
+
+TEST_F(ConvertBlendSupportReach, EdgesWhereTheBlendsTouchTheCylinderEndAtTheirVertices) {
+  // Where the blends meet on the cylinder they all touch, the file's vertices lie 2.6 nm from
+  // the blends and the cylinder, but 3.1 micrometres from the exact contact lines of the blends
+  // and 2.3 from the exact end of their intersections; those edges keep no tolerance. Each edge
+  // curve ends at its vertices within a micrometre beyond their tolerances and its own.
+  if (!Ready()) return;
+  QxScopedContext context;
+  int bodies = 0, ends = 0;
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const XtBody* body = XtAs<XtBody>(xt_get_record(r));
+    if (body == nullptr || XtGet<XtBody>(body->owner) != nullptr) continue;
+    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(xt_get_record(r), 0, 0));
+    std::vector<const QxBrepModel*> models;
+    convtest::CollectBreps(item.Get(), models);
+    for (const QxBrepModel* model : models) {
+      ++bodies;
+      QxTArray<QxFace*> faces;
+      model->GetBrepData()->GetFaces(faces);
+      for (const QxFace* face : faces)
+        for (const auto& loop : face->GetLoops())
+          for (const auto& coedge : loop->GetCoEdges()) {
+            const QxEdge* e = coedge->GetEdge();
+            const QxgCurve* curve = e ? e->GetCurve() : nullptr;
+            if (curve == nullptr) continue;
+            const QxVertex* vertices[2] = {e->GetStartVertex(), e->GetEndVertex()};
+            const double at[2] = {e->GetInterval().start, e->GetInterval().end};
+            for (int k = 0; k < 2; ++k) {
+              QxgVector3d p;
+              if (vertices[k] == nullptr || curve->EvaluatePoint(at[k], 0, p) != 0) continue;
+              const double allowed = 1e-6 + 2 * (vertices[k]->GetTolerance() + e->GetTolerance());
+              EXPECT_LE((p - vertices[k]->GetPoint()).Length(), allowed) << "body " << r;
+              ++ends;
+            }
+          }
+    }
+  }
+  EXPECT_GT(bodies, 0);
+  EXPECT_GT(ends, 0);
 }
 
 }  // namespace

@@ -338,6 +338,77 @@ void SpanStart(QxSmartPtr<QxgCurve>& k, double a, double b) {
   }
 }
 
+// Where a blend touches its support, the two lie within the resolution of each other over a
+// stretch some microns wide across their contact line, and the file's vertex may lie anywhere on
+// it: the chart of the intersection that a blend boundary stands for begins there. An end of a
+// blend boundary that misses such a vertex, which lies on the surfaces of both faces of the edge
+// within its tolerance, is moved across the blend onto it, the move fading out towards the other
+// end, so that the curve keeps to the blend. Its parameter-space line becomes a curve through
+// kBentPoints points at the curve's own parameters.
+constexpr int kBentPoints = 17;
+
+double Fade(double s) {
+  return s * s * (3 - 2 * s);
+}
+
+bool OnFaces(const XtEdge& edge, const QxgVector3d& p, double tolerance) {
+  const XtFace *first = nullptr, *second = nullptr;
+  if (GetXtEdgeFaces(edge, first, second) != 0 || first == nullptr || second == nullptr) return false;
+  for (const XtFace* face : {first, second}) {
+    const QxgSurface* s = ConvertXtSurface(xt_get_node(face->surface), nullptr);
+    std::vector<QxgSurfaceSolution> feet;
+    if (s == nullptr || s->ProjectPoint(p, 1e-12, feet) != 0 || feet.empty() ||
+        !(feet.front().distance <= tolerance))
+      return false;
+  }
+  return true;
+}
+
+void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVector3d& p1,
+                      const QxgVector3d& p2, double t1, double t2) {
+  auto* on = dynamic_cast<QxgCurveOnSurface*>(k.Get());
+  if (on == nullptr || dynamic_cast<const QxgLinearLaw*>(on->GetLaw()) == nullptr ||
+      on->GetSurface() == nullptr || !on->GetSurface()->IsKindOf(QxClassId::kRollingBallBlend))
+    return;
+  const QxgSurface& blend = *on->GetSurface();
+  const QxgInterval r = k->GetInterval();
+  if (!(r.end > r.start)) return;
+  // The move in (u, v) of each end (start, end) onto its vertex, the nearer one.
+  double du[2] = {0, 0}, dv[2] = {0, 0};
+  bool bent = false;
+  for (int end = 0; end < 2; ++end) {
+    const double t = end == 0 ? r.start : r.end;
+    QxgVector3d at, uv;
+    if (k->EvaluatePoint(t, kPointTolerance, at) != 0 ||
+        on->UVCurve().EvaluatePoint(t, kPointTolerance, uv) != 0)
+      return;
+    const bool nearFirst = (at - p1).Length() <= (at - p2).Length();
+    const QxgVector3d& p = nearFirst ? p1 : p2;
+    const double tolerance = nearFirst ? t1 : t2;
+    if ((at - p).Length() <= tolerance) continue;
+    std::vector<QxgSurfaceSolution> feet;
+    if (blend.ProjectPoint(p, 1e-12, feet) != 0 || feet.empty() || !OnFaces(edge, p, tolerance)) return;
+    du[end] = feet.front().u - uv.x;
+    dv[end] = feet.front().v - uv.y;
+    bent = true;
+  }
+  if (!bent) return;
+  std::vector<QxgVector3d> points;
+  std::vector<double> parameters;
+  for (int i = 0; i < kBentPoints; ++i) {
+    const double s = static_cast<double>(i) / (kBentPoints - 1), t = r.start + s * (r.end - r.start);
+    QxgVector3d uv;
+    if (on->UVCurve().EvaluatePoint(t, kPointTolerance, uv) != 0) return;
+    const double wEnd = Fade(s), wStart = Fade(1 - s);
+    points.push_back({uv.x + wStart * du[0] + wEnd * du[1], uv.y + wStart * dv[0] + wEnd * dv[1], 0.0});
+    parameters.push_back(t);
+  }
+  QxgCurve* line = nullptr;
+  if (QxgCreateCurveThroughPoints(2, points, parameters, line, 0) != 0 || line == nullptr) return;
+  QxSmartPtr<QxgCurve> uvCurve(line);
+  k = new QxgCurveOnSurface(QxSmartPtr<QxgSurface>(on->GetSurface()), uvCurve);
+}
+
 // Clears the blend-boundary switch however the edge curve ends.
 struct SkipRouteReset {
   SkipRouteReset() { Body().skipBlendBoundRoute = false; }
@@ -462,6 +533,7 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
       return nullptr;
     }
   }
+  BendOntoVertices(edge, k, p1, p2, t1, t2);
   return k.HandOver();
 }
 
