@@ -274,4 +274,46 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
     }
 }
 
+bool WithinKnots(const BSplineSurfaceData& data, double u, double v) {
+  return (data.periodicU || (u >= data.u.Start() && u <= data.u.End())) &&
+         (data.periodicV || (v >= data.v.Start() && v <= data.v.End()));
+}
+
+// Along a direction left by a, the extension is S + a S' there: from the partials s(i, j) (i u and
+// j v derivatives) at the edge point, each partial is the sum of w(p, i) w(q, j) s(i, j), with
+// w(0, 0) = 1, w(0, 1) = a, w(1, 1) = 1 along a direction left and w(p, p) = 1 along one inside
+// (all others 0). The highest partial that needs, s(2, 1) or s(1, 2), is of third order.
+bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, Vec3 out[6]) {
+  double at[2] = {u, v}, left[2] = {0.0, 0.0};
+  bool beyond[2] = {false, false};
+  const KnotVector* knots[2] = {&data.u, &data.v};
+  const bool periodic[2] = {data.periodicU, data.periodicV};
+  for (int d = 0; d < 2; ++d) {
+    const double lo = knots[d]->Start(), hi = knots[d]->End();
+    if (periodic[d] || (at[d] >= lo && at[d] <= hi)) continue;
+    const double edge = at[d] < lo ? lo : hi;
+    left[d] = at[d] - edge;
+    at[d] = edge;
+    beyond[d] = true;
+  }
+  if (!beyond[0] && !beyond[1]) return false;
+  Vec3 s[SurfacePartialCount(kMaxSurfaceOrder)];
+  EvaluateSurface(data, at[0], at[1], kMaxSurfaceOrder, s);
+  auto weight = [&](int d, int p, int i) {
+    if (!beyond[d]) return i == p ? 1.0 : 0.0;
+    if (p == 0) return i == 0 ? 1.0 : i == 1 ? left[d] : 0.0;
+    return p == 1 && i == 1 ? 1.0 : 0.0;
+  };
+  constexpr int kOrders[6][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}};
+  for (int k = 0; k < 6; ++k) {
+    const int p = kOrders[k][0], q = kOrders[k][1];
+    Vec3 e = Vec3::Zero();
+    for (int i = 0; i <= std::max(p, 1); ++i)
+      for (int j = 0; j <= std::max(q, 1) && i + j <= kMaxSurfaceOrder; ++j)
+        if (const double w = weight(0, p, i) * weight(1, q, j); w != 0.0) e += w * s[PartialIndex(i, j)];
+    out[k] = e;
+  }
+  return true;
+}
+
 }  // namespace kgeom

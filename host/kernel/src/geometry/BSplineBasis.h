@@ -65,6 +65,14 @@ void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d);
 // s[7]=Suuv, s[8]=Suvv, s[9]=Svvv. The lower entries do not depend on the order asked.
 void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s);
 
+// Whether (u, v) lies in the knot ranges of the directions that are not periodic.
+bool WithinKnots(const BSplineSurfaceData& data, double u, double v);
+// Beyond the knot range a surface runs on linearly, along its partials at the range's edge, as
+// the ruled pieces a transmit file stores for an extended surface do: the partials of that
+// extension up to second order (all six written) at (u, v); false within the knots, where
+// EvaluateSurface holds.
+bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, Vec3 s[6]);
+
 // Wraps t into [start, start + period).
 double WrapPeriodic(double t, double start, double period);
 

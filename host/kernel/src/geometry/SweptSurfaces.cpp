@@ -15,6 +15,8 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 // Step of the central differences that give an offset surface's second derivatives.
 constexpr double kOffsetStep = 1e-5;
+// Step inside the base's box, in box widths, that gives an offset's first partials at a pole.
+constexpr double kPoleStep = 1e-7;
 
 void Fail(QxgVector3d* s, int order) {
   const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
@@ -197,13 +199,20 @@ struct OffsetNormal {
   double len = 0;  // |Su x Sv|
 };
 
+// Whether Su x Sv (of length `len`) is too short to give a normal: a pole or a collapsed side,
+// as GetNormal tells them.
+bool Degenerate(const Vec3& su, const Vec3& sv, double len) {
+  const double scale = su.norm() + sv.norm();
+  return !(len > 1e-12 * scale * scale);
+}
+
 // From the base's partials b = S, Su, Sv, Suu, Suv, Svv, ...: the normal alone for order 0,
 // with its partials for order 1 or more.
 bool MakeOffsetNormal(const Vec3* b, int order, OffsetNormal& o) {
   const Vec3 &su = b[1], &sv = b[2];
   const Vec3 n = su.cross(sv);
   o.len = n.norm();
-  if (!(o.len > 0)) return false;
+  if (Degenerate(su, sv, o.len)) return false;
   o.N = n / o.len;
   if (order < 1) return true;
   o.nu = b[3].cross(sv) + su.cross(b[4]);
@@ -213,19 +222,54 @@ bool MakeOffsetNormal(const Vec3* b, int order, OffsetNormal& o) {
   return true;
 }
 
-// Point and first partials of S + d N from the base's second-order partials.
-bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[3]) {
-  QxgVector3d q[6];
-  if (base.EvaluateDerivatives(u, v, 2, q) != kOk) return false;
-  Vec3 b[6];
-  for (int k = 0; k < 6; ++k)
-    b[k] = V(q[k]);
+// Point and first partials of S + d N from the base's partials up to second order.
+bool OffsetFirstFrom(const Vec3 b[6], double d, Vec3 out[3]) {
   OffsetNormal o;
   if (!MakeOffsetNormal(b, 1, o)) return false;
   out[0] = b[0] + d * o.N;
   out[1] = b[1] + d * o.Nu;
   out[2] = b[2] + d * o.Nv;
   return true;
+}
+
+// The base's partials up to second order at (u, v).
+bool BasePartials(const QxgSurface& base, double u, double v, Vec3 b[6]) {
+  QxgVector3d q[6];
+  if (base.EvaluateDerivatives(u, v, 2, q) != kOk) return false;
+  for (int k = 0; k < 6; ++k)
+    b[k] = V(q[k]);
+  return true;
+}
+
+// Where the base's normal vanishes (a side of its box collapsed to a point, Sv = 0 along it, or
+// Su = 0), the offset takes the normal's limit from inside the base's box: near the side Su x Sv
+// grows as the distance from it times Su x Suv (or Suv x Sv), so that is the normal's direction,
+// turned when the box lies on the far side. The first partials are those a step inside.
+bool OffsetAtPole(const QxgSurface& base, double d, double u, double v, const Vec3 b[6], Vec3 out[3]) {
+  double box[4];
+  base.GetParameterBox(box);
+  const bool alongV = b[2].norm() <= b[1].norm();  // Sv vanishes: the side runs along v
+  const Vec3 m = alongV ? b[1].cross(b[4]) : b[4].cross(b[2]);
+  const double centre = alongV ? 0.5 * (box[0] + box[2]) : 0.5 * (box[1] + box[3]);
+  const double sign = (alongV ? u : v) <= centre ? 1.0 : -1.0;
+  if (!(m.norm() > 0)) return false;
+  out[0] = b[0] + d * sign * m.normalized();
+  const double width = alongV ? box[2] - box[0] : box[3] - box[1];
+  const double step = sign * kPoleStep * (std::isfinite(width) && width > 0 && width < 1e100 ? width : 1.0);
+  Vec3 inside[6], first[3];
+  if (!BasePartials(base, alongV ? u + step : u, alongV ? v : v + step, inside) ||
+      !OffsetFirstFrom(inside, d, first))
+    return false;
+  out[1] = first[1];
+  out[2] = first[2];
+  return true;
+}
+
+bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[3]) {
+  Vec3 b[6];
+  if (!BasePartials(base, u, v, b)) return false;
+  if (Degenerate(b[1], b[2], b[1].cross(b[2]).norm())) return OffsetAtPole(base, d, u, v, b, out);
+  return OffsetFirstFrom(b, d, out);
 }
 
 // The exact partials of S + d N up to `order` from the base's partials up to order + 1 (ten for
@@ -282,14 +326,17 @@ void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) c
     std::copy(last_, last_ + n, s);
     return;
   }
-  if (const BSplineSurfaceData* data = ExactBase(*base_)) {
+  // A B-spline base gives exact partials inside its knots, except at a pole, which the
+  // differences below take from the normal's limit.
+  if (const BSplineSurfaceData* data = ExactBase(*base_); data != nullptr && WithinKnots(*data, u, v)) {
     lastOrder_ = -1;
-    if (!OffsetOfBSpline(*data, distance_, u, v, order, last_)) return Fail(s, order);
-    lastU_ = u;
-    lastV_ = v;
-    lastOrder_ = order;
-    std::copy(last_, last_ + n, s);
-    return;
+    if (OffsetOfBSpline(*data, distance_, u, v, order, last_)) {
+      lastU_ = u;
+      lastV_ = v;
+      lastOrder_ = order;
+      std::copy(last_, last_ + n, s);
+      return;
+    }
   }
   Vec3 f[3];
   if (u == lastU_ && v == lastV_ && lastOrder_ >= 1) {
