@@ -179,6 +179,9 @@ QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side);
 // Widens the box of a face's NURBS surface (also under an offset) to the node's stored surface
 // data where that reaches beyond it, in the directions that are not periodic.
 void FitXtSurfaceDataRange(const xt_node* record, QxFace& face);
+// Widens the box of a face on an offset of a B-spline to where the face's edges reach on the
+// offset of the base's natural extension, on a copy of its own.
+void FitXtOffsetFaceReach(QxFace& face);
 // Normalises N and completes a reference direction X; -1 when N is too short or X cannot be had.
 int CompleteXtAxisPair(QxgVector3d& axis, QxgVector3d& reference);
 // The range over which a B-spline of these distinct knots and multiplicities is defined.

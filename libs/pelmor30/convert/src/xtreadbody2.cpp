@@ -135,6 +135,7 @@ int MakeFaceSteps(QxFace& face, const XtFace& node, bool& forward) {
   }
   if (face.GetLoops().GetCount() == 1) face.SetLoopWord(0);
   if (QxgSurface* cached = face.GetSurface()) {
+    FitXtOffsetFaceReach(face);
     if (face.GetLoops().GetCount() > 0) ShiftXtSeamToFirstVertex(&face);
     if (body.faceOnBlend && FitXtBlendFaceRange(&face, cached) != 0) return kFailed;
     FitXtPeriodicWindow(&face);

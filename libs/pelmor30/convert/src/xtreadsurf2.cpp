@@ -539,6 +539,145 @@ void FitXtSurfaceDataRange(const xt_node* record, QxFace& face) {
   if (own && own->SetParameterBox(fitted) == 0) face.SetSurface(own.Get());
 }
 
+namespace {
+// Points of each edge that tell how far an offset face reaches over its base's box.
+constexpr int kReachSamples = 32;
+// Box growth below this fraction of the box's width is rounding, not reach.
+constexpr double kReachRounding = 1e-9;
+// The widest extension searched, in box widths: near a collapsed side of the base a short way
+// on the surface is a long way in its parameters.
+constexpr int kReachDoublings = 6;  // 1, 2, 4, ... 32 widths
+
+// Whether the base collapses to one point along a side of its box (side 0..3 as the box's
+// entries: u low, v low, u high, v high), as a triangular patch does at its apex.
+bool CollapsedSide(const QxgSurface& base, const double box[4], int side) {
+  const bool uSide = side % 2 == 0;
+  QxgVector3d first, p;
+  for (int i = 0; i <= 8; ++i) {
+    const double w = uSide ? box[1] + (box[3] - box[1]) * i / 8 : box[0] + (box[2] - box[0]) * i / 8;
+    if (base.EvaluatePoint(uSide ? box[side] : w, uSide ? w : box[side], 0, p) != 0) return false;
+    if (i == 0) first = p;
+    if (!((p - first).Length() <= 1e-12 * std::max(1.0, first.Length()))) return false;
+  }
+  return true;
+}
+
+// The offset on its base's extension, `widths` box widths beyond every side that is bounded, not
+// periodic and not collapsed (past a collapsed side the base runs back over itself), as widened
+// box entries; which sides are widened.
+struct OffsetExtension {
+  const QxgOffsetSurface& offset;
+  double box[4];
+  bool widened[4] = {false, false, false, false};
+  std::vector<QxSmartPtr<QxgSurface>> wider;  // by doubling
+
+  explicit OffsetExtension(const QxgOffsetSurface& o) : offset(o) {
+    o.GetParameterBox(box);
+    for (int side = 0; side < 4; ++side) {
+      const int d = side % 2;  // 0: u, 1: v; IsPeriodic takes 1 for u and 0 for v
+      widened[side] = !o.IsPeriodic(d == 0 ? 1 : 0) && box[d + 2] - box[d] < kQxgUnbounded * 0.5 &&
+                      !CollapsedSide(o.Base(), box, side);
+    }
+  }
+  const QxgSurface* Wider(int doubling) {
+    while (static_cast<int>(wider.size()) <= doubling) {
+      const double widths = std::ldexp(1.0, static_cast<int>(wider.size()));
+      double w[4];
+      for (int side = 0; side < 4; ++side) {
+        const double width = box[side % 2 + 2] - box[side % 2];
+        w[side] = box[side] + (widened[side] ? (side < 2 ? -widths : widths) * width : 0.0);
+      }
+      QxSmartPtr<QxgSurface> s(offset.Copy());
+      if (!s || s->SetParameterBox(w) != 0) return nullptr;
+      wider.push_back(s);
+    }
+    return wider[static_cast<std::size_t>(doubling)].Get();
+  }
+  // Whether a foot on the extension of `doubling` lies on one of its widened sides.
+  bool Held(int doubling, double u, double v) {
+    double w[4];
+    Wider(doubling)->GetParameterBox(w);
+    const double at[4] = {u, v, u, v};
+    for (int side = 0; side < 4; ++side)
+      if (widened[side] && std::abs(at[side] - w[side]) <= kReachRounding * (w[side % 2 + 2] - w[side % 2]))
+        return true;
+    return false;
+  }
+  // The foot of p on the narrowest extension whose sides do not hold it: followed from the last
+  // foot where p lies on the surface there, else searched for.
+  bool Foot(const QxgVector3d& p, double& u, double& v) {
+    if (followed) {
+      QxgSurfaceSolution f;
+      if (Wider(level)->ProjectPointFrom(p, u, v, kPointTolerance, f) == 0 && f.distance <= kPointTolerance &&
+          !Held(level, f.u, f.v)) {
+        u = f.u;
+        v = f.v;
+        return true;
+      }
+    }
+    for (level = 0; level < kReachDoublings; ++level) {
+      const QxgSurface* s = Wider(level);
+      std::vector<QxgSurfaceSolution> feet;
+      if (s == nullptr || s->ProjectPoint(p, kPointTolerance, feet) != 0 || feet.empty())
+        return followed = false;
+      u = feet.front().u;
+      v = feet.front().v;
+      if (!Held(level, u, v)) break;
+    }
+    level = std::min(level, kReachDoublings - 1);
+    return followed = true;
+  }
+  bool followed = false;  // u and v of Foot hold the last foot
+  int level = 0;          // on this extension
+};
+
+void Include(double u, double v, double reach[4]) {
+  reach[0] = std::min(reach[0], u);
+  reach[1] = std::min(reach[1], v);
+  reach[2] = std::max(reach[2], u);
+  reach[3] = std::max(reach[3], v);
+}
+}  // namespace
+
+void FitXtOffsetFaceReach(QxFace& face) {
+  const auto* offset = dynamic_cast<const QxgOffsetSurface*>(face.GetSurface());
+  if (offset == nullptr || !offset->Base().IsKindOf(QxClassId::kBSplineSurface)) return;
+  OffsetExtension extension(*offset);
+  double reach[4];
+  std::copy(extension.box, extension.box + 4, reach);
+  for (const auto& loop : face.GetLoops())
+    for (const auto& coedge : loop->GetCoEdges()) {
+      const QxEdge* edge = coedge->GetEdge();
+      const QxgCurve* curve = edge ? edge->GetCurve() : nullptr;
+      // A parameter-space curve tells its reach as it stands; an edge's curve by its feet.
+      const QxgCurve* uv = coedge->GetCurve();
+      const QxgCurve* sampled = curve ? curve : uv;
+      if (sampled == nullptr) continue;
+      const QxgInterval range = curve ? edge->GetInterval() : uv->GetInterval();
+      double u = 0.0, v = 0.0;
+      extension.followed = false;
+      for (int k = 0; k <= kReachSamples; ++k) {
+        QxgVector3d p;
+        const double t = range.start + (range.end - range.start) * k / kReachSamples;
+        if (sampled->EvaluatePoint(t, kPointTolerance, p) != 0) continue;
+        if (curve == nullptr)
+          Include(p.x, p.y, reach);
+        else if (extension.Foot(p, u, v))
+          Include(u, v, reach);
+      }
+    }
+  const double* box = extension.box;
+  bool beyond = false;
+  for (int d = 0; d < 2; ++d) {
+    const double rounding = kReachRounding * (box[d + 2] - box[d]);
+    beyond = beyond || reach[d] < box[d] - rounding || reach[d + 2] > box[d + 2] + rounding;
+  }
+  if (!beyond) return;
+  // The surface is shared through the cache: the face takes its own copy with the wider box.
+  QxSmartPtr<QxgSurface> own(offset->Copy());
+  if (own && own->SetParameterBox(reach) == 0) face.SetSurface(own.Get());
+}
+
 QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side) {
   const auto* blend = dynamic_cast<const QxgBlendXt*>(ConvertXtSurface(record, nullptr));
   return blend != nullptr ? blend->GetBoundaryCurve(side) : nullptr;
