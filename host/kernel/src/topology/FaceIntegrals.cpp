@@ -406,7 +406,7 @@ Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   c.box[1] = b.vmin;
   c.box[2] = b.umax;
   c.box[3] = b.vmax;
-  const bool natural = face.GetSense() != s.IsReversed();
+  const bool natural = face.GetSense() != QxIsNormalTurned(s);
   c.sign = natural ? 1.0 : -1.0;
   if (map.Determinant() < 0) c.sign = -c.sign;
   return c;
@@ -478,6 +478,10 @@ int FitBandToLoops(const Context& c, bool outsideIsNatural, double& area, double
 }
 }  // namespace
 
+bool QxIsNormalTurned(const QxgSurface& surface) {
+  return surface.IsReversed() && !surface.IsKindOf(QxClassId::kRollingBallBlend);
+}
+
 int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre,
                     QxFaceIntegrals& out) {
   out = {};
@@ -499,7 +503,7 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   if (windsU && windsV) return 1;  // a loop around both periods of a torus: no cut-free primitive
   // Loops run with the face on their left seen from outside, which in parameter space is their
   // left only when the face's outside is where the surface's natural normal (Su x Sv) points.
-  const bool outsideIsNatural = face.GetSense() != c.surface.IsReversed();
+  const bool outsideIsNatural = face.GetSense() != QxIsNormalTurned(c.surface);
   // G-form (primitive along v, integrand -G du) unless loops wind in v.
   const bool alongV = !windsV;
   std::vector<Node> all;

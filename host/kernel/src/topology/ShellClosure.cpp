@@ -227,7 +227,7 @@ void SenseFromLoops(QxFace& face) {
   if (face.GetLoops().IsEmpty() || face.GetSurface() == nullptr) return;
   QxFaceIntegrals f;
   if (QxIntegrateFace(face, QxMatrix(), {}, f) != 0 || f.loopSign == 0) return;
-  face.SetSense((f.loopSign > 0) != face.GetSurface()->IsReversed());
+  face.SetSense((f.loopSign > 0) != QxIsNormalTurned(*face.GetSurface()));
 }
 
 // Multi-loop faces: the loop of largest extent is the outer one; the others run against it.

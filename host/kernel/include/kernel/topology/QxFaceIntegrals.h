@@ -17,6 +17,11 @@ struct QxFaceIntegrals {
   int loopSign = 0;
 };
 
+// Whether a surface's own normal runs against the one its parameters give (Su x Sv): a reversed
+// surface keeps its parameters, except a blend, whose reversal swaps its sides (v to 1 - v) and
+// so turns Su x Sv itself.
+bool QxIsNormalTurned(const QxgSurface& surface);
+
 // Integrates the face mapped by `map` (x' = L x + t; a mirror does not turn the volume's sign).
 // Seams, poles, ring edges and faces without loops are handled; coedges without a
 // parameter-space curve are followed by inverting their edge's points onto the surface.
