@@ -202,6 +202,20 @@ TEST(TransmitRequests, BlendBeyondItsSupportFollowsTheFootHeldAtTheSupportsEdge)
     ASSERT_EQ(followed->EvaluatePoint(u, 0.0, 0, contact), 0);
     EXPECT_LT((contact - QxgVector3d{0.5, 1, 0}).Length(), 1e-9) << k;
   }
+  // A parameter met again, once the contacts met since lie far from it, is searched for again,
+  // or taken from the search before: the same point either way.
+  const double early = range.start + 0.05 * range.Length();
+  const QxSmartPtr<QxgSurface> fresh = make();
+  QxgVector3d first, again;
+  ASSERT_EQ(fresh->EvaluatePoint(early, 0.4, 0, first), 0);
+  for (int k = 0; k < 20; ++k) {
+    QxgVector3d p;
+    ASSERT_EQ(fresh->EvaluatePoint(range.start + range.Length() * (0.5 + 0.02 * k), 0.4, 0, p), 0);
+  }
+  ASSERT_EQ(fresh->EvaluatePoint(early, 0.4, 0, again), 0);
+  EXPECT_EQ(first.x, again.x);
+  EXPECT_EQ(first.y, again.y);
+  EXPECT_EQ(first.z, again.z);
 }
 
 TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {

@@ -137,6 +137,15 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
          HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
 }
 
+// Whether a surface's points depend on nothing evaluated before it: not a blend, which follows
+// its contacts from those met last, nor a surface built on one.
+bool Memoryless(const QxgSurface& s) {
+  if (s.IsKindOf(QxClassId::kOffsetSurface))
+    return Memoryless(static_cast<const QxgOffsetSurface&>(s).Base());
+  return s.IsKindOf(QxClassId::kBSplineSurface) || s.IsKindOf(QxClassId::kPlane) ||
+         s.IsKindOf(QxClassId::kCone);
+}
+
 // Newton steps on a foot's orthogonality conditions themselves, from a foot (s, t) found by
 // minimising the distance. That search stops where the distance's decrease sinks below the
 // rounding of the support's points: with the ball this near its support (a few 1e-4 of the
@@ -404,14 +413,47 @@ bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& 
     out.fu[side] = foot.u;
     out.fv[side] = foot.v;
   } else {
-    std::vector<QxgSurfaceSolution> feet;
-    if (support->ProjectPoint(centre, kContactTolerance, feet) != 0 || feet.empty()) return false;
-    const QxgSurfaceSolution& contact = ContactFoot(feet, centre, radius);
-    out.q[side] = contact.point;
-    out.fu[side] = contact.u;
-    out.fv[side] = contact.v;
+    return SearchedFoot(side, *support, centre, u, out);
   }
   SettleFoot(*support, V(centre), out.q[side], out.fu[side], out.fv[side]);
+  return true;
+}
+
+bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, const QxgVector3d& centre, double u,
+                              Contact& out) const {
+  const bool kept = Memoryless(support);
+  const auto same = [&](const Searched& k) {
+    return k.side == side && k.u == u && k.centre.x == centre.x && k.centre.y == centre.y &&
+           k.centre.z == centre.z;
+  };
+  Searched found;
+  const auto met = kept ? std::find_if(searched_.begin(), searched_.end(), same) : searched_.end();
+  if (met != searched_.end()) {
+    found = *met;
+  } else {
+    found.side = side;
+    found.u = u;
+    found.centre = centre;
+    std::vector<QxgSurfaceSolution> feet;
+    found.found = support.ProjectPoint(centre, kContactTolerance, feet) == 0 && !feet.empty();
+    if (found.found) {
+      const QxgSurfaceSolution& contact = ContactFoot(feet, centre, std::abs(side == 0 ? r1_ : r2_));
+      found.q = contact.point;
+      found.fu = contact.u;
+      found.fv = contact.v;
+      SettleFoot(support, V(centre), found.q, found.fu, found.fv);
+    }
+    if (kept && searched_.size() < kSearched) {
+      searched_.push_back(found);
+    } else if (kept) {
+      searched_[searchedNext_] = found;
+      searchedNext_ = (searchedNext_ + 1) % kSearched;
+    }
+  }
+  if (!found.found) return false;
+  out.q[side] = found.q;
+  out.fu[side] = found.fu;
+  out.fv[side] = found.fv;
   return true;
 }
 
@@ -649,6 +691,8 @@ void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
 
 void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
   recentCount_ = recentNext_ = 0;
+  searched_.clear();
+  searchedNext_ = 0;
   auto moved = [&](auto& held) {
     if (!held) return;
     auto* c = held->Copy();

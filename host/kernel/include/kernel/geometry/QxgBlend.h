@@ -87,6 +87,9 @@ class QxgBlendXt : public QxgSurface {
   // The contacts at u from those met very near it, where their derivatives make that exact.
   bool Followed(double u, Contact& out) const;
   bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
+  // The contact on a support found by searching its whole range, and settled.
+  bool SearchedFoot(int side, const QxgSurface& support, const QxgVector3d& centre, double u,
+                    Contact& out) const;
   // Where the foot on a support is followed from, at u, from the contacts `near` (u or v).
   double Start(const QxgSurface& support, const Contact& near, int side, double u, bool alongU) const;
   // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
@@ -103,6 +106,21 @@ class QxgBlendXt : public QxgSurface {
   static constexpr int kRecent = 16;
   mutable std::array<Contact, kRecent> recent_{};
   mutable int recentCount_ = 0, recentNext_ = 0;
+
+  // Feet found by searching a whole support whose points depend on nothing met before (not a
+  // blend, nor an offset of one): such a search, and the settling after it, depend only on the
+  // side and the centre, so a spine parameter met again (a sample, once its contacts have left
+  // recent_) gets what it got before. The last kSearched are kept.
+  struct Searched {
+    int side = 0;
+    double u = 0;
+    QxgVector3d centre, q;
+    double fu = 0, fv = 0;
+    bool found = false;
+  };
+  static constexpr size_t kSearched = 256;
+  mutable std::vector<Searched> searched_;
+  mutable size_t searchedNext_ = 0;
 
   QxSmartPtr<QxgSurface> support1_, support2_;
   QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
