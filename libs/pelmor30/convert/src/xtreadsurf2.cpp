@@ -631,6 +631,27 @@ struct OffsetExtension {
   int level = 0;          // on this extension
 };
 
+// The last foot of an edge's points on the surface as it stands.
+struct NearFoot {
+  QxgSurfaceSolution foot;
+  bool followed = false;
+};
+
+// Whether p lies within `tolerance` of the surface within its box, its foot followed from the
+// last one: such a point tells no reach, and most edges lie so.
+bool OnSurface(const QxgSurface& surface, const QxgVector3d& p, double tolerance, NearFoot& near) {
+  QxgSurfaceSolution f;
+  if (near.followed && surface.ProjectPointFrom(p, near.foot.u, near.foot.v, kPointTolerance, f) == 0 &&
+      f.distance <= tolerance) {
+    near.foot = f;
+    return true;
+  }
+  std::vector<QxgSurfaceSolution> feet;
+  near.followed = surface.ProjectPoint(p, kPointTolerance, feet) == 0 && !feet.empty();
+  if (near.followed) near.foot = feet.front();
+  return near.followed && near.foot.distance <= tolerance;
+}
+
 void Include(double u, double v, double reach[4]) {
   reach[0] = std::min(reach[0], u);
   reach[1] = std::min(reach[1], v);
@@ -643,6 +664,7 @@ void FitXtOffsetFaceReach(QxFace& face) {
   const auto* offset = dynamic_cast<const QxgOffsetSurface*>(face.GetSurface());
   if (offset == nullptr || !offset->Base().IsKindOf(QxClassId::kBSplineSurface)) return;
   OffsetExtension extension(*offset);
+  NearFoot near;
   double reach[4];
   std::copy(extension.box, extension.box + 4, reach);
   for (const auto& loop : face.GetLoops())
@@ -654,15 +676,18 @@ void FitXtOffsetFaceReach(QxFace& face) {
       const QxgCurve* sampled = curve ? curve : uv;
       if (sampled == nullptr) continue;
       const QxgInterval range = curve ? edge->GetInterval() : uv->GetInterval();
+      // Within the edge's tolerance of the surface as it stands, a point tells no reach.
+      const double tolerance = std::max(kPointTolerance, edge ? edge->GetTolerance() : 0.0);
       double u = 0.0, v = 0.0;
       extension.followed = false;
+      near.followed = false;
       for (int k = 0; k <= kReachSamples; ++k) {
         QxgVector3d p;
         const double t = range.start + (range.end - range.start) * k / kReachSamples;
         if (sampled->EvaluatePoint(t, kPointTolerance, p) != 0) continue;
         if (curve == nullptr)
           Include(p.x, p.y, reach);
-        else if (extension.Foot(p, u, v))
+        else if (!OnSurface(*offset, p, tolerance, near) && extension.Foot(p, u, v))
           Include(u, v, reach);
       }
     }
