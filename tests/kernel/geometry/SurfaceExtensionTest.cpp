@@ -1,4 +1,4 @@
-// Beyond its knots a B-spline surface runs on linearly, as the ruled pieces of a transmit file's
+// Beyond its knots a B-spline surface runs on linearly, as the ruled spans of a transmit file's
 // extended surfaces do, and so does an offset of one; an offset of a patch with a collapsed side
 // takes its normal's limit there instead of a direction of rounding noise.
 #include <gtest/gtest.h>

@@ -68,7 +68,7 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
 // Whether (u, v) lies in the knot ranges of the directions that are not periodic.
 bool WithinKnots(const BSplineSurfaceData& data, double u, double v);
 // Beyond the knot range a surface runs on linearly, along its partials at the range's edge, as
-// the ruled pieces a transmit file stores for an extended surface do: the partials of that
+// the ruled spans a transmit file stores for an extended surface do: the partials of that
 // extension up to second order (all six written) at (u, v); false within the knots, where
 // EvaluateSurface holds.
 bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, Vec3 s[6]);
