@@ -191,6 +191,14 @@ QxSmartPtr<QxBrepData> MakeSphere(double r, int form) {
                             Co(seam, false, UVSegment(0, -kPi / 2, 0, kPi / 2), false)}},
                           true)});
   }
+  if (form == 3) {
+    // A great circle through both poles: each half's boundary crosses them.
+    QxSmartPtr<QxVertex> start(new QxVertex({r, 0, 0}));
+    QxEdge* meridian = CircleEdge(Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), r, start.Get());
+    QxgSurface* copy = sphere->Copy();
+    return Wrap(
+        {MakeFace(sphere, {{Co(meridian, true)}}, true), MakeFace(copy, {{Co(meridian, false)}}, true)});
+  }
   QxEdge* equator = CircleEdge(Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), r);
   QxgSurface* copy = sphere->Copy();
   return Wrap({MakeFace(sphere, {{Co(equator, true)}}, true), MakeFace(copy, {{Co(equator, false)}}, true)});

@@ -37,7 +37,9 @@ QxSmartPtr<QxBrepData> MakeBox(double a, double b, double c);
 // the seam lies.
 QxSmartPtr<QxBrepData> MakeCylinder(double r, double h, bool withUVCurves, bool seamWindowAhead = false);
 QxSmartPtr<QxBrepData> MakeCone(double r, double h);
-QxSmartPtr<QxBrepData> MakeSphere(double r, int form);  // 0 loopless, 1 seam with p-curves, 2 two caps
+QxSmartPtr<QxBrepData> MakeSphere(
+    double r,
+    int form);  // 0 loopless, 1 seam with p-curves, 2 two caps, 3 two halves split through the poles
 QxSmartPtr<QxBrepData> MakeTorus(double major, double minor);
 // The torus as a patch bounded in parameter space and the face round it, whose only loop is
 // the patch's hole.

@@ -35,6 +35,8 @@ std::vector<Solid> Solids() {
       {"sphere without loops", [=] { return MakeSphere(R, 0); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
       {"sphere with seam", [=] { return MakeSphere(R, 1); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
       {"sphere of two caps", [=] { return MakeSphere(R, 2); }, 4 * kPi * R * R, 4 * kPi * R * R * R / 3},
+      {"sphere halved through its poles", [=] { return MakeSphere(R, 3); }, 4 * kPi * R * R,
+       4 * kPi * R * R * R / 3},
       {"torus", [=] { return MakeTorus(R, t); }, 4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},
       {"torus of a patch and a face with a hole", [=] { return MakeTorusWithPatch(R, t); },
        4 * kPi * kPi * R * t, 2 * kPi * kPi * R * t * t},

@@ -206,6 +206,36 @@ bool Invert(const Context& c, const QxgVector3d& p, const std::array<double, 2>*
   return std::isfinite(chosen);
 }
 
+void Segment(std::vector<Node>& nodes, std::array<double, 2> a, std::array<double, 2> b);
+bool Collapses(const Context& c, const std::array<double, 2>& a, const std::array<double, 2>& b);
+
+// Between neighbouring feet a curve moves this share of a period only by passing through a pole,
+// where the parameter along the pole is free.
+constexpr double kPoleJump = 0.25;
+
+// A curve through a pole (a meridian over a sphere's pole) leaves it at another value of the
+// periodic parameter than it came in at: in parameter space the boundary runs along the pole
+// between the two, where the primitive is not zero. Adds that run between the feet a and b.
+void AlongPole(const Context& c, std::vector<Node>& nodes, const std::array<double, 2>& a,
+               const std::array<double, 2>& b) {
+  for (int d = 0; d < 2; ++d) {
+    if (!(c.period[d] > 0) || !(std::abs(b[d] - a[d]) > kPoleJump * c.period[d])) continue;
+    const int o = 1 - d;
+    // The pole nearer the feet first.
+    double ends[2] = {c.box[o], c.box[o + 2]};
+    if (std::abs(a[o] - ends[1]) < std::abs(a[o] - ends[0])) std::swap(ends[0], ends[1]);
+    for (double end : ends) {
+      if (!(std::abs(end) < kQxgUnbounded * 0.5)) continue;
+      std::array<double, 2> p = a, q = b;
+      p[o] = q[o] = end;
+      if (Collapses(c, p, q)) {
+        Segment(nodes, p, q);
+        return;
+      }
+    }
+  }
+}
+
 // Nodes of an edge's 3-D curve, inverted onto the surface point by point; derivatives of
 // (u, v) follow from the curve's tangent in the surface's tangent plane.
 CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
@@ -281,6 +311,7 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
         return path;
       }
       const double w = 0.5 * h * kGaussW[forward ? i : 7 - i];
+      AlongPole(c, path.nodes, feet[k - 1].uv, feet[k].uv);
       path.nodes.push_back({feet[k].uv[0], feet[k].uv[1], w * du, w * dv});
     }
   path.valid = true;
