@@ -170,3 +170,44 @@ TEST(IntersectionCurve, TouchingEndStaysAtTheTerminatorWhereThatLiesOnBothSurfac
 }
 
 }  // namespace
+
+TEST(IntersectionCurve, InversionFindsTheCurvesOwnNearestFootFromACoarseChart) {
+  // Two equal cylinders crossing at right angles meet in an ellipse; a chart of four points
+  // leaves its spline well off the curve, so a foot taken on the spline rather than the curve
+  // would lie off the surfaces and be farther than the nearest point of a dense scan.
+  const double r = 0.7e-3;
+  const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
+  const QxSmartPtr<QxgSurface> across = Cylinder({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, r);
+  std::vector<QxgVector3d> chart;
+  for (double f : {0.0, 0.3, 0.7, 1.0}) {
+    const double a = f * kPi / 2;
+    chart.push_back({r * std::cos(a), r * std::sin(a), -r * std::sin(a)});
+  }
+  QxgIntersectionCurveLimit plain;
+  QxgCurve* made = nullptr;
+  ASSERT_EQ(QxgCurve::CreateIntersection(upright.Get(), across.Get(), 0, 0, chart, 0.0, 1.0, &plain, &plain,
+                                         nullptr, nullptr, 1.0, 1e-6, made),
+            0);
+  const QxSmartPtr<QxgCurve> curve(made);
+  const double last = curve->GetInterval().end;
+  std::vector<QxgVector3d> scan;
+  for (int k = 0; k <= 4000; ++k) {
+    QxgVector3d q;
+    ASSERT_EQ(curve->EvaluatePoint(last * k / 4000, 0, q), 0);
+    scan.push_back(q);
+  }
+  for (const QxgVector3d& p : {QxgVector3d{r, r, r}, QxgVector3d{0, 0, 0}, QxgVector3d{2 * r, 0.5 * r, -r},
+                               QxgVector3d{0.1 * r, 2 * r, -0.5 * r}}) {
+    SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
+    std::vector<QxgCurveSolution> feet;
+    ASSERT_EQ(curve->ProjectPoint(nullptr, p, 1e-12, feet), 0);
+    double nearest = INFINITY;
+    for (const QxgVector3d& q : scan)
+      nearest = std::min(nearest, (q - p).Length());
+    EXPECT_LE(feet.front().distance, nearest + 1e-12);
+    EXPECT_LT(DistanceTo(*upright, feet.front().point), kOnSurface);
+    EXPECT_LT(DistanceTo(*across, feet.front().point), kOnSurface);
+    for (size_t i = 1; i < feet.size(); ++i)
+      EXPECT_GE(feet[i].distance, feet[i - 1].distance);
+  }
+}

@@ -155,6 +155,10 @@ bool QxgCurve::IsOnInterval(const QxgInterval& range, double tolerance) const {
   return range.start >= interval_.start - tolerance && range.end <= interval_.end + tolerance;
 }
 
+bool QxgCurve::SampleDerivatives(double, QxgVector3d*) const {
+  return false;
+}
+
 QxgVector3d QxgCurve::SamplePoint(double t) const {
   QxgVector3d q[3];
   Evaluate(t, 0, q);
@@ -183,6 +187,13 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
   if (setup.range.periodic) setup.range.hi = setup.range.lo + period;
   setup.samples = SampleCount();
   setup.sample = [this](double t) { return V(SamplePoint(t)); };
+  if (QxgVector3d probe[3]; SampleDerivatives(setup.range.SampleLo(), probe))
+    setup.coarse = [this](double t, int order, Vec3* d) {
+      QxgVector3d q[3];
+      (void)SampleDerivatives(t, q);
+      for (int k = 0; k <= order; ++k)
+        d[k] = V(q[k]);
+    };
   for (double s : seeds)
     if (setup.range.periodic || (s >= own.start && s <= own.end)) setup.seeds.push_back(s);
   auto eval = [this](double t, int order, Vec3* d) {

@@ -341,6 +341,11 @@ QxgVector3d QxgIntersectionCurve::SamplePoint(double t) const {
   return c[0];
 }
 
+bool QxgIntersectionCurve::SampleDerivatives(double t, QxgVector3d d[3]) const {
+  Chart(t, d);
+  return true;
+}
+
 const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) const {
   // Points come in runs, but a jump (sampling over a surface whose spine this is) would search
   // both surfaces afresh each time: the chart point nearest t is searched for once, and such

@@ -92,6 +92,25 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
   }
   return st;
 }
+
+// The starts brought to their feet on the cheap curve, each foot there once.
+std::vector<double> CoarseStarts(const CurveEval& coarse, const ParamRange& r, const Vec3& p,
+                                 const std::vector<double>& starts, double tolerance) {
+  std::vector<double> out;
+  for (double s : starts) {
+    const CurveState st = Descend(coarse, r, p, s, tolerance);
+    if (!Finite(st.d[0])) {
+      out.push_back(s);
+      continue;
+    }
+    const double speed = std::max(st.d[1].norm(), 1e-12);
+    const auto same = [&](double o) {
+      return ParamGap(r, Wrap(r, o), Wrap(r, st.t)) * speed < 10 * tolerance || std::abs(o - st.t) < 1e-12;
+    };
+    if (std::none_of(out.begin(), out.end(), same)) out.push_back(st.t);
+  }
+  return out;
+}
 }  // namespace
 
 double RefineOnCurve(const CurveEval& eval, const ParamRange& range, const Vec3& p, double t,
@@ -122,6 +141,7 @@ std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjecti
     const double next = i < n ? ds[i + 1] : (r.periodic ? ds[1] : INFINITY);
     if (ds[i] <= prev && ds[i] <= next && std::isfinite(ds[i])) starts.push_back(ts[i]);
   }
+  if (setup.coarse) starts = CoarseStarts(setup.coarse, r, p, starts, tolerance);
   std::vector<CurveFoot> feet;
   for (double s : starts) {
     const CurveState st = Descend(eval, r, p, s, tolerance);

@@ -41,6 +41,10 @@ struct CurveProjection {
   int samples = 32;
   // Points for the starting values where the curve's own are costly (null: the curve's).
   std::function<Vec3(double t)> sample;
+  // A cheap curve within the samples' accuracy of this one (null: none). Each starting value is
+  // first brought to its foot there, so that refining on the costly curve begins next to its
+  // foot, and starts that meet at one foot there are refined once.
+  CurveEval coarse;
 };
 struct SurfaceProjection {
   ParamRange u, v;

@@ -191,6 +191,7 @@ class QxgIntersectionCurve : public QxgCurve {
   // The chart spline, which lies within the chordal error of the curve: sampling for inversion
   // needs no refinement onto the surfaces.
   QxgVector3d SamplePoint(double t) const override;
+  bool SampleDerivatives(double t, QxgVector3d d[3]) const override;
   void ApplyTransform(const QxMatrix& map) override;
 
  private:

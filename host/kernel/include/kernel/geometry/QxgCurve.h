@@ -137,6 +137,10 @@ class QxgCurve : public QxMemoryManageableObject {
   // A point near the curve at t (own parameter) for choosing where inversion starts; the
   // curve's own point unless that is costly to find.
   virtual QxgVector3d SamplePoint(double t) const;
+  // Where SamplePoint follows a cheap curve near this one rather than this one: that curve's
+  // point and first two derivatives at t, on which inversion brings its starts to their feet
+  // before refining on this curve. False where the samples are the curve's own points.
+  virtual bool SampleDerivatives(double t, QxgVector3d d[3]) const;
   virtual void ApplyTransform(const QxMatrix& map) = 0;
 
   int dimension_;
