@@ -68,8 +68,12 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
     double tn = st.t;
     Vec3 dn[3];
     bool moved = false;
+    const double resolved = std::max(tolerance * 1e-3, kRoundOff * (1 + d[0].norm()));
     for (int half = 0; half < 30; ++half) {
       tn = Clamp(range, st.t + step);
+      // A step that would move the point less than rounding can resolve is not taken: converged.
+      const double predicted = std::abs(tn - st.t) * d[1].norm();
+      if (predicted < resolved) return st;
       // The point decides whether the step is taken; derivatives only for a step taken.
       eval(tn, 0, dn);
       const double dist = (dn[0] - p).squaredNorm();
@@ -78,6 +82,10 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
         moved = true;
         break;
       }
+      // A step this small that does not bring the point nearer shows the evaluation's own
+      // rounding (an intersection curve's point is a nested solve): halving on would only
+      // shrink it below `resolved` after as many more evaluations.
+      if (predicted < kNoiseSteps * resolved) return st;
       step *= 0.5;
     }
     if (!moved) break;
