@@ -256,6 +256,29 @@ bool ConvertBlendParts(const XtBlendedEdge& b, const bool onRing[2], double r[2]
   return parts.spine != nullptr;
 }
 
+// A rolling ball touches both supports at its radius from the spine. Damage that moves a support
+// or the spine away leaves the contacts off the radius all along the spine, and each point of
+// such a blend costs a search of a whole support: the blend is refused. Spine ends may roll off a
+// support, so a blend that holds the ball at one of its inner samples is kept.
+constexpr double kBallSlack = 0.01;  // of the radius
+bool HoldsBall(const QxgBlendXt& blend) {
+  const QxgInterval range = blend.GetBlendSpine()->GetInterval();
+  if (!(range.Length() < kQxgUnboundedCurve)) return true;
+  auto touches = [&](double u) {
+    for (int side = 0; side < 2; ++side) {
+      const double radius = std::abs(blend.GetBlendRadius(side));
+      QxgVector3d contact, centre;
+      if (!blend.ContactOn(u, side, contact, centre) ||
+          !(std::abs((contact - centre).Length() - radius) <= kBallSlack * radius))
+        return false;
+    }
+    return true;
+  };
+  for (const double at : {0.5, 0.25, 0.75})
+    if (touches(range.start + at * range.Length())) return true;
+  return false;
+}
+
 // A blend whose range is (0, 0): a blend shrunk to its spine, which stands as a ring curve for
 // the blends built on it.
 const XtBlendedEdge* DegenerateBlend(XtPtr index) {
@@ -310,6 +333,9 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1, nullptr,
                          nullptr, nullptr, s) != 0)
     return nullptr;
+  QxSmartPtr<QxgSurface> made(s);
+  if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) return nullptr;
+  s = made.HandOver();
   if (!parts.spineReversed) s->Reverse(0);
   static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
                                                  parts.spineReversed);
