@@ -463,13 +463,21 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
       out = recent_[k];
       return true;
     }
-  if (!Followed(u, out)) {
+  ContactMemo& memo = Memo();
+  if (const auto met = memo.at.find(u); met != memo.at.end()) {
+    out = met->second;
+    // The spine still meets u: an intersection spine follows each point from those it met last,
+    // and its later points are followed from the same ones as without the memo.
+    QxgVector3d centre;
+    (void)spine_->EvaluatePoint(u, 0, centre);
+  } else if (!Followed(u, out)) {
     out.u = u;
     out.rated = 0;
     out.followed = false;
     if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
         !FootOn(1, out.centre, u, out))
       return false;
+    Remember(out);
   }
   recent_[recentNext_] = out;
   recentNext_ = (recentNext_ + 1) % kRecent;
@@ -517,7 +525,26 @@ bool QxgBlendXt::RatedContacts(double u, int order, Contact& out) const {
   if (!Rates(out, order)) return false;
   for (int k = 0; k < recentCount_; ++k)
     if (recent_[k].u == u) recent_[k] = out;
+  Remember(out);
   return true;
+}
+
+QxgBlendXt::ContactMemo& QxgBlendXt::Memo() const {
+  // The feet are followed over a window and the rates taken over a step that are shares of the
+  // box: a copy with another box finds its own.
+  if (!std::equal(box_, box_ + 4, memo_->box)) {
+    memo_ = std::make_shared<ContactMemo>();
+    std::copy(box_, box_ + 4, memo_->box);
+  }
+  return *memo_;
+}
+
+void QxgBlendXt::Remember(const Contact& c) const {
+  // Only contacts about a spine found by refinement are dear enough to keep.
+  if (!spine_->IsKindOf(QxClassId::kIntersectionCurve)) return;
+  ContactMemo& memo = Memo();
+  if (memo.at.size() >= kMemo) memo.at.clear();
+  memo.at.insert_or_assign(c.u, c);
 }
 
 bool QxgBlendXt::Rates(Contact& c, int order) const {
@@ -691,6 +718,7 @@ void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
 
 void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
   recentCount_ = recentNext_ = 0;
+  memo_ = std::make_shared<ContactMemo>();
   searched_.clear();
   searchedNext_ = 0;
   auto moved = [&](auto& held) {
