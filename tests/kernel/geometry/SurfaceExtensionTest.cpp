@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kernel/QxValues.h"
 #include "kernel/geometry/QxgSurface.h"
 
 namespace {
@@ -97,4 +98,25 @@ TEST(SurfaceExtension, AnOffsetTakesItsNormalsLimitWhereASideCollapses) {
   }
 }
 
+TEST(SurfaceExtension, AMovedCopyRunsOnFromItsOwnEdge) {
+  // Points beyond one side stand on one edge point, whose partials the surface keeps: a moved
+  // copy, met at the same points right after the original, gives the moved points.
+  const QxSmartPtr<QxgSurface> s = Patch(false);
+  QxMatrix shift;
+  shift.SetTranslation({0.5, -1, 2});
+  for (const auto& [u, v] : {std::pair{0.7, -0.8}, std::pair{2.6, 1.1}, std::pair{-0.5, 3.4}}) {
+    SCOPED_TRACE(testing::Message() << "at (" << u << ", " << v << ")");
+    QxgVector3d at[6], moved[6];
+    ASSERT_EQ(s->EvaluateDerivatives(u, v, 2, at), 0);
+    const QxSmartPtr<QxgSurface> copy(s->Copy());
+    ASSERT_EQ(copy->Transform(shift), 0);
+    ASSERT_EQ(copy->EvaluateDerivatives(u, v, 2, moved), 0);
+    EXPECT_LT(Dist(moved[0], at[0] + QxgVector3d(0.5, -1, 2)), 1e-12);
+    for (int k = 1; k < 6; ++k)
+      EXPECT_LT(Dist(moved[k], at[k]), 1e-12) << k;
+    QxgVector3d again[6];
+    ASSERT_EQ(s->EvaluateDerivatives(u, v, 2, again), 0);
+    EXPECT_EQ(Dist(again[0], at[0]), 0.0);
+  }
+}
 }  // namespace

@@ -297,8 +297,13 @@ bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, V
     beyond[d] = true;
   }
   if (!beyond[0] && !beyond[1]) return false;
-  Vec3 s[SurfacePartialCount(kMaxSurfaceOrder)];
-  EvaluateSurface(data, at[0], at[1], kMaxSurfaceOrder, s);
+  EdgePartials& edge = data.edge;
+  if (edge.u != at[0] || edge.v != at[1]) {
+    EvaluateSurface(data, at[0], at[1], kMaxSurfaceOrder, edge.s);
+    edge.u = at[0];
+    edge.v = at[1];
+  }
+  const Vec3* s = edge.s;
   auto weight = [&](int d, int p, int i) {
     if (!beyond[d]) return i == p ? 1.0 : 0.0;
     if (p == 0) return i == 0 ? 1.0 : i == 1 ? left[d] : 0.0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -50,12 +51,28 @@ struct BSplineCurveData {
 };
 
 // Poles of a surface: pole (c, r) at c * rows + r, with c the u index and r the v index.
+// The partials at the edge of a surface's knots where its extension was evaluated last: every
+// point of the extension beyond one side stands on the edge point level with it, and a
+// difference stencil there meets that point up to five times. A copy of the data, whose poles
+// may then be changed, starts empty.
+struct EdgePartials {
+  EdgePartials() = default;
+  EdgePartials(const EdgePartials&) {}
+  EdgePartials& operator=(const EdgePartials&) {
+    u = v = NAN;
+    return *this;
+  }
+  double u = NAN, v = NAN;
+  Vec3 s[SurfacePartialCount(kMaxSurfaceOrder)];
+};
+
 struct BSplineSurfaceData {
   KnotVector u, v;
   std::vector<Vec4> poles;
   int rows = 0;  // number of poles along v
   bool rational = false;
   bool periodicU = false, periodicV = false;
+  mutable EdgePartials edge;  // kept by EvaluateSurfaceBeyond
 };
 
 // Point and derivatives d[0..order] of a curve at t.
