@@ -351,6 +351,18 @@ TEST(ConvertSession, FacesStepTheProgressAndAStopConvertsNothing) {
     EndXtSession();
     EXPECT_FALSE(IsXtConversionCancelled());
   }
+  {
+    SCOPED_TRACE("the end of a session puts the default read mode back");
+    QxReadParameters parameters;
+    parameters.mode = QxReadParameters::kOneBodyPerFace;
+    parameters.keepParsedData = 1;
+    BeginXtSession(&parameters);
+    EXPECT_TRUE(IsXtOneBodyPerFace());
+    EXPECT_TRUE(IsXtKeepParsedData());
+    EndXtSession();
+    EXPECT_FALSE(IsXtOneBodyPerFace());
+    EXPECT_FALSE(IsXtKeepParsedData());
+  }
 }
 
 }  // namespace

@@ -358,6 +358,9 @@ void ResetXtSessionState() {
   xt_free_store();
   XtSessionState& s = Session();
   s.cancel = &DefaultIoAndProgressStatus().stopRequest;
+  // The read mode is the session's: a conversion after it is a plain one until the next begins.
+  s.oneBodyPerFace = false;
+  s.keepParsedData = false;
   s.layer = 0xFFFF;
   s.attribDefs = {};
 }
