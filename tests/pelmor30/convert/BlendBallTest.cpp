@@ -51,26 +51,12 @@ bool Move(XtPtr index, double by) {
   return true;
 }
 
-bool Elementary(XtPtr index) {
-  const xt_node* n = xt_get_node(index);
-  return XtAs<XtPlane>(n) || XtAs<XtCylinder>(n) || XtAs<XtCone>(n) || XtAs<XtSphere>(n) || XtAs<XtTorus>(n);
-}
-
 TEST(ConvertBlendBall, ABlendWhoseSupportMovedOffTheBallIsRefused) {
   auto folder = testsupport::CorpusFolder();
   if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
   SetXtUnitsForTest(1000.0, 1.0);
-  const XtBlendedEdge* blend = nullptr;
-  const bool found = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
-    for (int r = 0; r < xt_get_record_count(); ++r) {
-      blend = XtAs<XtBlendedEdge>(xt_get_record(r));
-      if (blend != nullptr && blend->range[0] != 0.0 && blend->range[1] != 0.0 &&
-          Elementary(blend->surface[0]) && Elementary(blend->surface[1]))
-        return true;
-    }
-    return false;
-  });
-  if (!found) GTEST_SKIP() << "no blend between elementary surfaces in the corpus";
+  const XtBlendedEdge* blend = convtest::ReadFirstElementaryBlend(*folder / "solids");
+  if (blend == nullptr) GTEST_SKIP() << "no blend between elementary surfaces in the corpus";
   xtconv::Body().brep = nullptr;
   const struct {
     const char* what;

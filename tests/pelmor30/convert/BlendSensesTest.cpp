@@ -12,33 +12,15 @@
 
 namespace {
 
-// An elementary surface node, whose conversion runs against it exactly when its sense is '-'.
-XtSurfaceHeader* Elementary(XtPtr index) {
-  const xt_node* node = xt_get_node(index);
-  if (node == nullptr || node->data == nullptr) return nullptr;
-  const bool elementary = XtAs<XtPlane>(node) || XtAs<XtCylinder>(node) || XtAs<XtCone>(node) ||
-                          XtAs<XtSphere>(node) || XtAs<XtTorus>(node);
-  return elementary ? static_cast<XtSurfaceHeader*>(node->data) : nullptr;
-}
-
 TEST(ConvertBlendSenses, TheBlendRecordsTheReversedValuesOfItsSupportsAndSpine) {
   auto folder = testsupport::CorpusFolder();
   if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
   SetXtUnitsForTest(1000.0, 1.0);
-  XtBlendedEdge* blend = nullptr;
-  const bool found = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
-    for (int r = 0; r < xt_get_record_count(); ++r) {
-      blend = const_cast<XtBlendedEdge*>(XtAs<XtBlendedEdge>(xt_get_record(r)));
-      if (blend != nullptr && blend->range[0] != 0.0 && blend->range[1] != 0.0 &&
-          Elementary(blend->surface[0]) && Elementary(blend->surface[1]))
-        return true;
-    }
-    return false;
-  });
-  if (!found) GTEST_SKIP() << "no blend between elementary surfaces in the corpus";
+  XtBlendedEdge* blend = convtest::ReadFirstElementaryBlend(*folder / "solids");
+  if (blend == nullptr) GTEST_SKIP() << "no blend between elementary surfaces in the corpus";
   xtconv::Body().brep = nullptr;
-  XtSurfaceHeader* first = Elementary(blend->surface[0]);
-  XtSurfaceHeader* second = Elementary(blend->surface[1]);
+  XtSurfaceHeader* first = convtest::ElementarySurface(blend->surface[0]);
+  XtSurfaceHeader* second = convtest::ElementarySurface(blend->surface[1]);
   const std::uint8_t senses[2] = {first->sense, second->sense};
   for (const char s1 : {'+', '-'})
     for (const char s2 : {'+', '-'}) {

@@ -10,6 +10,7 @@
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
+#include "transmit/XtNodes.h"
 
 namespace convtest {
 
@@ -49,6 +50,31 @@ bool ReadFirstSolidWhere(const std::filesystem::path& solids, Holds holds) {
     if (holds()) return true;
   }
   return false;
+}
+
+// An elementary surface node (plane, cylinder, cone, sphere or torus), or null.
+inline XtSurfaceHeader* ElementarySurface(XtPtr index) {
+  const xt_node* node = xt_get_node(index);
+  if (node == nullptr || node->data == nullptr) return nullptr;
+  const bool elementary = XtAs<XtPlane>(node) || XtAs<XtCylinder>(node) || XtAs<XtCone>(node) ||
+                          XtAs<XtSphere>(node) || XtAs<XtTorus>(node);
+  return elementary ? static_cast<XtSurfaceHeader*>(node->data) : nullptr;
+}
+
+// Reads the transmit files under `solids` until one holds a blend of non-zero range between two
+// elementary surfaces, which the store then keeps; that blend, or null.
+inline XtBlendedEdge* ReadFirstElementaryBlend(const std::filesystem::path& solids) {
+  XtBlendedEdge* blend = nullptr;
+  const bool found = ReadFirstSolidWhere(solids, [&] {
+    for (int r = 0; r < xt_get_record_count(); ++r) {
+      blend = const_cast<XtBlendedEdge*>(XtAs<XtBlendedEdge>(xt_get_record(r)));
+      if (blend != nullptr && blend->range[0] != 0.0 && blend->range[1] != 0.0 &&
+          ElementarySurface(blend->surface[0]) && ElementarySurface(blend->surface[1]))
+        return true;
+    }
+    return false;
+  });
+  return found ? blend : nullptr;
 }
 
 }  // namespace convtest
