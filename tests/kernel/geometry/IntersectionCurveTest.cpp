@@ -211,3 +211,42 @@ TEST(IntersectionCurve, InversionFindsTheCurvesOwnNearestFootFromACoarseChart) {
       EXPECT_GE(feet[i].distance, feet[i - 1].distance);
   }
 }
+
+TEST(IntersectionCurve, AChartThatRunsBackOnItselfIsRefused) {
+  // A damaged chart point, moved a few chart steps off the ellipse two crossing cylinders meet
+  // in, makes the chart run back where it returns; the chart as written, and one whose points
+  // turn by a right angle, are kept.
+  const double r = 0.7e-3;
+  const QxSmartPtr<QxgSurface> upright = Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
+  const QxSmartPtr<QxgSurface> across = Cylinder({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, r);
+  auto ellipse = [&](int steps) {
+    std::vector<QxgVector3d> chart;
+    for (int k = 0; k <= steps; ++k) {
+      const double a = k * (kPi / 2) / steps;
+      chart.push_back({r * std::cos(a), r * std::sin(a), -r * std::sin(a)});
+    }
+    return chart;
+  };
+  const std::vector<QxgVector3d> fine = ellipse(12);
+  std::vector<QxgVector3d> moved = fine, along = fine;
+  moved[5] = moved[5] + QxgVector3d{0, 0, 5 * r};
+  along[5] = along[8];  // out of order: the chart runs on to point 8, back, and on again
+  struct Case {
+    const char* name;
+    std::vector<QxgVector3d> chart;
+    bool kept;
+  } cases[] = {{"as written", fine, true},
+               {"a coarse chart of four points", ellipse(3), true},
+               {"a point moved off", moved, false},
+               {"a point out of order", along, false}};
+  QxgIntersectionCurveLimit plain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QxgCurve* made = nullptr;
+    const int result = QxgCurve::CreateIntersection(upright.Get(), across.Get(), 0, 0, c.chart, 0.0, 1.0,
+                                                    &plain, &plain, nullptr, nullptr, 1.0, 1e-6, made);
+    const QxSmartPtr<QxgCurve> curve(made);
+    EXPECT_EQ(result == 0, c.kept);
+    EXPECT_EQ(made != nullptr, c.kept);
+  }
+}

@@ -91,6 +91,16 @@ bool TurnsBack(double alpha, double beta) {
   return at > 0 && at < 1 && alpha - b * b / (4 * a) < 0;
 }
 
+// Whether the chart runs back at one of its points: the chords on either side more than a right
+// angle apart. A chart samples a smooth curve finely enough that its chords turn by a few
+// degrees at each point; one that turns back holds a point off the curve, and every point of
+// the curve near it would cost a search of both surfaces.
+bool TurnsBackAt(const std::vector<QxgVector3d>& chart) {
+  for (size_t i = 1; i + 1 < chart.size(); ++i)
+    if ((V(chart[i]) - V(chart[i - 1])).dot(V(chart[i + 1]) - V(chart[i])) < 0) return true;
+  return false;
+}
+
 void Limit(const std::vector<QxgVector3d>& chart, const std::vector<double>& knots, bool closed,
            std::vector<Vec3>& t) {
   // Where chart points are spaced very unevenly (dense where the surfaces come to touch) the
@@ -633,6 +643,7 @@ int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,
     return kBadInput;
   for (const auto& p : points)
     if (!Finite(p)) return kBadInput;
+  if (TurnsBackAt(points)) return kBadInput;
   auto* c = new QxgIntersectionCurve(QxSmartPtr<QxgSurface>(s1), QxSmartPtr<QxgSurface>(s2), points, base,
                                      std::abs(scale), end && end->limitKind == kTerminatorLimit,
                                      start && start->limitKind == kTerminatorLimit);
