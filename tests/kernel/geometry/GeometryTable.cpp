@@ -2,6 +2,7 @@
 
 #include "kernel/geometry/QxgBlend.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,20 @@ QxgCurve* Check(int status, QxgCurve*& c) {
 }
 QxgSurface* Check(int status, QxgSurface*& s) {
   return status == 0 ? s : nullptr;
+}
+
+QxgSurface* OffsetOf(double distance, QxgSurface* base) {
+  QxgSurface* s = nullptr;
+  return base != nullptr ? Check(QxgSurface::CreateOffset(distance, base, s), s) : nullptr;
+}
+
+// The surface with another parameter box: one past a B-spline's knots reaches its extension.
+QxgSurface* Widened(QxgSurface* s, std::array<double, 4> box) {
+  if (s != nullptr && s->SetParameterBox(box.data()) != 0) {
+    const QxSmartPtr<QxgSurface> dropped(s);
+    return nullptr;
+  }
+  return s;
 }
 
 // A fillet of radius 0.5 between the floor z = 0 and the wall x = 0, spine along y.
@@ -222,6 +237,15 @@ std::vector<SurfaceCase> AllSurfaces() {
        [bspline] {
          QxgSurface* s = nullptr;
          return Check(QxgSurface::CreateOffset(0.3, bspline(true), s), s);
+       }},
+      // Boxes reaching past every side of the base's knots [0, 2] x [0, 3], corners included.
+      {"offset B-spline beyond its knots",
+       [bspline] {
+         return Widened(OffsetOf(-0.1, bspline(false)), {-0.6, -0.7, 2.6, 3.7});
+       }},
+      {"offset rational B-spline beyond its knots",
+       [bspline] {
+         return Widened(OffsetOf(0.3, bspline(true)), {-0.6, -0.7, 2.6, 3.7});
        }},
   };
 }

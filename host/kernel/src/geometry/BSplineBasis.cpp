@@ -195,11 +195,19 @@ constexpr int PartialIndex(int k, int l) {
 
 using Partials = Vec4[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
 
-// Homogeneous partials H[k][l] = d^(k+l) / du^k dv^l, k + l <= order, from the basis functions
-// and the (p + 1) x (q + 1) poles from `first` on (columns `rows` apart). P and Q > 0 fix the
-// degrees at compile time, as in BasisOfDegree.
+// Which partials d^(k+l) / du^k dv^l an evaluation gives: k <= ku, l <= kv and k + l <= total.
+// A surface's own evaluation takes a triangle (all three equal); its extension beyond one side
+// needs only the first partial across that side, with the higher ones along it.
+struct PartialRange {
+  int ku = 0, kv = 0, total = 0;
+  bool Holds(int k, int l) const { return k <= ku && l <= kv && k + l <= total; }
+};
+
+// Homogeneous partials H[k][l] in `range`, from the basis functions and the (p + 1) x (q + 1)
+// poles from `first` on (columns `rows` apart). P and Q > 0 fix the degrees at compile time, as
+// in BasisOfDegree. Each partial is summed alike whatever the range.
 template <int P, int Q>
-void SumPoles(const Vec4* first, size_t rows, int p, int q, int order, const double Nu[][16],
+void SumPoles(const Vec4* first, size_t rows, int p, int q, const PartialRange& range, const double Nu[][16],
               const double Nv[][16], Partials& H) {
   if constexpr (P > 0) p = P;
   if constexpr (Q > 0) q = Q;
@@ -208,7 +216,7 @@ void SumPoles(const Vec4* first, size_t rows, int p, int q, int order, const dou
   KV_UNROLL
   for (int i = 0; i <= p; ++i) {
     const Vec4* column = first + static_cast<size_t>(i) * rows;
-    for (int l = 0; l <= order; ++l) {
+    for (int l = 0; l <= range.kv; ++l) {
       Vec4 col = Vec4::Zero();
       KV_UNROLL
       for (int j = 0; j <= q; ++j)
@@ -216,8 +224,8 @@ void SumPoles(const Vec4* first, size_t rows, int p, int q, int order, const dou
       columns[l][i] = col;
     }
   }
-  for (int k = 0; k <= order; ++k)
-    for (int l = 0; l + k <= order; ++l) {
+  for (int k = 0; k <= range.ku; ++k)
+    for (int l = 0; range.Holds(k, l); ++l) {
       Vec4 acc = Vec4::Zero();
       KV_UNROLL
       for (int i = 0; i <= p; ++i)
@@ -226,39 +234,40 @@ void SumPoles(const Vec4* first, size_t rows, int p, int q, int order, const dou
     }
 }
 
-void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v, int order,
-                         Partials& H) {
+void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v,
+                         const PartialRange& range, Partials& H) {
   const int p = data.u.degree, q = data.v.degree;
   double Nu[kMaxSurfaceOrder + 1][16], Nv[kMaxSurfaceOrder + 1][16];
-  data.u.Basis(su, u, order, Nu);
-  data.v.Basis(sv, v, order, Nv);
+  data.u.Basis(su, u, range.ku, Nu);
+  data.v.Basis(sv, v, range.kv, Nv);
   const size_t rows = static_cast<size_t>(data.rows);
   const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
   // Bicubic patches and cubic ruled surfaces are the common ones.
-  if (p == 3 && q == 3) return SumPoles<3, 3>(first, rows, p, q, order, Nu, Nv, H);
-  if (p == 3 && q == 1) return SumPoles<3, 1>(first, rows, p, q, order, Nu, Nv, H);
-  if (p == 1 && q == 3) return SumPoles<1, 3>(first, rows, p, q, order, Nu, Nv, H);
-  SumPoles<0, 0>(first, rows, p, q, order, Nu, Nv, H);
+  if (p == 3 && q == 3) return SumPoles<3, 3>(first, rows, p, q, range, Nu, Nv, H);
+  if (p == 3 && q == 1) return SumPoles<3, 1>(first, rows, p, q, range, Nu, Nv, H);
+  if (p == 1 && q == 3) return SumPoles<1, 3>(first, rows, p, q, range, Nu, Nv, H);
+  SumPoles<0, 0>(first, rows, p, q, range, Nu, Nv, H);
 }
-}  // namespace
 
-void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s) {
+// The partials S[k][l] in `range` at (u, v).
+void SurfacePartials(const BSplineSurfaceData& data, double u, double v, const PartialRange& range,
+                     Vec3 S[][kMaxSurfaceOrder + 1]) {
   if (data.periodicU) u = WrapPeriodic(u, data.u.Start(), data.u.End() - data.u.Start());
   if (data.periodicV) v = WrapPeriodic(v, data.v.Start(), data.v.End() - data.v.Start());
   const int su = data.u.FindSpan(u), sv = data.v.FindSpan(v);
   Partials H;
-  HomogeneousPartials(data, su, sv, u, v, order, H);
+  HomogeneousPartials(data, su, sv, u, v, range, H);
   if (!data.rational) {
     // Every weight is 1: the homogeneous partials are the partials.
-    for (int k = 0; k <= order; ++k)
-      for (int l = 0; l + k <= order; ++l)
-        s[PartialIndex(k, l)] = H[k][l].head<3>();
+    for (int k = 0; k <= range.ku; ++k)
+      for (int l = 0; range.Holds(k, l); ++l)
+        S[k][l] = H[k][l].head<3>();
     return;
   }
-  // Rational partials (Piegl and Tiller's quotient rule for surfaces).
-  Vec3 S[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
-  for (int k = 0; k <= order; ++k)
-    for (int l = 0; l + k <= order; ++l) {
+  // Rational partials (Piegl and Tiller's quotient rule for surfaces): each needs only those of
+  // lower orders in both directions, which any range holds with it.
+  for (int k = 0; k <= range.ku; ++k)
+    for (int l = 0; range.Holds(k, l); ++l) {
       Vec3 v3 = H[k][l].head<3>();
       for (int j = 1; j <= l; ++j)
         v3 -= Binomial(l, j) * H[0][j].w() * S[k][l - j];
@@ -270,20 +279,24 @@ void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int ord
         v3 -= Binomial(k, i) * v2;
       }
       S[k][l] = v3 / H[0][0].w();
-      s[PartialIndex(k, l)] = S[k][l];
     }
 }
+}  // namespace
 
-bool WithinKnots(const BSplineSurfaceData& data, double u, double v) {
-  return (data.periodicU || (u >= data.u.Start() && u <= data.u.End())) &&
-         (data.periodicV || (v >= data.v.Start() && v <= data.v.End()));
+void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s) {
+  Vec3 S[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
+  SurfacePartials(data, u, v, {order, order, order}, S);
+  for (int k = 0; k <= order; ++k)
+    for (int l = 0; l + k <= order; ++l)
+      s[PartialIndex(k, l)] = S[k][l];
 }
 
 // Along a direction left by a, the extension is S + a S' there: from the partials s(i, j) (i u and
 // j v derivatives) at the edge point, each partial is the sum of w(p, i) w(q, j) s(i, j), with
 // w(0, 0) = 1, w(0, 1) = a, w(1, 1) = 1 along a direction left and w(p, p) = 1 along one inside
-// (all others 0). The highest partial that needs, s(2, 1) or s(1, 2), is of third order.
-bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, Vec3 out[6]) {
+// (all others 0). So only the first partial across a side left is needed, with partials up to
+// `order` along the other direction: s(1, order) beyond one side, s(1, 1) beyond a corner.
+bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, int order, Vec3* out) {
   double at[2] = {u, v}, left[2] = {0.0, 0.0};
   bool beyond[2] = {false, false};
   const KnotVector* knots[2] = {&data.u, &data.v};
@@ -297,27 +310,33 @@ bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, V
     beyond[d] = true;
   }
   if (!beyond[0] && !beyond[1]) return false;
+  const int ku = beyond[0] ? 1 : order, kv = beyond[1] ? 1 : order;
   EdgePartials& edge = data.edge;
-  if (edge.u != at[0] || edge.v != at[1]) {
-    EvaluateSurface(data, at[0], at[1], kMaxSurfaceOrder, edge.s);
+  if (edge.u != at[0] || edge.v != at[1] || edge.ku < ku || edge.kv < kv) {
+    // The partials of a point do not depend on the range asked, so those kept stay valid.
+    const bool same = edge.u == at[0] && edge.v == at[1];
+    const PartialRange range{same ? std::max(ku, edge.ku) : ku, same ? std::max(kv, edge.kv) : kv,
+                             2 * kMaxSurfaceOrder};
+    SurfacePartials(data, at[0], at[1], range, edge.s);
     edge.u = at[0];
     edge.v = at[1];
+    edge.ku = range.ku;
+    edge.kv = range.kv;
   }
-  const Vec3* s = edge.s;
   auto weight = [&](int d, int p, int i) {
     if (!beyond[d]) return i == p ? 1.0 : 0.0;
     if (p == 0) return i == 0 ? 1.0 : i == 1 ? left[d] : 0.0;
     return p == 1 && i == 1 ? 1.0 : 0.0;
   };
-  constexpr int kOrders[6][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}};
-  for (int k = 0; k < 6; ++k) {
-    const int p = kOrders[k][0], q = kOrders[k][1];
-    Vec3 e = Vec3::Zero();
-    for (int i = 0; i <= std::max(p, 1); ++i)
-      for (int j = 0; j <= std::max(q, 1) && i + j <= kMaxSurfaceOrder; ++j)
-        if (const double w = weight(0, p, i) * weight(1, q, j); w != 0.0) e += w * s[PartialIndex(i, j)];
-    out[k] = e;
-  }
+  for (int n = 0; n <= order; ++n)
+    for (int q = 0; q <= n; ++q) {
+      const int p = n - q;
+      Vec3 e = Vec3::Zero();
+      for (int i = 0; i <= std::max(p, 1); ++i)
+        for (int j = 0; j <= std::max(q, 1); ++j)
+          if (const double w = weight(0, p, i) * weight(1, q, j); w != 0.0) e += w * edge.s[i][j];
+      out[PartialIndex(p, q)] = e;
+    }
   return true;
 }
 

@@ -52,9 +52,9 @@ struct BSplineCurveData {
 
 // Poles of a surface: pole (c, r) at c * rows + r, with c the u index and r the v index.
 // The partials at the edge of a surface's knots where its extension was evaluated last: every
-// point of the extension beyond one side stands on the edge point level with it, and a
-// difference stencil there meets that point up to five times. A copy of the data, whose poles
-// may then be changed, starts empty.
+// point of the extension beyond one side stands on the edge point level with it, and successive
+// evaluations often share that point. s[k][l] holds d^(k+l) / du^k dv^l for k <= ku and l <= kv.
+// A copy of the data, whose poles may then be changed, starts empty.
 struct EdgePartials {
   EdgePartials() = default;
   EdgePartials(const EdgePartials&) {}
@@ -63,7 +63,8 @@ struct EdgePartials {
     return *this;
   }
   double u = NAN, v = NAN;
-  Vec3 s[SurfacePartialCount(kMaxSurfaceOrder)];
+  int ku = -1, kv = -1;
+  Vec3 s[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
 };
 
 struct BSplineSurfaceData {
@@ -82,13 +83,11 @@ void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d);
 // s[7]=Suuv, s[8]=Suvv, s[9]=Svvv. The lower entries do not depend on the order asked.
 void EvaluateSurface(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s);
 
-// Whether (u, v) lies in the knot ranges of the directions that are not periodic.
-bool WithinKnots(const BSplineSurfaceData& data, double u, double v);
 // Beyond the knot range a surface runs on linearly, along its partials at the range's edge, as
 // the ruled spans a transmit file stores for an extended surface do: the partials of that
-// extension up to second order (all six written) at (u, v); false within the knots, where
-// EvaluateSurface holds.
-bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, Vec3 s[6]);
+// extension up to `order` <= kMaxSurfaceOrder at (u, v), ordered as EvaluateSurface's; false
+// within the knots, where EvaluateSurface holds. The lower entries do not depend on the order.
+bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, int order, Vec3* s);
 
 // Wraps t into [start, start + period).
 double WrapPeriodic(double t, double start, double period);

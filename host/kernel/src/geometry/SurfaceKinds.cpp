@@ -227,7 +227,7 @@ QxgBSplineSurface::QxgBSplineSurface(std::shared_ptr<const BSplineSurfaceData> d
 
 void QxgBSplineSurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   Vec3 e[6];
-  if (!EvaluateSurfaceBeyond(*data_, u, v, e)) EvaluateSurface(*data_, u, v, order, e);
+  if (!EvaluateSurfaceBeyond(*data_, u, v, order, e)) EvaluateSurface(*data_, u, v, order, e);
   Put(s, order, e);
 }
 

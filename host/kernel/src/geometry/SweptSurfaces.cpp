@@ -298,7 +298,8 @@ bool OffsetExact(const Vec3* b, double d, int order, Vec3* out) {
   return true;
 }
 
-// A B-spline base gives its partials up to third order, so its offset needs no differences.
+// A B-spline base gives its partials up to third order, within its knots and on its extension
+// beyond them, so its offset needs no differences.
 const BSplineSurfaceData* ExactBase(const QxgSurface& base) {
   const auto* b = QxDynamicCast<const QxgBSplineSurface>(&base);
   return b != nullptr ? &b->Data() : nullptr;
@@ -310,7 +311,7 @@ bool OffsetOfBSpline(const BSplineSurfaceData& data, double d, double u, double 
                      QxgVector3d* out) {
   const int baseOrder = std::min(order + 1, kMaxSurfaceOrder);
   Vec3 b[SurfacePartialCount(kMaxSurfaceOrder)], e[SurfacePartialCount(kMaxDerivative)];
-  EvaluateSurface(data, u, v, baseOrder, b);
+  if (!EvaluateSurfaceBeyond(data, u, v, baseOrder, b)) EvaluateSurface(data, u, v, baseOrder, b);
   for (int k = 0; k < SurfacePartialCount(baseOrder); ++k)
     if (!b[k].allFinite()) return false;
   if (!OffsetExact(b, d, order, e)) return false;
@@ -326,9 +327,9 @@ void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) c
     std::copy(last_, last_ + n, s);
     return;
   }
-  // A B-spline base gives exact partials inside its knots, except at a pole, which the
-  // differences below take from the normal's limit.
-  if (const BSplineSurfaceData* data = ExactBase(*base_); data != nullptr && WithinKnots(*data, u, v)) {
+  // A B-spline base gives exact partials, except at a pole, which the differences below take
+  // from the normal's limit.
+  if (const BSplineSurfaceData* data = ExactBase(*base_); data != nullptr) {
     lastOrder_ = -1;
     if (OffsetOfBSpline(*data, distance_, u, v, order, last_)) {
       lastU_ = u;
