@@ -24,8 +24,9 @@ constexpr double kNoise = 1e-12;
 // The largest distance, relative to the point's size, of a followed intersection point from
 // either surface.
 constexpr double kFollowedGap = 1e-9;
-// How far an intersection curve follows its feet beyond an offset surface's box, in box widths.
-constexpr double kOffsetReach = 1.0;
+// How far an intersection curve follows its feet beyond an offset surface's box, in box widths:
+// as far as the base's extension goes, which keeps the box finite.
+constexpr double kOffsetReach = 100.0;
 constexpr std::uint32_t kTerminatorLimit = 1;  // a limit where the surfaces touch ('T')
 // The model's resolution, relative to the point's size as kFollowedGap is: the least tolerance
 // of its edges and vertices (lengths in metres). A point this near both surfaces is on both.
@@ -291,7 +292,9 @@ void QxgIntersectionCurve::Tangents() {
 void QxgIntersectionCurve::Reach() {
   // An offset keeps its base's box, but the curve may run on past it where the base's
   // extension carries on: feet held at the box's edge never settle on the curve, and each
-  // point then costs the whole iteration. Followed feet may go as far again beyond each edge.
+  // point then costs the whole iteration; real curves run on one and a half widths past the
+  // box. The joint Newton stays within a chart step of the chart wherever that is, so followed
+  // feet may go on along the extension.
   for (int k = 0; k < 2; ++k) {
     const QxSmartPtr<QxgSurface>& s = k == 0 ? s1_ : s2_;
     reach_[k] = s;
