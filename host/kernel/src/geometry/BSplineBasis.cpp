@@ -323,18 +323,25 @@ bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, i
     edge.ku = range.ku;
     edge.kv = range.kv;
   }
-  auto weight = [&](int d, int p, int i) {
-    if (!beyond[d]) return i == p ? 1.0 : 0.0;
-    if (p == 0) return i == 0 ? 1.0 : i == 1 ? left[d] : 0.0;
-    return p == 1 && i == 1 ? 1.0 : 0.0;
+  // The nonzero weights w(p, i) of a direction, by rising i.
+  struct Taps {
+    int count = 0;
+    int i[2] = {0, 0};
+    double w[2] = {0.0, 0.0};
+  };
+  const auto taps = [&](int d, int p) {
+    if (!beyond[d]) return Taps{1, {p, 0}, {1.0, 0.0}};
+    if (p == 0) return Taps{2, {0, 1}, {1.0, left[d]}};
+    return p == 1 ? Taps{1, {1, 0}, {1.0, 0.0}} : Taps{};
   };
   for (int n = 0; n <= order; ++n)
     for (int q = 0; q <= n; ++q) {
       const int p = n - q;
+      const Taps tu = taps(0, p), tv = taps(1, q);
       Vec3 e = Vec3::Zero();
-      for (int i = 0; i <= std::max(p, 1); ++i)
-        for (int j = 0; j <= std::max(q, 1); ++j)
-          if (const double w = weight(0, p, i) * weight(1, q, j); w != 0.0) e += w * edge.s[i][j];
+      for (int a = 0; a < tu.count; ++a)
+        for (int b = 0; b < tv.count; ++b)
+          e += (tu.w[a] * tv.w[b]) * edge.s[tu.i[a]][tv.i[b]];
       out[PartialIndex(p, q)] = e;
     }
   return true;
