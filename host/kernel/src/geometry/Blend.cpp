@@ -6,6 +6,7 @@
 
 #include "kernel/geometry/QxgLaw.h"
 #include "src/geometry/Convert.h"
+#include "src/geometry/ParameterMemo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,11 @@ void Differentiate2(F point, double u, double v, double hu, double hv, int order
 
 // ---- blend ----
 
+struct QxgBlendXt::ContactMemo {
+  ParameterMemo<Contact> at;
+  double box[4] = {0, 0, 0, 0};  // the box of the blends that share it
+};
+
 int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spine, double r1, double r2, int,
                        QxgCurve* ring1, QxgCurve* ring2, void*, QxgSurface*& out) {
   if (spine == nullptr || (support1 == nullptr && ring1 == nullptr) ||
@@ -359,6 +365,7 @@ int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spi
   b->ring2_ = ring2;
   b->r1_ = r1;
   b->r2_ = r2;
+  b->memo_ = std::make_shared<ContactMemo>();
   const QxgInterval i = spine->GetInterval();
   const double box[4] = {i.start, 0.0, i.end, 1.0};
   std::copy(box, box + 4, b->box_);
@@ -464,8 +471,8 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
       return true;
     }
   ContactMemo& memo = Memo();
-  if (const auto met = memo.at.find(u); met != memo.at.end()) {
-    out = met->second;
+  if (const Contact* met = memo.at.Find(u); met != nullptr) {
+    out = *met;
     // The spine still meets u: an intersection spine follows each point from those it met last,
     // and its later points are followed from the same ones as without the memo.
     QxgVector3d centre;
@@ -532,7 +539,7 @@ bool QxgBlendXt::RatedContacts(double u, int order, Contact& out) const {
 QxgBlendXt::ContactMemo& QxgBlendXt::Memo() const {
   // The feet are followed over a window and the rates taken over a step that are shares of the
   // box: a copy with another box finds its own.
-  if (!std::equal(box_, box_ + 4, memo_->box)) {
+  if (!memo_ || !std::equal(box_, box_ + 4, memo_->box)) {
     memo_ = std::make_shared<ContactMemo>();
     std::copy(box_, box_ + 4, memo_->box);
   }
@@ -543,8 +550,8 @@ void QxgBlendXt::Remember(const Contact& c) const {
   // Only contacts about a spine found by refinement are dear enough to keep.
   if (!spine_->IsKindOf(QxClassId::kIntersectionCurve)) return;
   ContactMemo& memo = Memo();
-  if (memo.at.size() >= kMemo) memo.at.clear();
-  memo.at.insert_or_assign(c.u, c);
+  if (memo.at.Size() >= kMemo) memo.at.Clear();
+  memo.at.InsertOrAssign(c.u, c);
 }
 
 bool QxgBlendXt::Rates(Contact& c, int order) const {

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class QxgBlendXt : public QxgSurface {
@@ -128,15 +127,12 @@ class QxgBlendXt : public QxgSurface {
   // by the blend's copies with its box (which keep its supports and spine) and dropped when one
   // is moved. The curves on a blend hold copies of it, and each inversion onto one samples it at
   // the same parameters: a parameter met again gets what it got before instead of new feet on
-  // both supports. Emptied when full, which bounds it (some 5 MB).
-  struct ContactMemo {
-    std::unordered_map<double, Contact> at;
-    double box[4] = {0, 0, 0, 0};  // the box of the blends that share it
-  };
+  // both supports. Emptied when full, which bounds it (some 5 MB). Made with the blend.
+  struct ContactMemo;
   static constexpr size_t kMemo = 1 << 14;
   ContactMemo& Memo() const;
   void Remember(const Contact& c) const;
-  mutable std::shared_ptr<ContactMemo> memo_ = std::make_shared<ContactMemo>();
+  mutable std::shared_ptr<ContactMemo> memo_;
 
   QxSmartPtr<QxgSurface> support1_, support2_;
   QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
