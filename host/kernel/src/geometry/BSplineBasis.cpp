@@ -234,12 +234,25 @@ void SumPoles(const Vec4* first, size_t rows, int p, int q, const PartialRange& 
     }
 }
 
-void HomogeneousPartials(const BSplineSurfaceData& data, int su, int sv, double u, double v,
-                         const PartialRange& range, Partials& H) {
+// The basis functions of a direction at t up to `order`, and their span; the memo keeps them.
+// Rows below an order do not depend on it, so those kept for a higher one serve.
+const double (*MemoBasis(const KnotVector& kv, BasisMemo& memo, double t, int order, int& span))[16] {
+  if (!(memo.t == t && memo.order >= order)) {
+    memo.span = kv.FindSpan(t);
+    kv.Basis(memo.span, t, order, memo.N);
+    memo.t = t;
+    memo.order = order;
+  }
+  span = memo.span;
+  return memo.N;
+}
+
+void HomogeneousPartials(const BSplineSurfaceData& data, double u, double v, const PartialRange& range,
+                         Partials& H) {
   const int p = data.u.degree, q = data.v.degree;
-  double Nu[kMaxSurfaceOrder + 1][16], Nv[kMaxSurfaceOrder + 1][16];
-  data.u.Basis(su, u, range.ku, Nu);
-  data.v.Basis(sv, v, range.kv, Nv);
+  int su = 0, sv = 0;
+  const double(*Nu)[16] = MemoBasis(data.u, data.uBasis, u, range.ku, su);
+  const double(*Nv)[16] = MemoBasis(data.v, data.vBasis, v, range.kv, sv);
   const size_t rows = static_cast<size_t>(data.rows);
   const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
   // Bicubic patches and cubic ruled surfaces are the common ones.
@@ -254,9 +267,8 @@ void SurfacePartials(const BSplineSurfaceData& data, double u, double v, const P
                      Vec3 S[][kMaxSurfaceOrder + 1]) {
   if (data.periodicU) u = WrapPeriodic(u, data.u.Start(), data.u.End() - data.u.Start());
   if (data.periodicV) v = WrapPeriodic(v, data.v.Start(), data.v.End() - data.v.Start());
-  const int su = data.u.FindSpan(u), sv = data.v.FindSpan(v);
   Partials H;
-  HomogeneousPartials(data, su, sv, u, v, range, H);
+  HomogeneousPartials(data, u, v, range, H);
   if (!data.rational) {
     // Every weight is 1: the homogeneous partials are the partials.
     for (int k = 0; k <= range.ku; ++k)

@@ -67,13 +67,30 @@ struct EdgePartials {
   Vec3 s[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1];
 };
 
+// The basis functions of one direction of a surface at the parameter met last there, rows 0 to
+// `order`: a projection asks one point again for higher partials, and each point of the
+// extension beyond a side of the knots stands on the same parameter across it. A copy starts
+// empty, as EdgePartials does.
+struct BasisMemo {
+  BasisMemo() = default;
+  BasisMemo(const BasisMemo&) {}
+  BasisMemo& operator=(const BasisMemo&) {
+    t = NAN;
+    return *this;
+  }
+  double t = NAN;
+  int span = 0, order = -1;
+  double N[kMaxSurfaceOrder + 1][16];
+};
+
 struct BSplineSurfaceData {
   KnotVector u, v;
   std::vector<Vec4> poles;
   int rows = 0;  // number of poles along v
   bool rational = false;
   bool periodicU = false, periodicV = false;
-  mutable EdgePartials edge;  // kept by EvaluateSurfaceBeyond
+  mutable EdgePartials edge;         // kept by EvaluateSurfaceBeyond
+  mutable BasisMemo uBasis, vBasis;  // kept by every surface evaluation
 };
 
 // Point and derivatives d[0..order] of a curve at t.
