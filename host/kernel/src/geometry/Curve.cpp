@@ -165,8 +165,17 @@ QxgVector3d QxgCurve::SamplePoint(double t) const {
   return q[0];
 }
 
+double QxgCurve::SampleDeviation() const {
+  return INFINITY;
+}
+
 int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, double tolerance,
                            std::vector<QxgCurveSolution>& out) const {
+  return Project(range, p, tolerance, INFINITY, out);
+}
+
+int QxgCurve::Project(const QxgInterval* range, const QxgVector3d& p, double tolerance, double radius,
+                      std::vector<QxgCurveSolution>& out) const {
   if (!Finite(p) || !(tolerance >= 0)) return kBadInput;
   QxgInterval r = range ? *range : interval_;
   if (r.IsEmpty()) r = interval_;
@@ -186,6 +195,7 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
   setup.range.periodic = period > 0 && own.Length() >= period - ParamSlack(own.start, own.end);
   if (setup.range.periodic) setup.range.hi = setup.range.lo + period;
   setup.samples = SampleCount();
+  setup.radius = radius;
   setup.sample = [this](double t) { return V(SamplePoint(t)); };
   if (QxgVector3d probe[3]; SampleDerivatives(setup.range.SampleLo(), probe))
     setup.coarse = [this](double t, int order, Vec3* d) {
@@ -194,6 +204,7 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
       for (int k = 0; k <= order; ++k)
         d[k] = V(q[k]);
     };
+  if (setup.coarse) setup.coarseDeviation = SampleDeviation();
   for (double s : seeds)
     if (setup.range.periodic || (s >= own.start && s <= own.end)) setup.seeds.push_back(s);
   auto eval = [this](double t, int order, Vec3* d) {
@@ -215,7 +226,7 @@ int QxgCurve::ProjectPoint(const QxgInterval* range, const QxgVector3d& p, doubl
 
 int QxgCurve::ProjectPointWithin(const QxgInterval* range, const QxgVector3d& p, double tolerance,
                                  double radius, std::vector<QxgCurveSolution>& out) const {
-  const int status = ProjectPoint(range, p, tolerance, out);
+  const int status = Project(range, p, tolerance, radius, out);
   if (status != kOk) return status;
   std::erase_if(out, [radius](const QxgCurveSolution& s) { return s.distance > radius; });
   return out.empty() ? kNoSolution : kOk;

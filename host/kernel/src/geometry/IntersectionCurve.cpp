@@ -359,6 +359,11 @@ bool QxgIntersectionCurve::SampleDerivatives(double t, QxgVector3d d[3]) const {
   return true;
 }
 
+double QxgIntersectionCurve::SampleDeviation() const {
+  // The chart's chords lie within the chordal error of the curve, and its spline nearer still.
+  return chordalError > 0 ? chordalError : INFINITY;
+}
+
 const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) const {
   // Points come in runs, but a jump (sampling over a surface whose spine this is) would search
   // both surfaces afresh each time: the chart point nearest t is searched for once, and such
@@ -628,6 +633,11 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   Reach();
   for (auto& p : chart_)
     p = map.Apply(p);
+  // Lengths stretch as the map's longest axis does at most.
+  double stretch = 0;
+  for (const QxgVector3d& axis : {QxgVector3d{1, 0, 0}, QxgVector3d{0, 1, 0}, QxgVector3d{0, 0, 1}})
+    stretch = std::max(stretch, map.ApplyVector(axis).Length());
+  chordalError *= stretch;
   // The chart spline's tangents are directions: they turn and stretch with the map, or the
   // normal planes that place each parameter's point would be tilted and spaced differently.
   for (auto& m : tangents_)

@@ -102,15 +102,17 @@ CurveState Descend(const CurveEval& eval, const ParamRange& range, const Vec3& p
 }
 
 // The starts brought to their feet on the cheap curve, each foot there once.
-std::vector<double> CoarseStarts(const CurveEval& coarse, const ParamRange& r, const Vec3& p,
+std::vector<double> CoarseStarts(const CurveProjection& setup, const Vec3& p,
                                  const std::vector<double>& starts, double tolerance) {
+  const ParamRange& r = setup.range;
   std::vector<double> out;
   for (double s : starts) {
-    const CurveState st = Descend(coarse, r, p, s, tolerance);
+    const CurveState st = Descend(setup.coarse, r, p, s, tolerance);
     if (!Finite(st.d[0])) {
       out.push_back(s);
       continue;
     }
+    if ((st.d[0] - p).norm() > setup.radius + setup.coarseDeviation) continue;
     const double speed = std::max(st.d[1].norm(), 1e-12);
     const auto same = [&](double o) {
       return ParamGap(r, Wrap(r, o), Wrap(r, st.t)) * speed < 10 * tolerance || std::abs(o - st.t) < 1e-12;
@@ -149,7 +151,7 @@ std::vector<CurveFoot> ProjectOnCurve(const CurveEval& eval, const CurveProjecti
     const double next = i < n ? ds[i + 1] : (r.periodic ? ds[1] : INFINITY);
     if (ds[i] <= prev && ds[i] <= next && std::isfinite(ds[i])) starts.push_back(ts[i]);
   }
-  if (setup.coarse) starts = CoarseStarts(setup.coarse, r, p, starts, tolerance);
+  if (setup.coarse) starts = CoarseStarts(setup, p, starts, tolerance);
   std::vector<CurveFoot> feet;
   for (double s : starts) {
     const CurveState st = Descend(eval, r, p, s, tolerance);

@@ -45,6 +45,11 @@ struct CurveProjection {
   // first brought to its foot there, so that refining on the costly curve begins next to its
   // foot, and starts that meet at one foot there are refined once.
   CurveEval coarse;
+  // The feet wanted lie within `radius` of the point; the coarse curve lies within
+  // `coarseDeviation` of this one. A start whose foot on the coarse curve is farther than both
+  // together can only lead to a foot that is not wanted, and is not refined.
+  double radius = INFINITY;
+  double coarseDeviation = INFINITY;
 };
 struct SurfaceProjection {
   ParamRange u, v;

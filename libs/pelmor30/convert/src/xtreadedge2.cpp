@@ -117,9 +117,10 @@ struct EndSearch {
 // nearest first, so each growing tolerance below only filters the same feet again.
 class Feet {
  public:
-  // Empty when the projection fails.
-  const std::vector<QxgCurveSolution>& Of(const QxgCurve& k, const QxgVector3d& p, double tolerance) {
-    if (!projected_ && k.ProjectPoint(nullptr, p, tolerance, all_) != 0) all_.clear();
+  // Empty when the projection fails; only feet within `radius` when it is given.
+  const std::vector<QxgCurveSolution>& Of(const QxgCurve& k, const QxgVector3d& p, double tolerance,
+                                          double radius = INFINITY) {
+    if (!projected_ && k.ProjectPointWithin(nullptr, p, tolerance, radius, all_) != 0) all_.clear();
     projected_ = true;
     return all_;
   }
@@ -166,9 +167,10 @@ void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2
 // among the feet of P1 and P2 (f1, f2).
 void MatchByProjection(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                        Feet& f1, Feet& f2, EndSearch& e1, EndSearch& e2) {
+  constexpr double kWidest = 10000.0;
   auto search = [&](const QxgVector3d& p, double t, Feet& feet, EndSearch& out) {
-    const auto& all = feet.Of(k, p, 1e-8);
-    for (double g = 1.0; g <= 10000.0 && !out.found; g *= 10.0) {
+    const auto& all = feet.Of(k, p, 1e-8, t * kWidest);
+    for (double g = 1.0; g <= kWidest && !out.found; g *= 10.0) {
       std::vector<QxgCurveSolution> within;
       for (const auto& foot : all)
         if (foot.distance <= t * g) within.push_back(foot);

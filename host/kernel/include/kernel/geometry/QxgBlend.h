@@ -204,6 +204,7 @@ class QxgIntersectionCurve : public QxgCurve {
   // needs no refinement onto the surfaces.
   QxgVector3d SamplePoint(double t) const override;
   bool SampleDerivatives(double t, QxgVector3d d[3]) const override;
+  double SampleDeviation() const override;
   void ApplyTransform(const QxMatrix& map) override;
 
  private:

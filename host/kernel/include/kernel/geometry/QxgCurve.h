@@ -141,12 +141,20 @@ class QxgCurve : public QxMemoryManageableObject {
   // point and first two derivatives at t, on which inversion brings its starts to their feet
   // before refining on this curve. False where the samples are the curve's own points.
   virtual bool SampleDerivatives(double t, QxgVector3d d[3]) const;
+  // How far that cheap curve may lie from this one (infinite where it is not known): a foot
+  // there farther from the point than this beyond the radius searched is not refined.
+  virtual double SampleDeviation() const;
   virtual void ApplyTransform(const QxMatrix& map) = 0;
 
   int dimension_;
   QxgInterval interval_;  // in the public parameter (after reversal)
   bool bounded_;
   bool reversed_ = false;
+
+ private:
+  // The feet within `radius` (infinite: all) nearest first, and perhaps some beyond it.
+  int Project(const QxgInterval* range, const QxgVector3d& p, double tolerance, double radius,
+              std::vector<QxgCurveSolution>& out) const;
 };
 
 // The straight line A + t D (class 14305); through two points D = B - A on [0, 1].
