@@ -119,4 +119,24 @@ TEST(SurfaceExtension, AMovedCopyRunsOnFromItsOwnEdge) {
     EXPECT_EQ(Dist(again[0], at[0]), 0.0);
   }
 }
+TEST(SurfaceExtension, AMovedCopyOfAnOffsetGivesItsOwnPoints) {
+  // Copies of an offset of a B-spline share its last evaluation; a moved copy must not.
+  const QxSmartPtr<QxgSurface> base = Patch(false);
+  QxgSurface* made = nullptr;
+  ASSERT_EQ(QxgSurface::CreateOffset(0.5, base->Copy(), made), 0);
+  const QxSmartPtr<QxgSurface> offset(made);
+  QxMatrix shift;
+  shift.SetTranslation({0.5, -1, 2});
+  for (const auto& [u, v] : {std::pair{0.7, 1.2}, std::pair{2.6, 1.1}}) {
+    SCOPED_TRACE(testing::Message() << "at (" << u << ", " << v << ")");
+    QxgVector3d at[6], moved[6], again[6];
+    ASSERT_EQ(offset->EvaluateDerivatives(u, v, 2, at), 0);
+    const QxSmartPtr<QxgSurface> copy(offset->Copy());
+    ASSERT_EQ(copy->Transform(shift), 0);
+    ASSERT_EQ(copy->EvaluateDerivatives(u, v, 2, moved), 0);
+    EXPECT_LT(Dist(moved[0], at[0] + QxgVector3d(0.5, -1, 2)), 1e-12);
+    ASSERT_EQ(offset->EvaluateDerivatives(u, v, 1, again), 0);
+    EXPECT_EQ(Dist(again[0], at[0]), 0.0);
+  }
+}
 }  // namespace

@@ -187,6 +187,7 @@ QxgSurface* QxgOffsetSurface::Copy() const {
   if (s != nullptr) {
     std::copy(box_, box_ + 4, s->box_);
     s->reversed_ = reversed_;
+    if (base_->IsKindOf(QxClassId::kBSplineSurface)) s->last_ = last_;
   }
   return s;
 }
@@ -323,42 +324,43 @@ bool OffsetOfBSpline(const BSplineSurfaceData& data, double d, double u, double 
 
 void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   const int n = order == 0 ? 1 : order == 1 ? 3 : 6;
-  if (u == lastU_ && v == lastV_ && order <= lastOrder_) {
-    std::copy(last_, last_ + n, s);
+  Last& last = *last_;
+  if (u == last.u && v == last.v && order <= last.order) {
+    std::copy(last.s, last.s + n, s);
     return;
   }
   // A B-spline base gives exact partials, except at a pole, which the differences below take
   // from the normal's limit.
   if (const BSplineSurfaceData* data = ExactBase(*base_); data != nullptr) {
-    lastOrder_ = -1;
-    if (OffsetOfBSpline(*data, distance_, u, v, order, last_)) {
-      lastU_ = u;
-      lastV_ = v;
-      lastOrder_ = order;
-      std::copy(last_, last_ + n, s);
+    last.order = -1;
+    if (OffsetOfBSpline(*data, distance_, u, v, order, last.s)) {
+      last.u = u;
+      last.v = v;
+      last.order = order;
+      std::copy(last.s, last.s + n, s);
       return;
     }
   }
   Vec3 f[3];
-  if (u == lastU_ && v == lastV_ && lastOrder_ >= 1) {
+  if (u == last.u && v == last.v && last.order >= 1) {
     // The first partials are known: only the second are wanted.
     for (int k = 0; k < 3; ++k)
-      f[k] = V(last_[k]);
+      f[k] = V(last.s[k]);
   } else {
-    lastOrder_ = -1;
+    last.order = -1;
     if (!OffsetFirst(*base_, distance_, u, v, f)) return Fail(s, order);
   }
   for (int k = 0; k < 3; ++k)
-    last_[k] = X(f[k]);
-  lastU_ = u;
-  lastV_ = v;
-  lastOrder_ = 1;  // the first partials come with the point
+    last.s[k] = X(f[k]);
+  last.u = u;
+  last.v = v;
+  last.order = 1;  // the first partials come with the point
   for (int k = 0; k <= std::min(order, 1) * 2; ++k)
-    s[k] = last_[k];
+    s[k] = last.s[k];
   if (order < 2) return;
   if (!OffsetSecond(u, v, s)) return Fail(s, order);
-  std::copy(s + 3, s + 6, last_ + 3);
-  lastOrder_ = 2;
+  std::copy(s + 3, s + 6, last.s + 3);
+  last.order = 2;
 }
 
 bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
@@ -376,7 +378,7 @@ bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
 
 void QxgOffsetSurface::ApplyTransform(const QxMatrix& map) {
   // The natural normal of a mirrored base turns, so the offset does too.
-  lastOrder_ = -1;
+  last_ = std::make_shared<Last>();
   QxgSurface* b = base_->Copy();
   if (b == nullptr) return;
   (void)b->Transform(map);

@@ -322,8 +322,13 @@ class QxgOffsetSurface : public QxgSurface {
   QxSmartPtr<QxgSurface> base_;
   double distance_;
   // The last evaluation: an inversion evaluates its foot again for the point and the normal,
-  // and each evaluation of second order costs five of the base.
-  mutable double lastU_ = NAN, lastV_ = NAN;
-  mutable int lastOrder_ = -1;
-  mutable QxgVector3d last_[6];
+  // and each evaluation of second order costs five of the base. Copies over a B-spline share it:
+  // their points depend on nothing met before, nor on their boxes, and a curve of two surfaces
+  // widens copies of them, then asks the surfaces themselves for normals at the feet found.
+  struct Last {
+    double u = NAN, v = NAN;
+    int order = -1;
+    QxgVector3d s[6];
+  };
+  mutable std::shared_ptr<Last> last_ = std::make_shared<Last>();
 };
