@@ -250,3 +250,24 @@ TEST(IntersectionCurve, AChartThatRunsBackOnItselfIsRefused) {
     EXPECT_EQ(made != nullptr, c.kept);
   }
 }
+
+TEST(IntersectionCurve, SurfacesThatDoNotMeetNearTheChartGiveNoPointFarFromIt) {
+  // Two upright cylinders four radii apart, and a chart of a damaged file standing between them
+  // where they do not meet: the tangent planes' meeting point runs off to one cylinder, farther
+  // from the chart than the chart is long, and no point is given there.
+  const double r = 1e-3;
+  const QxSmartPtr<QxgSurface> left = Cylinder({-5 * r, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
+  const QxSmartPtr<QxgSurface> right = Cylinder({5 * r, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
+  const std::vector<QxgVector3d> chart = {{0, 0, 0}, {0, 0, 0.5 * r}, {0, 0, r}};
+  QxgCurve* made = nullptr;
+  ASSERT_EQ(QxgCurve::CreateIntersection(left.Get(), right.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
+                                         nullptr, nullptr, 1.0, 1e-6, made),
+            0);
+  const QxSmartPtr<QxgCurve> curve(made);
+  for (const double t : {0.0, 0.7, 2.0}) {
+    SCOPED_TRACE(t);
+    QxgVector3d q;
+    const bool given = curve->EvaluatePoint(t, 0, q) == 0;
+    EXPECT_TRUE(!given || q.Length() <= 2 * r) << q.x << " " << q.y << " " << q.z;
+  }
+}

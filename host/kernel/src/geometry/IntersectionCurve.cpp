@@ -231,6 +231,16 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
   SetInterval({base_ + scale_ * knots_.front(), base_ + scale_ * knots_.back()});
   Tangents();
   Reach();
+  Extent();
+}
+
+void QxgIntersectionCurve::Extent() {
+  Vec3 lo = V(chart_.front()), hi = lo;
+  for (const QxgVector3d& p : chart_) {
+    lo = lo.cwiseMin(V(p));
+    hi = hi.cwiseMax(V(p));
+  }
+  extent_ = (hi - lo).norm();
 }
 
 void QxgIntersectionCurve::Knots(bool endTerminator) {
@@ -588,6 +598,10 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
     const Eigen::Vector3d rhs(n[0].dot(V(f[0].point)), n[1].dot(V(f[1].point)), T.dot(plane.x0));
     // Where the surfaces touch ('T' ends) the planes coincide: stay on the first surface.
     const Vec3 next = std::abs(m.determinant()) > 1e-12 ? Vec3(m.partialPivLu().solve(rhs)) : V(f[0].point);
+    // Surfaces that do not meet near the chart (a damaged file's) send the planes' meeting point
+    // away, back and forth: the curve's point lies within a seventh of the chart's extent of its
+    // chart point on every real file, and one farther than the whole chart is not the curve's.
+    if (!((next - plane.x0).norm() <= extent_)) return false;
     const double moved = (next - x).norm();
     x = next;
     if (moved < 1e-14 * (1 + x.norm())) break;
@@ -642,6 +656,7 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   // normal planes that place each parameter's point would be tilted and spaced differently.
   for (auto& m : tangents_)
     m = map.ApplyVector(m);
+  Extent();
   for (auto& b : bend_)
     b = map.ApplyVector(b);
 }

@@ -245,6 +245,7 @@ class QxgIntersectionCurve : public QxgCurve {
   size_t Span(double x) const;
   double Spacing(size_t span) const;
   void Reach();
+  void Extent();
   QxSmartPtr<QxgSurface> s1_, s2_;
   // The surfaces on which feet are followed: offsets with their boxes widened (see Reach).
   QxSmartPtr<QxgSurface> reach_[2];
@@ -252,6 +253,7 @@ class QxgIntersectionCurve : public QxgCurve {
   std::vector<double> knots_;          // x of each chart point: its index, but at a 'T' end
   std::vector<QxgVector3d> tangents_;  // the chart spline's derivatives in x at its points
   double base_, scale_;
+  double extent_ = 0;  // the diagonal of the chart's box
   bool closed_ = false;
   QxSmartPtr<QxgCurve> base_curve_;
   // Points met last: evaluations come in runs along t, and differences evaluate near ones.
