@@ -473,10 +473,6 @@ bool QxgBlendXt::Contacts(double u, Contact& out) const {
   ContactMemo& memo = Memo();
   if (const Contact* met = memo.at.Find(u); met != nullptr) {
     out = *met;
-    // The spine still meets u: an intersection spine follows each point from those it met last,
-    // and its later points are followed from the same ones as without the memo.
-    QxgVector3d centre;
-    (void)spine_->EvaluatePoint(u, 0, centre);
   } else if (!Followed(u, out)) {
     out.u = u;
     out.rated = 0;

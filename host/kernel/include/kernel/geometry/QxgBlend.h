@@ -126,8 +126,9 @@ class QxgBlendXt : public QxgSurface {
   // The contacts found at every spine parameter met, with their derivatives once found, shared
   // by the blend's copies with its box (which keep its supports and spine) and dropped when one
   // is moved. The curves on a blend hold copies of it, and each inversion onto one samples it at
-  // the same parameters: a parameter met again gets what it got before instead of new feet on
-  // both supports. Emptied when full, which bounds it (some 5 MB). Made with the blend.
+  // the same parameters: a parameter met again gets what it got before, its spine point with
+  // it, instead of a new point of the spine and new feet on both supports. Emptied when full,
+  // which bounds it (some 5 MB). Made with the blend.
   struct ContactMemo;
   static constexpr size_t kMemo = 1 << 14;
   ContactMemo& Memo() const;
