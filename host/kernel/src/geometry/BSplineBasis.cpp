@@ -6,8 +6,6 @@
 namespace kgeom {
 
 namespace {
-constexpr int kMaxDegree = 15;
-
 // Binomial coefficients C(n, k) for n up to the highest derivative order.
 constexpr double kBinomial[kMaxSurfaceOrder + 1][kMaxSurfaceOrder + 1] = {
     {1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
@@ -42,15 +40,15 @@ namespace {
 #if defined(__clang__)
 #define KV_UNROLL
 #else
-#define KV_UNROLL _Pragma("GCC unroll 16")
+#define KV_UNROLL _Pragma("GCC unroll 16")  // kBasisCount: a pragma takes only a literal
 #endif
 
 // The triangular scheme of the derivative recurrence (Piegl and Tiller). P > 0 fixes the degree
-// at compile time, so that the common low degrees run unrolled; P = 0 takes p as given (< 16).
+// at compile time, so that the common low degrees run unrolled; P = 0 takes p as given (up to kMaxDegree).
 template <int P>
-void BasisOfDegree(const double* knots, int p, int span, double t, int order, double out[][16]) {
+void BasisOfDegree(const double* knots, int p, int span, double t, int order, double out[][kBasisCount]) {
   if constexpr (P > 0) p = P;
-  constexpr int kSize = P > 0 ? P + 1 : kMaxDegree + 1;
+  constexpr int kSize = P > 0 ? P + 1 : kBasisCount;
   double ndu[kSize][kSize], left[kSize], right[kSize], a[2][kSize];
   ndu[0][0] = 1.0;
   KV_UNROLL
@@ -118,7 +116,7 @@ void BasisOfDegree(const double* knots, int p, int span, double t, int order, do
 }
 }  // namespace
 
-void KnotVector::Basis(int span, double t, int order, double out[][16]) const {
+void KnotVector::Basis(int span, double t, int order, double out[][kBasisCount]) const {
   const double* U = knots.data();
   switch (degree) {
     case 1:
@@ -177,7 +175,7 @@ void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d) {
   const KnotVector& kv = data.knots;
   if (data.periodic) t = WrapPeriodic(t, kv.Start(), kv.End() - kv.Start());
   const int span = kv.FindSpan(t);
-  double N[kMaxDerivative + 1][16];
+  double N[kMaxDerivative + 1][kBasisCount];
   kv.Basis(span, t, order, N);
   Vec4 h[kMaxDerivative + 1] = {Vec4::Zero(), Vec4::Zero(), Vec4::Zero()};
   for (int k = 0; k <= order; ++k) {
@@ -207,12 +205,12 @@ struct PartialRange {
 // poles from `first` on (columns `rows` apart). P and Q > 0 fix the degrees at compile time, as
 // in BasisOfDegree. Each partial is summed alike whatever the range.
 template <int P, int Q>
-void SumPoles(const Vec4* first, size_t rows, int p, int q, const PartialRange& range, const double Nu[][16],
-              const double Nv[][16], Partials& H) {
+void SumPoles(const Vec4* first, size_t rows, int p, int q, const PartialRange& range,
+              const double Nu[][kBasisCount], const double Nv[][kBasisCount], Partials& H) {
   if constexpr (P > 0) p = P;
   if constexpr (Q > 0) q = Q;
   // The sums along v of each pole column, per v derivative, serve every u derivative.
-  Vec4 columns[kMaxSurfaceOrder + 1][16];
+  Vec4 columns[kMaxSurfaceOrder + 1][kBasisCount];
   KV_UNROLL
   for (int i = 0; i <= p; ++i) {
     const Vec4* column = first + static_cast<size_t>(i) * rows;
@@ -236,7 +234,8 @@ void SumPoles(const Vec4* first, size_t rows, int p, int q, const PartialRange& 
 
 // The basis functions of a direction at t up to `order`, and their span; the memo keeps them.
 // Rows below an order do not depend on it, so those kept for a higher one serve.
-const double (*MemoBasis(const KnotVector& kv, BasisMemo& memo, double t, int order, int& span))[16] {
+const double (*MemoBasis(const KnotVector& kv, BasisMemo& memo, double t, int order,
+                         int& span))[kBasisCount] {
   if (!(memo.t == t && memo.order >= order)) {
     memo.span = kv.FindSpan(t);
     kv.Basis(memo.span, t, order, memo.N);
@@ -251,8 +250,8 @@ void HomogeneousPartials(const BSplineSurfaceData& data, double u, double v, con
                          Partials& H) {
   const int p = data.u.degree, q = data.v.degree;
   int su = 0, sv = 0;
-  const double(*Nu)[16] = MemoBasis(data.u, data.uBasis, u, range.ku, su);
-  const double(*Nv)[16] = MemoBasis(data.v, data.vBasis, v, range.kv, sv);
+  const double(*Nu)[kBasisCount] = MemoBasis(data.u, data.uBasis, u, range.ku, su);
+  const double(*Nv)[kBasisCount] = MemoBasis(data.v, data.vBasis, v, range.kv, sv);
   const size_t rows = static_cast<size_t>(data.rows);
   const Vec4* first = data.poles.data() + static_cast<size_t>(su - p) * rows + static_cast<size_t>(sv - q);
   // Bicubic patches and cubic ruled surfaces are the common ones.

@@ -17,6 +17,9 @@ using Vec4 = Eigen::Vector4d;
 inline constexpr int kMaxDerivative = 2;
 // Surfaces also give third partials: an offset surface's exact second partials need them.
 inline constexpr int kMaxSurfaceOrder = 3;
+// The highest degree of a B-spline, and so the most basis functions nonzero at a parameter.
+inline constexpr int kMaxDegree = 15;
+inline constexpr int kBasisCount = kMaxDegree + 1;
 // Partials of a surface up to an order: 1, 3, 6 or 10.
 constexpr int SurfacePartialCount(int order) {
   return (order + 1) * (order + 2) / 2;
@@ -34,8 +37,8 @@ struct KnotVector {
   int FindSpan(double t) const;
   // Basis functions N[k][j] (k-th derivative of N_{span-degree+j}) for k = 0..order, with
   // order <= kMaxSurfaceOrder; only rows 0..order of `out` are written.
-  void Basis(int span, double t, int order, double out[][16]) const;
-  // Degree at least 1 and below 16, no falling knots, enough knots, all finite.
+  void Basis(int span, double t, int order, double out[][kBasisCount]) const;
+  // Degree at least 1 and at most kMaxDegree, no falling knots, enough knots, all finite.
   bool IsValid() const;
 };
 
@@ -80,7 +83,7 @@ struct BasisMemo {
   }
   double t = NAN;
   int span = 0, order = -1;
-  double N[kMaxSurfaceOrder + 1][16];
+  double N[kMaxSurfaceOrder + 1][kBasisCount];
 };
 
 struct BSplineSurfaceData {

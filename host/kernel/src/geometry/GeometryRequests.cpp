@@ -219,7 +219,7 @@ int QxgCreateCurveThroughPoints(int dimension, const std::vector<QxgVector3d>& p
   Eigen::MatrixXd a = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
   for (size_t i = 0; i < n; ++i) {
     const int span = kv.FindSpan(t[i]);
-    double basis[kMaxDerivative + 1][16];
+    double basis[kMaxDerivative + 1][kBasisCount];
     kv.Basis(span, t[i], 0, basis);
     for (int j = 0; j <= p; ++j)
       a(static_cast<Eigen::Index>(i), span - p + j) = basis[0][j];

@@ -201,13 +201,15 @@ struct OffsetNormal {
 };
 
 // Whether Su x Sv (of length `len`) is too short to give a normal: a pole or a collapsed side,
-// as GetNormal tells them.
+// as GetNormal tells them, when it is below kShortNormal (|Su| + |Sv|)^2.
+constexpr double kShortNormal = 1e-12;
+// (|Su| + |Sv|)^2 <= 2 (|Su|^2 + |Sv|^2): a length above twice the threshold on the right, with
+// this room for rounding, needs no square roots to be told apart.
+constexpr double kClearOfShort = 2 * kShortNormal * (1 + 5e-7);
 bool Degenerate(const Vec3& su, const Vec3& sv, double len) {
-  // (|Su| + |Sv|)^2 <= 2 (|Su|^2 + |Sv|^2): a length clear of that bound, with room for rounding,
-  // needs no square roots to be told apart; the test itself decides nearer to the threshold.
-  if (len > 2.000001e-12 * (su.squaredNorm() + sv.squaredNorm())) return false;
+  if (len > kClearOfShort * (su.squaredNorm() + sv.squaredNorm())) return false;
   const double scale = su.norm() + sv.norm();
-  return !(len > 1e-12 * scale * scale);
+  return !(len > kShortNormal * scale * scale);
 }
 
 // From the base's partials b = S, Su, Sv, Suu, Suv, Svv, ...: the normal alone for order 0,
