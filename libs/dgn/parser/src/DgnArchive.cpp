@@ -71,8 +71,9 @@ DgnError DgnArchive::ReadStringAttribute(TLogger* logger, TString& out, std::uin
   } else if (data[2] == 0x01 && data[3] == 0x00) {
     out = TString(bytes.c_str() + 4);
   } else {
+    // With an odd length the last unit's high byte is the string's own terminating NUL.
     std::u16string units;
-    for (std::uint32_t at = 2; at + 1 < length; at += 2) {
+    for (std::uint32_t at = 2; at < length; at += 2) {
       const auto unit = static_cast<char16_t>(data[at] | (data[at + 1] << 8));
       if (unit == 0) break;
       units.push_back(unit);
