@@ -138,6 +138,29 @@ TEST(DgnV8, BSplineOrderAndTwoDimensionalPoints) {
   ExpectPoint(row->points[2], 3, 2, 0);
 }
 
+TEST(DgnV8, PointStringsKeepTheirVerticesWithOrWithoutTheDroppedData) {
+  V8Record full(22);
+  full.U32(2).U32(0).Doubles({0, 0, 0, 10000, 0, 0}).Doubles(std::vector<double>(8, 7.0));
+  full.StringLinkage(1, "Full");
+  V8Record bare(22);  // no per-vertex data, and the last record of its block
+  bare.U32(2).U32(0).Doubles({0, 0, 0, 0, 20000, 0});
+  V8FileWriter writer;
+  writer.Model(0, "Default").Elements(0, Join({full, Line({0, 0, 0, 1, 1, 1}), bare}));
+  V8File file(writer.Build());
+  const auto model = file.Active();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->elements.size(), 3u);
+  const auto* first = DgnCast<DGNElemMultiPoint>(model->elements[0].get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->points.size(), 2u);
+  ExpectPoint(first->points[1], 1, 0, 0);
+  EXPECT_EQ(first->GetName(), "Full");
+  const auto* last = DgnCast<DGNElemMultiPoint>(model->elements[2].get());
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last->points.size(), 2u);
+  ExpectPoint(last->points[1], 0, 2, 0);
+}
+
 V8Record SmartPiece(std::size_t k, std::size_t pieces, std::uint32_t total, std::size_t length,
                     std::uint32_t sequence) {
   V8Record record(38, 0, false);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "DgnReader.h"
@@ -7,6 +8,7 @@
 namespace {
 constexpr std::uint32_t kV8 = 8;
 constexpr double kInvalidCoordinate = std::numeric_limits<double>::max();  // marks a void vertex
+constexpr std::uint64_t kPointStringVertexData = 32;                       // bytes per vertex, dropped
 }  // namespace
 
 DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
@@ -31,9 +33,7 @@ DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(count));
   DGN_TRY(in.U32(extraWord));
   const std::uint32_t d = IsThreeD() ? 3 : 2;
-  const bool pointString = Type() == kDgnPointString;
-  const std::uint64_t perVertex = 8ull * d + (pointString ? 32 : 0);
-  DGN_TRY(in.Room(perVertex * count, *this));
+  DGN_TRY(in.Room(8ull * d * count, *this));  // only the kept vertices size memory
   if (count != 0) {
     points.reserve(count);
     bool invalid = false;
@@ -48,7 +48,10 @@ DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
       points.push_back(point);
     }
     if (invalid) points.clear();
-    if (pointString) DGN_TRY(in.Skip(32ull * count));
+    // A point string's per-vertex data (4 doubles each) is dropped; a record without it keeps its
+    // points, so only what the record holds is skipped.
+    if (Type() == kDgnPointString)
+      DGN_TRY(in.Skip(std::min(kPointStringVertexData * count, in.RecordLeft(*this))));
   }
   return in.Finish(*this);
 }
