@@ -98,15 +98,23 @@ TEST(DgnV8, NestedChildrenAndLinkages) {
   chain.U32(2).U32(0);
   V8Record named = Line({0, 0, 0, 1, 1, 1});
   named.StringLinkage(1, "caf\xE9");
+  V8Record unkeyed = Line({0, 0, 0, 4, 4, 4});  // a u16 count and UTF-16LE units, no key
+  unkeyed.Linkage({7, 0x10, 0xD2, 0x56, 5, 0, 'B', 0, '-', 0, '1', 0, '0', 0, '7', 0});
+  V8Record cut = Line({0, 0, 0, 5, 5, 5});  // a count that passes its linkage
+  cut.Linkage({7, 0x10, 0xD2, 0x56, 6, 0, 'B', 0, '-', 0, '1', 0, '0', 0, '7', 0});
   V8Record strange(70);
   strange.U32(0);
   V8FileWriter writer;
   writer.Model(0, "Default")
-      .Elements(0, Join({cell, chain, named, Line({0, 0, 0, 2, 2, 2}), strange, Line({0, 0, 0, 3, 3, 3})}));
+      .Elements(0, Join({cell, chain, named, Line({0, 0, 0, 2, 2, 2}), strange, Line({0, 0, 0, 3, 3, 3}),
+                         unkeyed, cut}));
   V8File file(writer.Build());
   const auto model = file.Active();
   ASSERT_TRUE(model);
-  ASSERT_EQ(model->elements.size(), 2u);
+  ASSERT_EQ(model->elements.size(), 4u);
+  EXPECT_EQ(model->elements[2]->GetName(), "B-107");
+  EXPECT_TRUE(model->elements[3]->GetName().IsEmpty());
+  ExpectPoint(DgnCast<DGNElemLine>(model->elements[3].get())->points[1], 0.0005, 0.0005, 0.0005);
   const auto* parsedCell = DgnCast<DGNElemCellHeader>(model->elements[0].get());
   ASSERT_NE(parsedCell, nullptr);
   EXPECT_EQ(parsedCell->GetName(), "Cell");

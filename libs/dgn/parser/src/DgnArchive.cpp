@@ -51,6 +51,18 @@ DgnError ReadTerminated(DgnArchive& archive, TLogger* logger, const char* method
   return kSuccess;
 }
 
+// UTF-16LE units (low byte first) up to the first zero unit, as UTF-8. `data` is followed by a NUL,
+// so with an odd size the last unit's high byte is that NUL.
+TString Utf16Text(const std::uint8_t* data, std::uint64_t size) {
+  std::u16string units;
+  for (std::uint64_t at = 0; at < size; at += 2) {
+    const auto unit = static_cast<char16_t>(data[at] | (data[at + 1] << 8));
+    if (unit == 0) break;
+    units.push_back(unit);
+  }
+  return TString(units.c_str());
+}
+
 }  // namespace
 
 DgnError DgnArchive::ReadString(TLogger* logger, TString& out, std::uint32_t length) {
@@ -71,15 +83,16 @@ DgnError DgnArchive::ReadStringAttribute(TLogger* logger, TString& out, std::uin
   } else if (data[2] == 0x01 && data[3] == 0x00) {
     out = TString(bytes.c_str() + 4);
   } else {
-    // With an odd length the last unit's high byte is the string's own terminating NUL.
-    std::u16string units;
-    for (std::uint32_t at = 2; at < length; at += 2) {
-      const auto unit = static_cast<char16_t>(data[at] | (data[at + 1] << 8));
-      if (unit == 0) break;
-      units.push_back(unit);
-    }
-    out = TString(units.c_str());
+    out = Utf16Text(data + 2, length - 2);
   }
+  return kSuccess;
+}
+
+DgnError DgnArchive::ReadUtf16String(TLogger* logger, TString& out, std::uint16_t units) {
+  out.Empty();
+  std::string bytes;
+  DGN_TRY(ReadTerminated(*this, logger, "DgnArchive::ReadUtf16String", 2u * units, bytes));
+  out = Utf16Text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   return kSuccess;
 }
 

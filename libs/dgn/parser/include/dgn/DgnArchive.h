@@ -31,6 +31,8 @@ class DgnArchive : public TArchive {
   DgnError ReadString(TLogger* logger, TString& out, std::uint32_t length);
   // The text of a string linkage: 8-bit (encoding detected) or UTF-16LE after FF FE.
   DgnError ReadStringAttribute(TLogger* logger, TString& out, std::uint32_t length);
+  // `units` UTF-16LE units, kept up to the first zero unit; 11 when they are not there.
+  DgnError ReadUtf16String(TLogger* logger, TString& out, std::uint16_t units);
   // Seeks relative to the position; 3 when the stream refuses.
   DgnError Skip(std::int64_t count) { return Seek(count, kSeekCurrent); }
 

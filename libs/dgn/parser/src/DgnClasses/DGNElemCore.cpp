@@ -58,6 +58,20 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 const std::vector<DGNDependencyAttribute> kNoDependencies;
 
+// A string linkage whose keyed text would not fit it. Some writers store a name there as a u16
+// count and that many UTF-16LE units, without key or length; any other content is another form
+// (14). `in` was opened after the linkage id; `size` counts from the id on.
+DgnError ReadUnkeyedName(DgnReader& in, std::uint32_t size, std::int64_t end, TString& name) {
+  constexpr std::uint64_t kTextOffset = 4;  // the id and the count, as `size` counts
+  DGN_TRY(in.Check(in.archive->Seek(in.start, kSeekBegin)));
+  std::uint16_t units = 0;
+  DGN_TRY(in.U16(units));
+  const std::uint64_t used = kTextOffset + 2ull * units;
+  if (used > size || in.Position() + 2ull * units > static_cast<std::uint64_t>(end)) return kNotSupported;
+  DGN_TRY(in.Check(in.archive->ReadUtf16String(in.logger, name, units)));
+  return in.Skip(size - used);
+}
+
 }  // namespace
 
 DGNElemCore::~DGNElemCore() = default;
@@ -205,7 +219,12 @@ DgnError DGNElemCore::ParseStringAttribute(DgnFileStorage& storage, std::uint8_t
   const std::uint64_t base = in.Position();
   DGN_TRY(in.U32(length));
   const std::uint32_t size = GetV8LinkageSize(flags, w);
-  if (10ull + length > size) return kNotSupported;  // the text would not fit its own linkage
+  if (10ull + length > size) {
+    TString name;
+    DGN_TRY(ReadUnkeyedName(in, size, end, name));
+    Linkages().stringAttributes[kDgnKeyName] = std::move(name);
+    return kSuccess;
+  }
   if (static_cast<std::uint64_t>(end) < in.Position() + length) return in.Fail(kDgnInvalidValue);
   TString text;
   DGN_TRY(in.Check(in.archive->ReadStringAttribute(in.logger, text, length)));
