@@ -55,6 +55,8 @@ TEST(DgnElements, V8Layouts) {
   entry.StringLinkage(1, "Walls").StringLinkage(2, "Outer walls");
   V8Record otherTable(96, 5, false);
   otherTable.U32(0);
+  V8Record attachedTable(96, 1, false);  // an attachment's copy of its file's levels
+  attachedTable.U32(0).U16(0).U16(0).U64(276707).Raw(Bytes(16, 0));
 
   V8Record colours(5, 1, false);
   Bytes triples(768);
@@ -63,11 +65,11 @@ TEST(DgnElements, V8Layouts) {
   colours.U16(1).Raw(triples).U16(70).Raw(Bytes(64, 'n'));
 
   const auto file = MakeV8({reference, cone, surface, mesh, matrix, integers, doubles, definition, instance,
-                            table, entry, otherTable, colours});
+                            table, entry, otherTable, attachedTable, colours});
   const auto model = file->Active();
   ASSERT_TRUE(model);
   const auto& all = model->elements;
-  ASSERT_EQ(all.size(), 8u);  // the table of kind 5 is read and left out
+  ASSERT_EQ(all.size(), 9u);  // the table of kind 5 is read and left out
 
   const auto* ref = At<DGNElemReferenceFile>(all, 0);
   ASSERT_NE(ref, nullptr);
@@ -125,8 +127,12 @@ TEST(DgnElements, V8Layouts) {
   EXPECT_EQ(level->entryFlags, 0x20u);
   EXPECT_EQ(level->GetName(), "Walls");
   EXPECT_EQ(level->GetDescription(), "Outer walls");
+  EXPECT_EQ(parsedTable->attachmentId, 0u);
+  const auto* attached = At<DGNElemTableHeader>(all, 7);
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached->attachmentId, 276707u);
 
-  const auto* table5 = At<DGNElemColorTable>(all, 7);
+  const auto* table5 = At<DGNElemColorTable>(all, 8);
   ASSERT_NE(table5, nullptr);
   EXPECT_EQ(table5->colours[255][0], 0xFF);
   EXPECT_EQ(table5->colours[0][0], 7);

@@ -193,6 +193,18 @@ TEST(Layers, FreshNumbersStayWithinSixteenBits) {
   EXPECT_EQ(files.Second(23), 5);
 }
 
+TEST(Layers, AnAttachmentsCopyOfItsLevelsLeavesTheFilesOwn) {
+  QxScopedContext context;
+  DgnGlobalElementsReader reader(nullptr);
+  auto attached = LevelTable({{1, 1000001, true}, {3, 1000003, true}});
+  attached->attachmentId = 276707;  // the reference attachment whose file these levels are
+  (void)reader.Read({LevelTable({{1, 1, true}, {2, 2, true}}), attached});
+  const auto& levels = reader.levels.Levels();
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels.at(1)->GetNumber(), 1);
+  EXPECT_EQ(reader.layers.size(), 2u);
+}
+
 std::shared_ptr<DGNElemSharedCellDefn> Definition(const std::string& name) {
   auto definition = std::make_shared<DGNElemSharedCellDefn>(DGNElemHeader::kHeaderWords, true, true);
   definition->elementHeader.type = 34;

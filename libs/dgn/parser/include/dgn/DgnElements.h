@@ -342,6 +342,9 @@ class DGNElemTableHeader : public DGNElemHeader {
   using DGNElemHeader::DGNElemHeader;
   DgnError Parse(DgnFileStorage& storage) override;
   std::uint32_t tableKind = DGNElemTableEntry::kLevelTable;
+  // Level table only: the element id of the reference attachment whose levels the table holds,
+  // 0 for the file's own level table.
+  std::uint64_t attachmentId = 0;
 };
 
 // One tag of a V7 tag set.

@@ -91,7 +91,8 @@ DgnError DGNElemTableHeader::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(subElementCount));
   if (tableKind == DGNElemTableEntry::kLevelTable) {
     DGN_TRY(in.Drop(2, 2));
-    DGN_TRY(in.Drop(6));
+    DGN_TRY(in.U64(attachmentId));
+    DGN_TRY(in.Drop(4));
   }
   DGN_TRY(in.Finish(*this));
   return tableKind == DGNElemTableEntry::kLevelTable ? DgnError(kSuccess) : DgnError(kNotSupported);

@@ -126,7 +126,10 @@ void DgnGlobalElementsReader::ReadGlobal(const DgnElementPtr& element) {
   } else if (element->IsKindOf(DgnClass::DGNElemTableHeader)) {
     const auto* header =
         CastOrCount<DGNElemTableHeader>(element.get(), 133, "table header type mismatch(es)");
-    if (header && header->Level() == DGNElemTableEntry::kLevelTable) (void)levels.ReadLevelTable(*header);
+    // A reference attachment's copy of its file's levels is not this file's level table: the
+    // attached file's elements take their layers from that file's own table.
+    if (header && header->Level() == DGNElemTableEntry::kLevelTable && header->attachmentId == 0)
+      (void)levels.ReadLevelTable(*header);
   }
 }
 
