@@ -205,6 +205,23 @@ TEST(Layers, AnAttachmentsCopyOfItsLevelsLeavesTheFilesOwn) {
   EXPECT_EQ(reader.layers.size(), 2u);
 }
 
+TEST(Layers, ARedefinedLevelIdLeavesNoStaleLayer) {
+  QxScopedContext context;
+  DgnGlobalElementsReader reader(nullptr);
+  (void)reader.Read(
+      {LevelTable({{1, 1, true}, {3, 3, false}}), LevelTable({{1, 5, true}, {2, 1, true}, {3, 3, true}})});
+  // Every layer the model holds is one that a level id names, with the later entry's values.
+  const auto& made = context.Get().GetLayers();
+  ASSERT_EQ(made.size(), 3u);
+  const auto& levels = reader.levels.Levels();
+  EXPECT_EQ(levels.at(1).Get(), made[0].Get());
+  EXPECT_EQ(made[0]->GetNumber(), 5);
+  EXPECT_EQ(std::u16string(made[0]->GetName().Text()), u"L5");
+  EXPECT_EQ(made[0]->GetDescription(), "Walls, outer");
+  EXPECT_FALSE(murvel::display::states::DgnLevelTableReader::IsHidden(*levels.at(3)));
+  EXPECT_EQ(reader.layers.size(), 3u);
+}
+
 std::shared_ptr<DGNElemSharedCellDefn> Definition(const std::string& name) {
   auto definition = std::make_shared<DGNElemSharedCellDefn>(DGNElemHeader::kHeaderWords, true, true);
   definition->elementHeader.type = 34;

@@ -21,6 +21,14 @@ DgnError DgnLevelTableReader::ReadLevelTable(const DGNElemTableHeader& header) {
 }
 
 DgnError DgnLevelTableReader::AddLevel(const DGNElemTableEntry& entry) {
+  // A redefined level id: the layer it names takes the later entry. The model keeps every layer
+  // made, so a second layer for the id would stay there, stale, beside it.
+  if (const auto found = levels_.find(entry.entryId); found != levels_.end() && found->second) {
+    found->second->SetName(LayerName(entry));
+    found->second->SetNumber(static_cast<int>(entry.entryNumber));
+    Describe(entry, *found->second);
+    return kSuccess;
+  }
   QxSmartPtr<QxLayer> layer;
   DGN_TRY(CreateLayer(entry, layer));
   levels_[entry.entryId] = layer;
@@ -28,19 +36,27 @@ DgnError DgnLevelTableReader::AddLevel(const DGNElemTableEntry& entry) {
 }
 
 DgnError DgnLevelTableReader::CreateLayer(const DGNElemTableEntry& entry, QxSmartPtr<QxLayer>& layer) {
-  const TString name = entry.GetName();
-  layer = new QxLayer(name.IsEmpty() ? QxWideString(u"") : QxWideString(name),
-                      static_cast<int>(entry.entryNumber), QxLayer::Record{kLayerRecordKind});
+  layer =
+      new QxLayer(LayerName(entry), static_cast<int>(entry.entryNumber), QxLayer::Record{kLayerRecordKind});
   if (!layer) return kAllocationError;
-  if (const TString description = entry.GetDescription(); !description.IsEmpty())
-    layer->SetDescription(std::string(description.View()));
+  Describe(entry, *layer);
+  return kSuccess;
+}
+
+QxWideString DgnLevelTableReader::LayerName(const DGNElemTableEntry& entry) {
+  const TString name = entry.GetName();
+  return name.IsEmpty() ? QxWideString(u"") : QxWideString(name);
+}
+
+void DgnLevelTableReader::Describe(const DGNElemTableEntry& entry, QxLayer& layer) {
+  layer.SetDescription(std::string(entry.GetDescription().View()));
   const bool shown = (entry.entryFlags & DGNElemTableEntry::kFlagVisible) != 0 &&
                      (entry.entryFlags & DGNElemTableEntry::kFlagHidden) == 0;
-  if (QxGraphics* graphics = layer->GetGraphics(); graphics && !shown) {
-    graphics->flags =
-        static_cast<std::uint16_t>((graphics->flags & ~QxGraphics::kShown) | QxGraphics::kHidden);
+  if (QxGraphics* graphics = layer.GetGraphics()) {
+    const auto kept =
+        static_cast<std::uint16_t>(graphics->flags & ~(QxGraphics::kShown | QxGraphics::kHidden));
+    graphics->flags = static_cast<std::uint16_t>(kept | (shown ? QxGraphics::kShown : QxGraphics::kHidden));
   }
-  return kSuccess;
 }
 
 DgnError DgnLevelTableReader::GetLayerIndex(std::uint32_t levelId, std::uint32_t& number) {

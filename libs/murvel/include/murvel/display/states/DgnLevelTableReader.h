@@ -29,6 +29,10 @@ class DgnLevelTableReader : public utils::DgnPerFileLoggerHolder {
   static bool IsHidden(const QxLayer& layer);
 
  private:
+  static QxWideString LayerName(const DGNElemTableEntry& entry);
+  // The description and the hidden flag of the entry's layer.
+  static void Describe(const DGNElemTableEntry& entry, QxLayer& layer);
+
   std::map<std::uint32_t, QxSmartPtr<QxLayer>> levels_;
 };
 
