@@ -230,6 +230,27 @@ TEST(Read, MissingModelGivesOneWarningInEitherOrder) {
   }
 }
 
+TEST(Read, PerFileSummariesComeInPathOrder) {
+  // b.dgn, read first, attaches c.dgn and then a.dgn; each holds a line string of one point.
+  testsupport::ScratchFolder folder;
+  const auto lone = [](std::uint64_t id) { return testsupport::dgn::V8MultiPoint(4, id, {{1, 1, 0}}); };
+  Write(folder, "a.dgn", Drawing("ModelA", {lone(1)}));
+  Write(folder, "c.dgn", Drawing("ModelC", {lone(1)}));
+  const std::string b =
+      Write(folder, "b.dgn",
+            Drawing("ModelB", {lone(1), V8Reference(2, "c.dgn", "", 1), V8Reference(3, "a.dgn", "", 1)}));
+  const ReadResult read = Read(b);
+  ASSERT_EQ(read.result, 0);
+  std::u16string files;
+  for (const auto& m : read.messages) {
+    if (m.id != u"DGN:R:53") continue;
+    const std::size_t name = m.format.rfind(u".dgn");
+    ASSERT_NE(name, std::u16string::npos);
+    files += m.format[name - 1];
+  }
+  EXPECT_EQ(files, u"abc");
+}
+
 TEST(Read, ASecondReadGivesTheSameModel) {
   testsupport::ScratchFolder folder;
   const std::string path =

@@ -247,6 +247,9 @@ DgnError DgnFilesManager::TreatParsedData(ProgressScope& parent, QxProductOccurr
   geometries.clear();
   numbers.clear();
   readers.clear();
+  // A map clears in no stated order: the loggers end one by one, in path order.
+  for (auto& [path, logger] : loggers)
+    logger.reset();
   loggers.clear();
   return stopped ? DgnError(kDgnStopRequested) : DgnError(kSuccess);
 }
