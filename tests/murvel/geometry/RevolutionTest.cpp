@@ -355,6 +355,9 @@ TEST(RevolutionRead, MissingOrUnusableRuleArcsCostOnlyTheElement) {
        u"section element count(s) bigger than vector size when creating a revolution"},
       // A sweep that is not a number reaches no kernel face.
       {1, {RuleArc(place, 3, 2, 0, 0, NAN)}, u""},
+      // A rotation that gives no axis fails as the arc itself would.
+      {1, {Arc(3, {0, 0, 0}, 2, {0, 0, 0, 0}, 0, 90, kRuleClass)}, u"ellipse creation failure(s)"},
+      {1, {Arc(3, {0, 0, 0}, 2, {NAN, 0, 0, 0}, 0, 90, kRuleClass)}, u"ellipse creation failure(s)"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
@@ -406,6 +409,21 @@ TEST(RevolutionCreator, MissingChildren) {
   ASSERT_TRUE(DgnRevolutionCreator(nullptr, true)
                   .Create({RingElement(), RuleArcElement(2, 90), nullptr, RuleArcElement(3, 90)}, 1, item)
                   .IsOk());
+  const auto* model = QxDynamicCast<const QxBrepModel>(item.Get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetBrepData()->GetFaceCount(), 6);
+  EXPECT_NEAR(measure::MeasureBrepModel(*model, QxMatrix()).volume, 1.25 * kPi, 1e-6);
+}
+
+TEST(RevolutionCreator, AShortQuaternionTurnsAboutTheSameAxis) {
+  // The arc reader takes the rotation of any non-zero quaternion alike; so does the axis, where
+  // an unscaled one would put every side within the collinearity bound of it.
+  QxScopedContext context;
+  using murvel::model::geometry::body::DgnRevolutionCreator;
+  auto arc = RuleArcElement(2, 90);
+  arc->quaternion = {1e-4, 0, 0, 0};
+  QxSmartPtr<QxRepresentationItem> item;
+  ASSERT_TRUE(DgnRevolutionCreator(nullptr, true).Create({RingElement(), arc}, 1, item).IsOk());
   const auto* model = QxDynamicCast<const QxBrepModel>(item.Get());
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->GetBrepData()->GetFaceCount(), 6);

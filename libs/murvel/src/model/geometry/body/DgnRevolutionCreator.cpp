@@ -153,8 +153,16 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
     AddMessage(DgnPerFileLogger::kError, 147, "failure(s) to find a rotation matrix for a revolution entity");
     return kDgnInvalidValue;
   }
+  // The arc's axes as the arc reader takes them: a quaternion of any length gives the same ones,
+  // and one that gives none (all zeros, or not a number) makes no ellipse there either.
+  QxgVector3d x = Rotated(*rotation, {1, 0, 0});
+  QxgVector3d y = Rotated(*rotation, {0, 1, 0});
+  if (!x.Normalize() || !y.Normalize()) {
+    AddMessage(DgnPerFileLogger::kError, 117, "ellipse creation failure(s)");
+    return kDgnFailedToBuildGeometry;
+  }
   // The normal of the arc's plane: the arc turns counter-clockwise about it.
-  axis.direction = Rotated(*rotation, {1, 0, 0}).Cross(Rotated(*rotation, {0, 1, 0}));
+  axis.direction = x.Cross(y);
   return kSuccess;
 }
 
