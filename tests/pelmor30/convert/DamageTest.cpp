@@ -21,9 +21,16 @@ void ForEach(const std::function<void(T&)>& change) {
     if (auto* node = const_cast<T*>(XtAs<T>(xt_get_record(r)))) change(*node);
 }
 
+// What the conversion of every body of a file gave.
+struct Totals {
+  int faces = 0, coedges = 0;
+  int unsound = 0;  // models that fail the soundness check
+};
+
 struct Damage {
   const char* what;
   std::function<void()> apply;
+  bool repaired = false;  // the conversion rebuilds what was damaged
 };
 
 TEST(ConvertDamage, DamagedGraphsLoseWhatTheyMustAndNothingElse) {
@@ -36,7 +43,8 @@ TEST(ConvertDamage, DamagedGraphsLoseWhatTheyMustAndNothingElse) {
            if (const XtFin* next = XtGet<XtFin>(f.forward)) const_cast<XtFin*>(next)->forward = f.forward;
          });
        }},
-      {"fins pointing forward at their loop", [] { ForEach<XtFin>([](XtFin& f) { f.forward = f.loop; }); }},
+      {"fins pointing forward at their loop", [] { ForEach<XtFin>([](XtFin& f) { f.forward = f.loop; }); },
+       true},
       {"edges whose curve is a face", [] { ForEach<XtEdge>([](XtEdge& e) { e.curve = e.owner; }); }},
       {"fins whose other is themselves", [] { ForEach<XtFin>([](XtFin& f) { f.other = f.index; }); }},
       {"face rings closed on their second face",
@@ -64,24 +72,43 @@ TEST(ConvertDamage, DamagedGraphsLoseWhatTheyMustAndNothingElse) {
   };
   QxScopedContext context;
   SetXtUnitsForTest(1000.0, 1.0);
-  for (const Damage& d : damages) {
-    SCOPED_TRACE(d.what);
+  const auto convert = [&file](const std::function<void()>& damage) {
     xt_init_store();
+    Totals totals;
     std::FILE* stream = std::fopen(file.string().c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(xt_read(stream, 1, 1), 0);
-    d.apply();
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) return totals;
+    EXPECT_EQ(xt_read(stream, 1, 1), 0);
+    damage();
     for (int r = 0; r < xt_get_record_count(); ++r) {
       const xt_node* record = xt_get_record(r);
-      const XtBody* body = XtAs<XtBody>(record);
-      if (body == nullptr) continue;
+      if (XtAs<XtBody>(record) == nullptr) continue;
       QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
       std::vector<const QxBrepModel*> models;
       convtest::CollectBreps(item.Get(), models);
-      for (const QxBrepModel* model : models)
-        (void)convtest::CheckBrep(*model, 1e-5);
+      for (const QxBrepModel* model : models) {
+        const convtest::Soundness s = convtest::CheckBrep(*model, 1e-5);
+        totals.faces += s.faces;
+        totals.coedges += s.coedges;
+        totals.unsound += s.Sound() ? 0 : 1;
+      }
     }
     xt_free_store();
+    return totals;
+  };
+  const Totals whole = convert([] {});
+  EXPECT_GT(whole.coedges, 0);
+  EXPECT_EQ(whole.unsound, 0);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    const Totals got = convert(d.apply);
+    // Damage costs faces and coedges, never adds any; a repaired graph costs nothing.
+    EXPECT_LE(got.faces, whole.faces);
+    EXPECT_LE(got.coedges, whole.coedges);
+    if (!d.repaired) continue;
+    EXPECT_EQ(got.faces, whole.faces);
+    EXPECT_EQ(got.coedges, whole.coedges);
+    EXPECT_EQ(got.unsound, 0);
   }
 }
 

@@ -1130,13 +1130,15 @@ bool LoopFins(const XtLoop& loop, std::vector<const XtFin*>& fins) {
     if (fin->forward == 0 || fin->forward == loop.fin) break;
     const XtFin* next = XtGet<XtFin>(fin->forward);
     if (next == nullptr) {
-      // Repair: walk backwards from the first fin, pointing each `backward` fin at its successor.
+      // Repair: walk backwards from the first fin, pointing each `backward` fin at its successor,
+      // up to and including the first fin itself when the ring comes back to it.
       std::unordered_set<XtPtr> back;
       for (const XtFin* cur = first; cur != nullptr && back.insert(cur->index).second;) {
-        if (cur->backward == 0 || cur->backward == loop.fin) break;
+        if (cur->backward == 0) break;
         auto* prev = const_cast<XtFin*>(XtGet<XtFin>(cur->backward));
         if (prev == nullptr) return false;
         if (prev->forward != cur->index) prev->forward = cur->index;
+        if (cur->backward == loop.fin) break;
         cur = prev;
       }
       next = XtGet<XtFin>(fin->forward);
