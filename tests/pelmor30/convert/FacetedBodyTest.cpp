@@ -283,6 +283,17 @@ TEST_F(FacetedBody, MeshDataWithoutMeshFacesTakesTheExactRoute) {
   EXPECT_EQ(convtest::CheckBrep(*halves.exact[0], 1e-5).faces, 2);
 }
 
+TEST_F(FacetedBody, FacetsAloneAreOneTessellatedModelAlsoWithOneBodyPerFace) {
+  for (bool oneBodyPerFace : {false, true}) {
+    SCOPED_TRACE(oneBodyPerFace);
+    auto item = Convert({}, oneBodyPerFace);
+    const auto* model = dynamic_cast<const QxPolyBrepModel*>(item.Get());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetKind(), 1000029);
+    EXPECT_NEAR(SignedVolume(*model), 36.0, 1e-4);
+  }
+}
+
 TEST_F(FacetedBody, MeshFacesWithoutMeshDataStillTakeTheFacetedRoute) {
   auto item = Convert({}, false, [] { Node<XtBody>(1).m1 = 0; });
   const auto* model = dynamic_cast<const QxPolyBrepModel*>(item.Get());

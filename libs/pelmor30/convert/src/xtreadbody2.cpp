@@ -720,10 +720,13 @@ QxRepresentationItem* ConvertXtBody(const XtBody& body, bool isChild, BodyHalf h
   if (XtGet<XtBody>(body.owner) != nullptr) isChild = true;
   Body().lostFaces = 0;
   if (half == BodyHalf::Mesh) return ConvertXtFacetedBody(body);
-  if (Session().oneBodyPerFace && body.type != kWireBody) return ConvertXtBodyFacesSeparately(body);
   // Mesh data, or faces that are all MESH faces; a body with only exact faces keeps the exact route.
   const bool onlyExact = counted && exactFaces > 0 && meshFaces == 0;
   const bool onlyMesh = counted && meshFaces > 0 && exactFaces == 0;
+  // One model per face is for exact faces: a body of facets alone is one tessellated model, as
+  // the faceted half of a mixed body is.
+  if (Session().oneBodyPerFace && body.type != kWireBody && !onlyMesh)
+    return ConvertXtBodyFacesSeparately(body);
   if (half == BodyHalf::Whole && !onlyExact && (HasMeshData(body) || onlyMesh))
     return ConvertXtFacetedBody(body);
 
