@@ -27,8 +27,12 @@ template <class Node>
 std::int32_t CountToWrite(const xt_node& record, const Node&) {
   return record.count;
 }
+// A KEY is written up to its first NUL: its count and its characters.
+inline std::size_t WrittenKeyLength(const XtKey& key) {
+  return strnlen(key.string.data(), key.string.size());
+}
 inline std::int32_t CountToWrite(const xt_node&, const XtKey& key) {
-  return static_cast<std::int32_t>(strnlen(key.string.data(), key.string.size()));
+  return static_cast<std::int32_t>(WrittenKeyLength(key));
 }
 
 template <class Node, unsigned kFlags, std::uint32_t kClass>

@@ -131,7 +131,11 @@ void Transfer(Io& io, XtFieldNames& n) {
 }
 template <class Io>
 void Transfer(Io& io, XtKey& n) {
-  io.String(n.string, Count(io));
+  if constexpr (!Io::kReading) {
+    io.String(n.string.first(WrittenKeyLength(n)), 0);
+  } else {
+    io.String(n.string, Count(io));
+  }
 }
 
 template <class Io>

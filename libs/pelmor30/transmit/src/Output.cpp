@@ -35,11 +35,11 @@ void FailOutput(int code) {
   if (in.status >= 0) in.status = code;
 }
 
-// Emits one full line: trailing blanks are carried to the next line (a line of blanks ends
-// in '.' instead), so that no line ends with a blank.
+// Emits the line built so far, full or not: trailing blanks are carried to the next line (a
+// line of blanks ends in '.' instead), so that no line ends with a blank.
 void EmitLine() {
   Output& out = Out();
-  int length = kLineWidth;
+  int length = out.line_length;
   int blanks = 0;
   while (blanks < length && out.line[length - 1 - blanks] == ' ')
     ++blanks;
@@ -80,6 +80,14 @@ int PutText(std::string_view text) {
     if (out.line_length == kLineWidth) EmitLine();
   }
   return static_cast<int>(text.size());
+}
+
+// A backslash and its letter, kept on one line: the reader takes the character after a
+// backslash as the escape's letter, a line end too.
+void PutEscape(char letter) {
+  if (Out().line_length == kLineWidth - 1) EmitLine();
+  const char escape[2] = {'\\', letter};
+  PutText(std::string_view(escape, 2));
 }
 
 template <class T>
@@ -198,28 +206,34 @@ int osd_PutString(int n, const char* text) {
     return static_cast<int>(written);
   }
   int version = Lib().schema_version;
-  std::string escaped;
-  escaped.reserve(static_cast<std::size_t>(n));
+  // Plain characters go out in runs, each escape whole between them.
+  std::string plain;
+  plain.reserve(static_cast<std::size_t>(n));
+  const auto escape = [&plain](char letter) {
+    xt::PutText(plain);
+    plain.clear();
+    xt::PutEscape(letter);
+  };
   for (int i = 0; i < n; ++i) {
     char c = text[i];
     if (version >= 14000 && c == ' ' && i + 9 <= n && std::string_view(text + i, 9) == "         ") {
-      escaped += "\\9";
+      escape('9');
       i += 8;
       continue;
     }
     if (version >= 13005) {
       switch (c) {
         case '\0':
-          escaped += "\\0";
+          escape('0');
           continue;
         case '\n':
-          escaped += "\\n";
+          escape('n');
           continue;
         case '\r':
-          escaped += "\\r";
+          escape('r');
           continue;
         case '\\':
-          escaped += "\\\\";
+          escape('\\');
           continue;
         default:
           break;
@@ -227,9 +241,10 @@ int osd_PutString(int n, const char* text) {
     } else if (c == '\n' || c == '\r') {
       c = ' ';
     }
-    escaped += c;
+    plain += c;
   }
-  return xt::PutText(escaped);
+  xt::PutText(plain);
+  return n;
 }
 
 // Preamble strings are written as they are (see the reader).
