@@ -91,6 +91,47 @@ TEST_F(TransmitSave, BinarySavesReadBack) {
   }
 }
 
+TEST_F(TransmitSave, BinaryLayoutsKeepCharsAndRefusePointersTheyCannotHold) {
+  // A REGION whose type is a control character and whose `next` is the given index.
+  const auto region = [](std::int64_t next) {
+    Encoder e(Layout::Text);
+    e.Preamble(kSchema14000).Type(19).Byte(255).Pointer(5).Int(1);
+    e.Pointer(0).Pointer(0).Pointer(next).Pointer(0).Pointer(0).Char('\x01').Pointer(0);
+    return e.Terminator().Bytes();
+  };
+  // The second short of a pointer holds (index div 32767) - 1.
+  constexpr std::int64_t kLargest = 32767LL * 32769 - 1;
+  for (int format : {2, 3}) {
+    SCOPED_TRACE(format);
+    for (std::int64_t next : {kLargest - 32767, kLargest, kLargest + 1}) {
+      SCOPED_TRACE(next);
+      xt_free_store();
+      xt_init_store();
+      ASSERT_EQ(xttest::ReadBytes(region(next)), 0);
+      xt_clear_preamble();
+      std::string saved;
+      if (next > kLargest) {
+        EXPECT_EQ(xttest::SaveText(saved, format), kXtWriteFailed);
+        // The text layout has room for it.
+        xt_free_store();
+        xt_init_store();
+        ASSERT_EQ(xttest::ReadBytes(region(next)), 0);
+        xt_clear_preamble();
+        EXPECT_EQ(xttest::SaveText(saved, 1), 0);
+        continue;
+      }
+      ASSERT_EQ(xttest::SaveText(saved, format), 0);
+      xt_free_store();
+      xt_init_store();
+      ASSERT_EQ(xttest::ReadBytes(saved), 0);
+      const auto* read = XtGet<XtRegion>(5);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->next, static_cast<XtPtr>(next));
+      EXPECT_EQ(read->type, 1);
+    }
+  }
+}
+
 TEST_F(TransmitSave, NullPathOrBadFormatGivesMinusSix) {
   EXPECT_EQ(xt_save(1, nullptr, 1), kXtCannotCreateOutput);
   EXPECT_EQ(xt_get_status(), 0);

@@ -210,8 +210,9 @@ class NodeWriter {
   void IntFrom(int since, std::int32_t f) { v >= since ? osd_PutInt(f) : osd_PutShort(f); }
   void ShortFrom(int since, std::int32_t f) { v >= since ? osd_PutShort(f) : osd_PutInt(f); }
   void Byte(std::uint32_t f) { osd_PutByte(static_cast<int>(f)); }
-  // A char field: a printable letter as itself; anything that would not read back as '?'.
-  void Char(std::uint8_t f) { osd_PutChar(f > ' ' && f < 127 ? f : '?'); }
+  // A char field as itself; in the text layout, where blanks and control characters would not
+  // read back, those as '?'.
+  void Char(std::uint8_t f) { osd_PutChar(!text() || (f > ' ' && f < 127) ? f : '?'); }
   void Letter(std::uint8_t f) { Char(f); }
   void Logical(std::uint8_t f) { osd_PutLogical(f ? 1 : 0); }
   void Real(double f) { osd_PutReal(f); }

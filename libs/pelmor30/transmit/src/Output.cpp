@@ -184,6 +184,12 @@ int osd_PutPointer(std::uint64_t index) {
   Output& out = Lib().out;
   if (index != 0 && out.selective && !xt::IsSelected(index)) index = 0;
   if (xt::Text()) return xt::PutNumber(index);
+  // The second short holds (index div 32767) - 1: larger indices have no binary form.
+  constexpr std::uint64_t kLargestBinaryPointer = 32767ULL * 32769 - 1;
+  if (index > kLargestBinaryPointer) {
+    xt::FailOutput(kXtWriteFailed);
+    return 0;
+  }
   if (index < 32767) return xt::PutBinary(static_cast<std::int16_t>(index + 1));
   int first = xt::PutBinary(static_cast<std::int16_t>(-static_cast<std::int64_t>(index % 32767) - 1));
   int second = xt::PutBinary(static_cast<std::int16_t>(index / 32767 - 1));
