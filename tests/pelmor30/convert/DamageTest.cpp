@@ -1,6 +1,7 @@
 // Damaged node graphs: rings closed on their second element, pointers naming nodes of the wrong
 // type, self-based surfaces and cut arrays end the conversion of the face or body concerned and
-// never crash or hang (run under the sanitizers).
+// never crash or hang (run under the sanitizers); what survives is no more than the whole file
+// gives, and a graph the conversion repairs gives all of it, sound.
 #include <gtest/gtest.h>
 
 #include <cstdio>
