@@ -4,6 +4,10 @@
 #include <map>
 #include <random>
 
+#if defined(__GLIBC__)
+#include <sys/resource.h>  // getrusage: the peak resident size
+#endif
+
 #include "CompoundTestSupport.h"
 #include "base/TLogger.h"
 #include "base/TextEncoding.h"
@@ -289,11 +293,118 @@ TEST(TLaolaFile, DamagedTablesEndPromptly) {
     EXPECT_EQ(OpenImage(other, negative.bytes).GetCode(), kIndexOutOfBounds);
   }
   {
+    // A short-sector shift of 16 leaves short sectors without a size: their streams fail.
+    CompoundImage image = builder.Build();
+    image.SetU16(32, 16);
+    TLaolaFile reader;
+    ASSERT_TRUE(OpenImage(reader, image.bytes).IsOk());
+    std::unique_ptr<TByteBuffer> out;
+    EXPECT_EQ(reader.GetEntryStream(EntryAt(reader, "t"), 0, out).GetCode(), kInvalidValue);
+  }
+  {
     // A file cut inside its last sector still opens when every structure is whole.
     CompoundImage image = builder.Build();
     image.bytes.resize(image.bytes.size() + 100);
     TLaolaFile reader;
     EXPECT_TRUE(OpenImage(reader, image.bytes).IsOk());
+  }
+}
+
+TEST(TLaolaFile, ACyclicContainerChainFailsTheOpen) {
+  CompoundBuilder builder;
+  builder.AddStream("t", PatternBytes(300, 2));
+  builder.AddStream("u", PatternBytes(5000, 3));
+  {
+    // The container of short sectors runs back into itself: far shorter than the SSAT can
+    // name, so only the cycle guard can end it.
+    CompoundImage image = builder.Build();
+    ASSERT_EQ(image.miniStreamChain.size(), 1u);
+    image.SetFatEntry(image.miniStreamChain[0], image.miniStreamChain[0]);
+    TLaolaFile reader;
+    EXPECT_EQ(OpenImage(reader, image.bytes).GetCode(), kInvalidValue);
+  }
+  {
+    // A second entry of the root's type whose container joins the first one opens, and
+    // its cyclic twin does not.
+    CompoundImage image = builder.Build();
+    const std::size_t second = image.DirectoryEntryOffset(image.dirIds.at("u"));
+    image.bytes[second + 66] = 5;
+    image.SetU32(second + 116, image.miniStreamChain[0]);
+    TLaolaFile reader;
+    EXPECT_TRUE(OpenImage(reader, image.bytes).IsOk());
+    EXPECT_EQ(StreamBytes(reader, EntryAt(reader, "t")), PatternBytes(300, 2));
+    const std::vector<std::uint32_t>& u = image.chains.at("u");
+    image.SetU32(second + 116, u[0]);
+    image.SetFatEntry(u.back(), u[3]);
+    TLaolaFile cyclic;
+    EXPECT_EQ(OpenImage(cyclic, image.bytes).GetCode(), kInvalidValue);
+  }
+}
+
+// The peak resident size of this process in bytes, where the system tells it.
+std::int64_t PeakResidentBytes() {
+#if defined(__GLIBC__)
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+#else
+  return -1;
+#endif
+}
+
+// A document whose SAT, moved onto the 109 sectors of a padding stream, has room for 13,952
+// sectors, and whose stream "s" declares 2 GB and runs on through sector ids far past the
+// file's end (or, with `ssat`, whose SSAT does).
+CompoundImage FarReachingDocument(bool ssat) {
+  CompoundBuilder builder;
+  builder.AddStream("pad", std::vector<std::uint8_t>(109 * 512, 0));
+  builder.AddStream("s", PatternBytes(5000, 4));
+  builder.AddStream("t", PatternBytes(100, 5));
+  CompoundImage image = builder.Build();
+  const std::vector<std::uint32_t>& pad = image.chains.at("pad");
+  std::vector<std::uint32_t> fat(109 * 128, 0xFFFFFFFF);
+  const std::uint32_t entries = static_cast<std::uint32_t>(image.fatSectors.size()) * 128;
+  for (std::uint32_t i = 0; i < entries; ++i)
+    fat[i] = image.FatEntry(i);
+  const auto fileSectors = static_cast<std::uint32_t>(image.bytes.size() / 512);
+  const std::uint32_t first = ssat ? image.miniFatChain.back() : image.chains.at("s").back();
+  fat[first] = fileSectors + 10;
+  for (std::uint32_t i = fileSectors + 10; i + 1 < fat.size(); ++i)
+    fat[i] = i + 1;
+  fat.back() = 0xFFFFFFFE;
+  for (std::size_t i = 0; i < fat.size(); ++i)
+    image.SetU32(image.SectorOffset(pad[i / 128]) + 4 * (i % 128), fat[i]);
+  for (std::uint32_t i = 0; i < 109; ++i)
+    image.SetU32(76 + 4 * i, pad[i]);
+  image.SetU32(44, 109);
+  if (ssat) {
+    image.SetU32(64, static_cast<std::uint32_t>(image.miniFatChain.size() + fat.size() - (fileSectors + 10)));
+  } else {
+    image.SetU32(image.DirectoryEntryOffset(image.dirIds.at("s")) + 120, 0x7FFFFFF0);
+  }
+  return image;
+}
+
+// A read holds no more than the sectors of its chain that lie inside the file: the buffer is
+// not sized by the declared size or the chain's length first.
+TEST(TLaolaFile, ChainsPastTheFileCostNoMemory) {
+  if (PeakResidentBytes() < 0) GTEST_SKIP() << "no peak resident size on this system";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, so that its peak is ours
+  for (const bool ssat : {false, true}) {
+    SCOPED_TRACE(ssat ? "SSAT" : "stream");
+    const CompoundImage image = FarReachingDocument(ssat);
+    const auto limit = static_cast<std::int64_t>(2 * image.bytes.size() + (2 << 20));
+    EXPECT_EXIT(
+        {
+          TLaolaFile reader;
+          const std::int64_t before = PeakResidentBytes();
+          const TError opened = OpenImage(reader, image.bytes);
+          TError read = opened;
+          if (opened.IsOk()) (void)StreamBytes(reader, EntryAt(reader, "s"), &read);
+          const bool small = PeakResidentBytes() - before < limit;
+          std::exit(read.GetCode() == kIndexOutOfBounds && small ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "LaolaLog.h"
 
@@ -334,22 +335,33 @@ TError TLaolaFile::ParseSSAT() {
                "No SSAT found. Further attempt to read a short sector will crash.\n");
     return kSuccess;
   }
+  // Ids past the file's sector count are walked but not kept: of distinct sectors, one more
+  // than the file holds cannot all lie inside it, so the read below fails where it would.
   std::vector<std::int32_t> chain;
-  LAOLA_TRY(kOp, BuildStreamChain(ssatFirstSecId_, sat_, chain));
-  if (chain.size() != ssatSectorCount_) {
+  ChainWalk walk;
+  walk.keep = FileSectorCount() + 1;
+  LAOLA_TRY(kOp, BuildStreamChain(ssatFirstSecId_, sat_, chain, walk));
+  if (walk.walked != ssatSectorCount_) {
     laola::Log(
         logger_, laola::kError,
         "The number of sectors found in the data for the SSAT is not the same than the number declared in "
         "the header.\n");
     LAOLA_FAIL(kOp, kInvalidValue);
   }
-  BufferPtr table;
-  LAOLA_TRY(kOp, ReadStreamFromChain(chain, static_cast<std::int64_t>(sectorSize_) * chain.size(), table));
-  ssat_.reserve(table->Size() / 4);
-  for (std::size_t at = 0; at + 4 <= table->Size(); at += 4) {
-    std::uint32_t raw = 0;
-    LAOLA_TRY(kOp, table->ReadU32(static_cast<std::int64_t>(at), &raw));
-    ssat_.push_back(static_cast<std::int32_t>(raw));
+  // The table is sized only once every sector of it is known to lie inside the file, and is
+  // read straight into its own storage.
+  const auto size = static_cast<std::int64_t>(sectorSize_) * static_cast<std::int64_t>(chain.size());
+  LAOLA_TRY(kOp, ReadChainInto(chain, size, false, nullptr));
+  const std::uint64_t bytes = ChainBytes(chain.size(), size, sectorSize_);
+  ssat_.resize((bytes + 3) / 4);
+  LAOLA_TRY(kOp, ReadChainInto(chain, size, false, reinterpret_cast<std::uint8_t*>(ssat_.data())));
+  ssat_.resize(bytes / 4);
+  for (std::int32_t& entry : ssat_) {
+    std::uint8_t b[4];
+    std::memcpy(b, &entry, sizeof b);
+    if (swap_) std::reverse(std::begin(b), std::end(b));
+    entry = static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
+                                      (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24));
   }
   laola::LogTable(logger_, "Content of the SSAT : \n", "SSAT vector contains %i elements (%i kbytes)\n",
                   ssat_);
@@ -357,25 +369,41 @@ TError TLaolaFile::ParseSSAT() {
 }
 
 TError TLaolaFile::BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
-                                    std::vector<std::int32_t>& chain, std::size_t keepAtMost) {
+                                    std::vector<std::int32_t>& chain) {
+  ChainWalk walk;
+  return BuildStreamChain(start, table, chain, walk);
+}
+
+TError TLaolaFile::BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
+                                    std::vector<std::int32_t>& chain, ChainWalk& walk) {
   constexpr const char* kOp = "BuildStreamChain";
   laola::Block block(logger_, laola::kDebug);
   laola::Log(logger_, laola::kDebug, "Building chain for block starting at sector %i\n", start);
   std::int32_t id = start;
-  std::size_t appended = 0;
+  walk.walked = 0;
+  bool joined = false;
   do {
     if (id < 0 || static_cast<std::size_t>(id) >= table.size()) LAOLA_FAIL(kOp, kIndexOutOfBounds);
-    if (chain.size() >= keepAtMost) return kSuccess;  // the ids already held cover every use
-    // A chain that never ends would hold more ids than the table has entries.
-    if (appended == table.size()) LAOLA_FAIL(kOp, kInvalidValue);
-    chain.push_back(id);
-    ++appended;
+    const bool keeping = chain.size() < walk.keep;
+    if (!keeping && walk.ended && (*walk.ended)[static_cast<std::size_t>(id)]) {
+      joined = true;  // the rest was walked before and ends
+      break;
+    }
+    // A chain that never ends would take more ids than the table has entries.
+    if (walk.walked == table.size()) LAOLA_FAIL(kOp, kInvalidValue);
+    if (keeping) chain.push_back(id);
+    ++walk.walked;
     id = table[static_cast<std::size_t>(id)];
   } while (id >= 0);
-  if (id != kEndOfChain)
+  if (!joined && id != kEndOfChain)
     laola::Log(logger_, laola::kWarning,
                "The chain didn't finish on a SECID_END_OF_CHAIN value, and the stream read with it will very "
                "probably be truncated.\n");
+  if (walk.ended) {
+    for (id = start; id >= 0 && !(*walk.ended)[static_cast<std::size_t>(id)];
+         id = table[static_cast<std::size_t>(id)])
+      (*walk.ended)[static_cast<std::size_t>(id)] = true;
+  }
   laola::Log(logger_, laola::kVerbose, "Content of chain :\n");
   laola::LogInts(logger_, laola::kVerbose, chain);
   return kSuccess;
@@ -400,12 +428,19 @@ TError TLaolaFile::ReadDirectoryNode(std::uint32_t dirId, std::unique_ptr<TLaola
   if (out->type == TLaolaDirectoryEntry::kRoot) {
     laola::Log(logger_, laola::kDebug, "SecId of the first sector of the short sectors container is : %i\n",
                out->firstSecId);
-    if (out->firstSecId != kEndOfChain)
-      LAOLA_TRY(kOp, BuildStreamChain(out->firstSecId, sat_, containerChain_, ContainerChainCoverage()));
-    else
+    if (out->firstSecId != kEndOfChain) {
+      // Every container chain is walked to its end, so that a cycle fails, but ids are kept
+      // only until they cover the short-sector table; a walk that joins an earlier one stops.
+      ChainWalk walk;
+      walk.keep = ContainerChainCoverage();
+      walk.ended = &containerEnded_;
+      containerEnded_.resize(sat_.size());
+      LAOLA_TRY(kOp, BuildStreamChain(out->firstSecId, sat_, containerChain_, walk));
+    } else {
       laola::Log(
           logger_, laola::kWarning,
           "\"End of chain\" start of SSAT found. Further attempt to read a short sector will crash.\n");
+    }
   }
   if (dirId >= processedDirIds_.size()) processedDirIds_.resize(std::size_t{dirId} + 1, false);
   processedDirIds_[dirId] = true;
@@ -502,6 +537,7 @@ TError TLaolaFile::ReadInto(std::int64_t offset, std::uint64_t size, std::uint8_
     laola::Log(logger_, laola::kError, "Attempt to read beyond the end of a file\n");
     LAOLA_FAIL(kOp, kIndexOutOfBounds);
   }
+  if (!out) return kSuccess;  // only the range was asked about
   if (file_->Tell() != offset && file_->Seek(offset, kSeekBegin) != offset) LAOLA_FAIL(kOp, kCantSeek);
   if (file_->Read(size, out) < size) LAOLA_FAIL(kOp, kCantReadData);
   return kSuccess;
@@ -603,12 +639,7 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
   std::int64_t runOffset = 0;
   std::uint64_t runBytes = 0;
   for (std::int32_t id : chain) {
-    if (remainder <= 0) {
-      laola::Log(logger_, laola::kWarning,
-                 shortSectors ? "This short stream appears to have more sectors allocated than necessary\n"
-                              : "This stream appears to have more sectors allocated than necessary\n");
-      continue;
-    }
+    if (remainder <= 0) break;
     std::int64_t offset = 0;
     if (shortSectors) {
       LAOLA_TRY(op, SubSectorOffset(id, unit, containerChain_, offset));
@@ -618,7 +649,7 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
     const auto bytes = static_cast<std::uint64_t>(std::min<std::int64_t>(remainder, unit));
     if (runBytes > 0 && offset != runOffset + static_cast<std::int64_t>(runBytes)) {
       LAOLA_TRY(op, ReadInto(runOffset, runBytes, out));
-      out += runBytes;
+      if (out) out += runBytes;
       runBytes = 0;
     }
     if (runBytes == 0) runOffset = offset;
@@ -626,20 +657,10 @@ TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::in
     remainder -= unit;
   }
   if (runBytes > 0) LAOLA_TRY(op, ReadInto(runOffset, runBytes, out));
-  if (laola::Passes(logger_, laola::kVerbose)) {
+  if (out && laola::Passes(logger_, laola::kVerbose)) {
     laola::Log(logger_, laola::kVerbose, "Final content of stream\n");
     laola::LogHex(logger_, laola::kVerbose, start, static_cast<std::size_t>(out - start) + runBytes);
   }
-  return kSuccess;
-}
-
-TError TLaolaFile::ReadStreamFromChain(const std::vector<std::int32_t>& chain, std::int64_t size,
-                                       BufferPtr& out) {
-  constexpr const char* kOp = "ReadStreamFromChain";
-  if (out) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNotNullText);
-  std::vector<std::uint8_t> bytes(ChainBytes(chain.size(), size, sectorSize_));
-  T_TRY(ReadChainInto(chain, size, false, bytes.data()));
-  out = std::make_unique<TByteBuffer>(std::move(bytes), swap_);
   return kSuccess;
 }
 
@@ -655,14 +676,29 @@ TError TLaolaFile::PlanEntryRead(TLaolaDirectoryEntry* entry, StreamPlan& plan) 
   plan.size = entry->streamSize;
   laola::Log(logger_, laola::kDebug, "Stream size : %#x\n", static_cast<unsigned>(plan.size));
   plan.shortSectors = static_cast<std::uint32_t>(plan.size) < standardStreamMinSize_;
+  const std::uint32_t unit = plan.shortSectors ? shortSectorSize_ : sectorSize_;
+  // Ids past what the size needs are walked (a cycle still fails) but only earn a warning.
+  // Of distinct sectors no more than the file holds can lie inside it, so one more than that
+  // is enough for the read to fail where it would.
+  const std::uint64_t needed = unit ? (static_cast<std::uint64_t>(plan.size) + unit - 1) / unit : 0;
+  ChainWalk walk;
+  walk.keep = unit == 0           ? SIZE_MAX  // a unit of 0 delivers nothing; short ones then fail the read
+              : plan.shortSectors ? needed
+                                  : std::min(needed, FileSectorCount() + 1);
   if (plan.shortSectors) {
     laola::Log(logger_, laola::kDebug, "This is a short sectors stream\n");
-    LAOLA_TRY(kOp, BuildStreamChain(entry->firstSecId, ssat_, plan.chain));
+    LAOLA_TRY(kOp, BuildStreamChain(entry->firstSecId, ssat_, plan.chain, walk));
   } else {
     laola::Log(logger_, laola::kDebug, "This is a standard sectors stream\n");
-    LAOLA_TRY(kOp, BuildStreamChain(entry->firstSecId, sat_, plan.chain));
+    LAOLA_TRY(kOp, BuildStreamChain(entry->firstSecId, sat_, plan.chain, walk));
   }
-  plan.bytes = ChainBytes(plan.chain.size(), plan.size, plan.shortSectors ? shortSectorSize_ : sectorSize_);
+  for (std::uint64_t extra = needed; unit && extra < walk.walked; ++extra)
+    laola::Log(logger_, laola::kWarning,
+               plan.shortSectors ? "This short stream appears to have more sectors allocated than necessary\n"
+                                 : "This stream appears to have more sectors allocated than necessary\n");
+  // Buffers are sized only by sectors that lie inside the file.
+  LAOLA_TRY(kOp, ReadChainInto(plan.chain, plan.size, plan.shortSectors, nullptr));
+  plan.bytes = ChainBytes(plan.chain.size(), plan.size, unit);
   return kSuccess;
 }
 

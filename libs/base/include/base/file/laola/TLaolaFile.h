@@ -76,8 +76,8 @@ class TLaolaFile {
   };
 
   TError CheckSignature(TFile* file);
-  // Reads `size` bytes at `offset` into `out`: code 10 past the end, 3 when the stream does not
-  // move there, 12 when it delivers fewer bytes.
+  // Reads `size` bytes at `offset` into `out`, or with no `out` checks the range only: code 10
+  // past the end, 3 when the stream does not move there, 12 when it delivers fewer bytes.
   TError ReadInto(std::int64_t offset, std::uint64_t size, std::uint8_t* out);
   TError ReadChunk(std::int64_t offset, std::uint64_t size, BufferPtr& out);
   TError ReadHeader(BufferPtr& out);
@@ -97,18 +97,28 @@ class TLaolaFile {
   TError ParseMSAT(const TByteBuffer& header, std::int32_t offset, std::vector<std::int32_t>& list);
   TError ParseSAT(const std::vector<std::int32_t>& list);
   TError ParseSSAT();
+  // How a chain is walked: ids are kept until `chain` holds `keep` of them, and walked on
+  // after that without being kept. `ended` marks the table entries of walks that reached
+  // their end; a walk that meets one once it keeps nothing stops there. `walked` counts the
+  // ids of the call, kept or not.
+  struct ChainWalk {
+    std::size_t keep = SIZE_MAX;
+    std::vector<bool>* ended = nullptr;
+    std::size_t walked = 0;
+  };
   // Appends the chain from `start` through `table`; code 10 for an id outside the table, 11
-  // when it would append more ids than the table has entries (a cycle). Stops early once
-  // `chain` holds `keepAtMost` ids.
+  // when it would take more ids than the table has entries (a cycle).
   TError BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
-                          std::vector<std::int32_t>& chain, std::size_t keepAtMost = SIZE_MAX);
+                          std::vector<std::int32_t>& chain);
+  TError BuildStreamChain(std::int32_t start, const std::vector<std::int32_t>& table,
+                          std::vector<std::int32_t>& chain, ChainWalk& walk);
   std::size_t ContainerChainCoverage() const;
   TError ParseDirectoriesTree(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
   TError ReadDirectoryNode(std::uint32_t dirId, std::unique_ptr<TLaolaDirectoryEntry>& out);
-  // Reads min(size, chain length x unit) bytes of a (short) sector chain into `out`.
+  // Reads min(size, chain length x unit) bytes of a (short) sector chain into `out`; with no
+  // `out`, only checks that each of those bytes lies inside the file (code 10 otherwise).
   TError ReadChainInto(const std::vector<std::int32_t>& chain, std::int64_t size, bool shortSectors,
                        std::uint8_t* out);
-  TError ReadStreamFromChain(const std::vector<std::int32_t>& chain, std::int64_t size, BufferPtr& out);
   TError PlanEntryRead(TLaolaDirectoryEntry* entry, StreamPlan& plan);
   TError RecursFindDirectoryEntriesStartingWith(const TStr& prefix, std::vector<TLaolaDirectoryEntry*>& found,
                                                 TLaolaDirectoryEntry* entry);
@@ -117,6 +127,7 @@ class TLaolaFile {
   std::vector<std::int32_t> ssat_;
   std::vector<std::int32_t> directoryChain_;
   std::vector<std::int32_t> containerChain_;
+  std::vector<bool> containerEnded_;  // SAT entries of container chains walked to their end
   std::unique_ptr<TFile> file_;
   std::int64_t fileLength_ = 0;  // taken once, when the file is kept
   std::unique_ptr<TLaolaDirectoryEntry> root_;
