@@ -123,8 +123,11 @@ TEST(DgnClassModel, SmallConversions) {
   EXPECT_TRUE(TDgnFile::ParseModelKey(TString("Dgn-Md/#00002a/Dgn^G/#000001"), id).IsOk());
   EXPECT_EQ(id, 42u);
   EXPECT_EQ(TDgnFile::ParseModelKey(TString("a/#12345"), id).GetCode(), kInvalidValue);
-  EXPECT_TRUE(TDgnFile::ParseModelKey(TString("#zzzzzz"), id).IsOk());
-  EXPECT_EQ(id, 0u);
+  for (const char* key : {"#zzzzzz", "#00002A", "#12zzzz", "#+12345", "# 12345"}) {
+    id = 7;
+    EXPECT_EQ(TDgnFile::ParseModelKey(TString(key), id).GetCode(), kInvalidValue) << key;
+    EXPECT_EQ(id, 0u) << key;
+  }
   EXPECT_STREQ(TDgnFile::GetVersionName(3), "DGN bad version");
   EXPECT_STREQ(TDgnFile::GetVersionName(0), "DGN unknown version");
 

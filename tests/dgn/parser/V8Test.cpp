@@ -329,6 +329,19 @@ TEST(DgnV8, DamagedRecordsCostOnlyThemselves) {
   EXPECT_TRUE(model->isDefault);  // the model failed as the active one and was read as the default
 }
 
+// Blocks join the model their key names, and a path whose key is not one joins none.
+TEST(DgnV8, BlocksJoinOnlyTheModelTheirKeyNames) {
+  V8FileWriter writer;
+  writer.Model(0, "Default").Elements(0, Join({Line({0, 0, 0, 1, 0, 0})}));
+  for (const char* key : {"#zzzzzz", "#00000Z", "#0000"})
+    writer.Stream(std::string("Dgn-Md/") + key + "/Dgn^G/$1", DgnStream(Join({Line({0, 0, 0, 2, 0, 0})})));
+  V8File file(writer.Build());
+  const auto model = file.Active();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->elements.size(), 1u);
+  ExpectPoint(DgnCast<DGNElemLine>(model->elements[0].get())->points[1], 0.0001, 0, 0);
+}
+
 TEST(DgnV8, DeepNestingIsBounded) {
   constexpr std::uint32_t kDepth = 300;
   std::vector<V8Record> records;

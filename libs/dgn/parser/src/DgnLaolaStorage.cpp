@@ -355,13 +355,14 @@ DgnError DgnLaolaStorage::ReadModelHeaders() {
     if (!block) continue;
     IndexBlock(*block);
     if (!Contains(path, kModelHeader) || !result.IsOk()) continue;
+    // A header whose path holds no model key names no model; it costs only itself.
+    std::uint64_t id = 0;
+    if (!DgnLogged(GetLogger(), kMethod, TDgnFile::ParseModelKey(path, id)).IsOk()) continue;
     auto header = std::make_shared<DGNModelHeader>();
     if (result = ParseMhEntry(*block, *header); !result.IsOk()) continue;
     block->Release();
     auto model = std::make_shared<DGNModel>(header);
     model->masterUnitMM = header->masterUnitRatio * 1000.0;
-    std::uint64_t id = 0;
-    if (result = DgnLogged(GetLogger(), kMethod, TDgnFile::ParseModelKey(path, id)); !result.IsOk()) continue;
     model->id = static_cast<std::int64_t>(id);
     models_.try_emplace(model->id, model);
   }

@@ -1,5 +1,6 @@
 #include "dgn/TDgnFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -95,9 +96,12 @@ DgnError TDgnFile::ParseModelKey(const TString& path, std::uint64_t& id) {
   id = 0;
   const std::uint64_t hash = path.Find('#');
   if (hash == TStr::kNotFound || path.Length() - hash - 1 < kKeyDigits) return kInvalidValue;
-  const std::string digits(path.View().substr(hash + 1, kKeyDigits));
+  // A key is exactly six lower-case hexadecimal digits, as FormatModelKey writes it.
+  const std::string_view digits = path.View().substr(hash + 1, kKeyDigits);
+  const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (!std::all_of(digits.begin(), digits.end(), isDigit)) return kInvalidValue;
   unsigned value = 0;
-  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  if (failure == std::errc() && end != digits.data()) id = value;
+  (void)std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  id = value;
   return kSuccess;
 }
