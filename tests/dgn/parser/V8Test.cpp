@@ -312,6 +312,26 @@ TEST(DgnV8, AssociationProperties) {
   EXPECT_TRUE(DgnCast<DGNExtendedColors>(global[4].get()));  // the second record reads alike
 }
 
+// A compressed payload whose body count passes its inflated bytes fails as a property; the
+// element's later properties are still read.
+TEST(DgnV8, AFailingPayloadCostsOnlyItsProperty) {
+  Bytes inflated = U32s({0, 0, 0, 0, 0, 0, 0, 0, 0, 3});  // three bodies, one present
+  inflated.resize(inflated.size() + 186, 0);
+  Add(inflated, U32s({10}));
+  Add(inflated, testsupport::PatternBytes(10, 3));
+  Bytes payload = U32s({3, static_cast<std::uint32_t>(inflated.size())});
+  Add(payload, Deflate(inflated));
+  const Bytes record =
+      AssociationRecord(0x1A, {PropertyRecord(0, kDgnPropertyParasolid, 0, payload),
+                               PropertyRecord(0, kDgnPropertyGeometry, 0, GeometryPayload())});
+  V8FileWriter writer;
+  writer.Model(0, "Default").NonModelAssociations(record);
+  V8File file(writer.Build());
+  const auto& global = file.dgn->GetGlobalElements();
+  ASSERT_EQ(global.size(), 1u);
+  EXPECT_TRUE(DgnCast<DGNGlobalPropertyGeometry>(global[0].get()));
+}
+
 TEST(DgnV8, DamagedRecordsCostOnlyThemselves) {
   V8Record claims(4);
   claims.U32(1000).U32(0).Doubles({0, 0, 0, 1, 1, 1});  // 1000 vertices in a record of two

@@ -621,7 +621,9 @@ DgnError DgnLaolaStorage::ReadBlockAssociation(DgnV8Block& block, DgnElementList
       DgnElementPtr property;
       const DgnError read = ReadGlobalProperty(block.path, header.ownerElementId, i, property);
       if (read.IsOk() && property) list.push_back(std::move(property));
-      if (read.GetCode() == kEndOfArchive) break;
+      // Code 2 may come from a property's own payload (an inflated buffer that ends early);
+      // only the end of the block ends the record, and the property costs only itself.
+      if (read.GetCode() == kEndOfArchive && archive.AtEnd()) break;
     }
     std::uint32_t trailing = 0;
     if (archive.ReadU32(&trailing).GetCode() == kEndOfArchive) {
