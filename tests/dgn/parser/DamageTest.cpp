@@ -71,25 +71,37 @@ TEST(DgnDamage, ChangedV7BytesCostRecordsOnly) {
     std::uint32_t version = 0;
     if (!v7.storage->GetFileVersion(version).IsOk()) continue;
     std::shared_ptr<DGNModel> model;
-    (void)v7.storage->ReadActiveModel(model);
+    EXPECT_TRUE(v7.storage->ReadActiveModel(model).IsOk()) << round;
     ASSERT_TRUE(model);
   }
 }
 
+// The damaged block lies in the active model, beside an intact one, and the default model is
+// another: the active model must be read with at least the intact block's elements.
 TEST(DgnDamage, ChangedV8RecordsCostRecordsOnly) {
   const Bytes block = Join(V8Sample());
+  auto write = [&](const Bytes& damaged) {
+    V8FileWriter writer;
+    writer.Model(0, "Default").Model(1, "Active").DefaultModel(0).ActiveModel(1);
+    writer.Elements(1, damaged).Elements(1, block).NonModelElements(damaged);
+    writer.NonModelAssociations(AssociationRecord(1, {PropertyRecord(0, 0x5718, 0, damaged)}));
+    return writer.Build();
+  };
+  V8File intact(write(Bytes()));
+  const std::size_t intactCount = intact.Active()->elements.size();
+  ASSERT_GT(intactCount, 0u);
   std::mt19937 random(2);
   for (int round = 0; round < 60; ++round) {
     Bytes damaged = block;
     Flip(damaged, random, 0);
     if (round % 4 == 0) damaged.resize(random() % damaged.size());
-    V8FileWriter writer;
-    writer.Model(0, "Default").Elements(0, damaged).NonModelElements(damaged);
-    writer.NonModelAssociations(AssociationRecord(1, {PropertyRecord(0, 0x5718, 0, damaged)}));
-    V8File file(writer.Build());
+    V8File file(write(damaged));
     ASSERT_TRUE(file.open.IsOk());
     std::shared_ptr<DGNModel> model;
-    (void)file.dgn->ReadDGNActiveModel(model);
+    EXPECT_TRUE(file.dgn->ReadDGNActiveModel(model).IsOk()) << round;
+    ASSERT_TRUE(model) << round;
+    EXPECT_EQ(model->id, 1) << round;
+    EXPECT_GE(model->elements.size(), intactCount) << round;
     (void)file.dgn->GetGlobalElements();
   }
 }

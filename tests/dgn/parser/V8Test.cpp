@@ -332,21 +332,31 @@ TEST(DgnV8, AFailingPayloadCostsOnlyItsProperty) {
   EXPECT_TRUE(DgnCast<DGNGlobalPropertyGeometry>(global[0].get()));
 }
 
+// The active model is not the default one, so that a model that failed would be seen to be
+// replaced by the default.
 TEST(DgnV8, DamagedRecordsCostOnlyThemselves) {
   V8Record claims(4);
   claims.U32(1000).U32(0).Doubles({0, 0, 0, 1, 1, 1});  // 1000 vertices in a record of two
   V8Record zeroLinkage = Line({0, 0, 0, 3, 0, 0});
   zeroLinkage.Linkage({0, 0, 0, 0});  // a linkage of size 0 ends the linkages, not the element
   V8FileWriter writer;
-  writer.Model(0, "Default")
-      .Elements(0, Join({Line({0, 0, 0, 1, 0, 0}), claims, Line({0, 0, 0, 2, 0, 0}), zeroLinkage}))
-      .Elements(0, Bytes());
+  writer.Model(0, "Default").Model(1, "Active").DefaultModel(0).ActiveModel(1);
+  writer.Elements(0, Join({Line({0, 0, 0, 9, 0, 0})}));
+  writer.Elements(1, Join({Line({0, 0, 0, 1, 0, 0}), claims, Line({0, 0, 0, 2, 0, 0}), zeroLinkage}))
+      .Elements(1, Bytes());
   V8File file(writer.Build());
   const auto model = file.Active();
   ASSERT_TRUE(model);
+  EXPECT_EQ(model->id, 1);
+  EXPECT_TRUE(model->active);
+  EXPECT_FALSE(model->isDefault);
+  EXPECT_EQ(model->damagedRecords, 1u);
   ASSERT_EQ(model->elements.size(), 3u);
   ExpectPoint(DgnCast<DGNElemLine>(model->elements[1].get())->points[1], 0.0002, 0, 0);
-  EXPECT_TRUE(model->isDefault);  // the model failed as the active one and was read as the default
+  // Read by name, as a reference names it, the model is the same.
+  std::shared_ptr<DGNModel> named;
+  ASSERT_TRUE(file.dgn->ReadDGNModel(TString("Active"), named).IsOk());
+  EXPECT_EQ(named, model);
 }
 
 // Blocks join the model their key names, and a path whose key is not one joins none.

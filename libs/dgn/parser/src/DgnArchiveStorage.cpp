@@ -168,6 +168,7 @@ DgnError DgnArchiveStorage::ReadElements(DGNModel& model) {
     }
     auto* header = DgnCast<DGNElemHeader>(element.get());
     if (!read.IsOk()) {
+      ++model.damagedRecords;
       // One bad record costs that record and, for a header, the children it announces.
       if (header && header->totalLength != 0) {
         std::uint64_t used = header->elementSize;

@@ -534,6 +534,7 @@ DgnError DgnLaolaStorage::ReadModelElements(const std::shared_ptr<DGNModel>& mod
   model->read = true;
   DgnError result = kSuccess;
   DgnElementList list;
+  const std::uint64_t damagedBefore = damagedRecords_;
   if (const auto found = blocksByModel_.find(model->id); found != blocksByModel_.end()) {
     for (DgnV8Block* block : found->second) {
       DgnError read = kSuccess;
@@ -549,6 +550,7 @@ DgnError DgnLaolaStorage::ReadModelElements(const std::shared_ptr<DGNModel>& mod
     }
   }
   model->elements = std::move(list);
+  model->damagedRecords = damagedRecords_ - damagedBefore;
   return result;
 }
 
@@ -574,34 +576,31 @@ DgnError DgnLaolaStorage::ReadBlock(DgnV8Block& block, DgnElementList& list) {
   constexpr const char* kMethod = "DgnLaolaStorage::ReadBlock";
   if (block.released || block.size == 0) return kSuccess;  // an empty block holds no records
   DGN_TRY(OpenBlock(block));
-  DgnError result = kSuccess;
-  DgnError failure = kSuccess;
+  // A record that fails costs itself (and a header its children) when it can be framed, and
+  // the rest of its block when it cannot; either way it is counted and the block reads on.
+  auto damaged = [&](const DgnError& failure) {
+    (void)DgnLogged(GetLogger(), kMethod, failure);
+    ++damagedRecords_;
+  };
   for (;;) {
     DgnElementPtr element;
     const DgnError read = ReadElement(element);
     if (read.IsOk() && element) {
-      if (auto* header = DgnCast<DGNElemHeader>(element.get())) result = ParseSubElements(*header);
+      DgnError children = kSuccess;
+      if (auto* header = DgnCast<DGNElemHeader>(element.get())) children = ParseSubElements(*header);
       list.push_back(std::move(element));
-      if (!result.IsOk()) break;
-      continue;
+      if (children.IsOk()) continue;
+      if (children.GetCode() != kEndOfArchive) damaged(children);
+      break;
     }
     if (read.GetCode() == kNotSupported) continue;
-    if (read.GetCode() == kEndOfArchive) {
-      result = read;
-      break;
-    }
-    // A record that fails costs itself (and a header its children) when it can be framed.
+    if (read.GetCode() == kEndOfArchive) break;
+    damaged(read);
     std::uint64_t ignored = 0;
-    if (DgnError recovered = RecoverV8(element, read, ignored); !recovered.IsOk()) {
-      result = recovered;
-      break;
-    }
-    failure = DgnLogged(GetLogger(), kMethod, read);
+    if (!RecoverV8(element, read, ignored).IsOk()) break;
   }
   currentArchive_.reset();
-  if (result.GetCode() == kEndOfArchive) result = kSuccess;
-  if (!result.IsOk()) return DgnLogged(GetLogger(), kMethod, result);
-  return failure;
+  return kSuccess;
 }
 
 DgnError DgnLaolaStorage::ReadBlockAssociation(DgnV8Block& block, DgnElementList& list) {

@@ -57,7 +57,8 @@ class DGNModel : public DgnObject {
   double masterUnitMM = -1.0;
   bool active = false;
   bool isDefault = false;
-  bool read = false;  // its elements were read (a model may hold none)
+  bool read = false;                 // its elements were read (a model may hold none)
+  std::uint64_t damagedRecords = 0;  // records of its blocks that could not be read
 };
 
 class DGNElemTCB : public DGNElemCore {

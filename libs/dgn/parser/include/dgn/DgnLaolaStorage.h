@@ -77,8 +77,12 @@ class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
 
   const std::map<std::int64_t, std::shared_ptr<DGNModel>>& Models() const { return models_; }
 
-  // Reads the element records of one block into `list` (2 at its end is success).
+  // Reads the element records of one block into `list`. A damaged record is logged and
+  // counted, and costs only what cannot be framed; the answer fails only when the block
+  // cannot be opened.
   DgnError ReadBlock(DgnV8Block& block, DgnElementList& list);
+  // Records of the file's blocks that could not be read, so far.
+  std::uint64_t DamagedRecordCount() const { return damagedRecords_; }
   DgnError ReadBlockAssociation(DgnV8Block& block, DgnElementList& list);
   DgnError ReadGlobalProperty(const TString& blockPath, std::uint64_t elementId, std::uint32_t index,
                               DgnElementPtr& property);
@@ -117,4 +121,5 @@ class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
   std::map<TString, std::int64_t> modelsByName_;  // the lowest id of a name
   DgnElementList nonModelElements_;
   std::shared_ptr<DGNHeader> header_;
+  std::uint64_t damagedRecords_ = 0;
 };
