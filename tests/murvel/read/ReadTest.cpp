@@ -251,6 +251,27 @@ TEST(Read, PerFileSummariesComeInPathOrder) {
   EXPECT_EQ(files, u"abc");
 }
 
+// A referenced model with one record it cannot read is loaded with the others.
+TEST(Read, AReferencedModelWithADamagedRecordIsLoaded) {
+  testsupport::ScratchFolder folder;
+  V8Record claims(4);
+  claims.U32(1000).U32(0).Doubles({0, 0, 0, 1, 1, 1});  // 1000 vertices in a record of two
+  Write(folder, "b.dgn", Drawing("ModelB", {Line(1, 0, 0, 1, 1), claims, Line(2, 1, 1, 2, 0)}));
+  const std::string a = Write(folder, "a.dgn", Drawing("ModelA", {V8Reference(2, "b.dgn", "ModelB", 1)}));
+  const ReadResult read = Read(a);
+  ASSERT_EQ(read.result, 0);
+  for (const auto& m : read.messages)
+    EXPECT_NE(m.id, u"DGN:R:145");
+  int references = 0;
+  for (const auto& name : read.names)
+    references += name.rfind("    b.dgn", 0) == 0;
+  EXPECT_EQ(references, 1);
+  int lines = 0;
+  for (const auto& statistic : read.report.statistics)
+    lines += statistic.name == u"(3) Line" ? statistic.converted : 0;
+  EXPECT_EQ(lines, 2);
+}
+
 TEST(Read, ASecondReadGivesTheSameModel) {
   testsupport::ScratchFolder folder;
   const std::string path =
