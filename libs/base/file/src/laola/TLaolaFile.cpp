@@ -124,7 +124,11 @@ TError TLaolaFile::Open(std::unique_ptr<TFile> file, const TString& path) {
   LAOLA_TRY(kOp, ReadHeader(header));
   LAOLA_TRY(kOp, ParseHeader(*header));
   laola::Log(logger_, laola::kDebug, "Analysing directory stream\n");
-  LAOLA_TRY(kOp, BuildStreamChain(directoryFirstSecId_, sat_, directoryChain_));
+  // Of distinct sectors no more than the file holds lie inside it: ids past one more than
+  // that are walked but not kept, and the entries they would hold fail as beyond the chain.
+  ChainWalk walk;
+  walk.keep = FileSectorCount() + 1;
+  LAOLA_TRY(kOp, BuildStreamChain(directoryFirstSecId_, sat_, directoryChain_, walk));
   LAOLA_TRY(kOp, ParseDirectoriesTree(0, root_));
   if (!root_) LAOLA_FAIL_TEXT(kOp, kNullPointer, laola::kNullText);
   return kSuccess;
