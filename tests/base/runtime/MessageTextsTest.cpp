@@ -241,4 +241,20 @@ TEST_F(MessageLibraryTest, MissingLibraryOrFunctionIsShown) {
   boxes.clear();
 }
 
+// Unload forgets the function but leaves the library loaded: the copy found again is the one
+// that answered before.
+TEST_F(MessageLibraryTest, ReleaseAtUnloadKeepsTheLibraryLoaded) {
+  ASSERT_TRUE(LoadMessageLibrary(KALVORN_MESSAGE_LIBRARY_PATH));
+  EXPECT_EQ(Narrow(GetTranslatedText(u"RDGN:101", u"default")), "[library] RDGN:101");
+  ReleaseMessageTexts();
+  const char16_t* fallback = u"default";
+  EXPECT_EQ(GetTranslatedText(u"RDGN:101", fallback), fallback);
+
+  auto again = platform::Library::Open(Narrow(KALVORN_MESSAGE_LIBRARY_PATH));
+  ASSERT_TRUE(again) << platform::LastSystemErrorText();
+  auto timesAsked = reinterpret_cast<int (*)()>(again->Symbol("KalvornTimesAsked"));
+  ASSERT_TRUE(timesAsked);
+  EXPECT_EQ(timesAsked(), 1);
+}
+
 }  // namespace

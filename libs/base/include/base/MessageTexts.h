@@ -75,3 +75,7 @@ void DescrambleWithTable(const std::uint8_t* in, std::size_t length, const std::
 // the square table. The message library stays loaded.
 void ReleaseMessageComponents();
 void ReleaseDescramblingTable();
+// What the library's unload does: both of the above, and the result buffers and the loaded
+// message function are forgotten. The message library itself stays loaded: unload runs under
+// the system loader's lock, where freeing another library is unsafe.
+void ReleaseMessageTexts();

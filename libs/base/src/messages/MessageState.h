@@ -33,7 +33,7 @@ struct State {
 };
 
 // Made on first use, so that it serves whatever the order of static initialisation; unload
-// releases its tables and then destroys it (DestroyState).
+// releases its tables and then destroys it (DestroyState), leaving the message library loaded.
 State& GetState();
 void DestroyState();
 

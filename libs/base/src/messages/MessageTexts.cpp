@@ -22,6 +22,7 @@ State& GetState() {
 }
 
 void DestroyState() {
+  if (theState && theState->library) theState->library->KeepLoaded();
   delete theState;
   theState = nullptr;
 }
@@ -178,11 +179,7 @@ const char16_t* FromMessageFile(State& state, std::FILE* stream, const std::u16s
 
 // Released when the library is unloaded.
 struct ReleaseAtUnload {
-  ~ReleaseAtUnload() {
-    ReleaseMessageComponents();
-    ReleaseDescramblingTable();
-    messages::DestroyState();  // the rotating buffers too, so an unloaded library leaves nothing
-  }
+  ~ReleaseAtUnload() { ReleaseMessageTexts(); }
 } releaseAtUnload;
 
 }  // namespace
@@ -218,6 +215,12 @@ bool LoadMessageLibrary(const char16_t* path) {
                              reason.GetUtf16String() ? reason.GetUtf16String() : u"");
   }
   return true;
+}
+
+void ReleaseMessageTexts() {
+  ReleaseMessageComponents();
+  ReleaseDescramblingTable();
+  messages::DestroyState();  // the rotating buffers too; the message library stays loaded
 }
 
 void ReleaseMessageComponents() {

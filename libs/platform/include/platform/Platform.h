@@ -28,12 +28,16 @@ inline constexpr bool kWindows = false;
 
 // ---- Dynamic libraries -------------------------------------------------------------------
 
-// A loaded dynamic library; unloaded when destroyed.
+// A loaded dynamic library; unloaded when destroyed, unless it is to stay loaded.
 class Library {
  public:
   // Loads the library at `path`; null when it cannot be loaded.
   static std::unique_ptr<Library> Open(std::string_view path);
   ~Library();
+  // The library stays loaded for the rest of the process when this object goes. For a library
+  // let go from a static destructor: that runs while the system unloads its own library, under
+  // the loader's lock, where unloading another one is unsafe.
+  void KeepLoaded() { keep_ = true; }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
@@ -45,6 +49,7 @@ class Library {
  private:
   explicit Library(void* handle) : handle_(handle) {}
   void* handle_;
+  bool keep_ = false;
 };
 
 // The text the system gives for the last failed system call (after a failed Library::Open,

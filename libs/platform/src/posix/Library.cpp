@@ -31,7 +31,7 @@ std::unique_ptr<Library> Library::Open(std::string_view path) {
 }
 
 Library::~Library() {
-  dlclose(handle_);
+  if (!keep_) dlclose(handle_);
 }
 
 void* Library::Symbol(const char* name) const {

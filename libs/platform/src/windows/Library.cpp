@@ -52,7 +52,7 @@ std::unique_ptr<Library> Library::Open(std::string_view path) {
 }
 
 Library::~Library() {
-  FreeLibrary(static_cast<HMODULE>(handle_));
+  if (!keep_) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
 void* Library::Symbol(const char* name) const {

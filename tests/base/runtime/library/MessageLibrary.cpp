@@ -5,9 +5,18 @@
 #include <string>
 
 #ifndef KALVORN_BARE_MESSAGE_LIBRARY
+namespace {
+int timesAsked = 0;  // starts again at 0 when the library is loaded afresh
+}  // namespace
+
+extern "C" int KalvornTimesAsked() {
+  return timesAsked;
+}
+
 // Answers "[library] " and the key; u"LIB:NONE" leaves the default, u"LIB:THROW" throws.
 extern "C" int VolmOrGetTxt(const char16_t* key, const char16_t* /*defaultText*/, char16_t* buffer,
                             int capacity) {
+  ++timesAsked;
   const std::u16string name(key);
   if (name == u"LIB:NONE") return 0;
   if (name == u"LIB:THROW") throw std::runtime_error("the message library failed");
