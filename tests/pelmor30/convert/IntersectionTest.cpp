@@ -1,11 +1,13 @@
 // Intersections with a blend's boundary surface become the blend's boundary curve, which lies on
 // the support that the boundary surface names; with the route switched off, or a boundary number
 // other than 0 and 1, another route makes the curve, which is then neither cached nor taken
-// from the cache.
+// from the cache. A limit node of another type is reported.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "base/IoAndProgress.h"
 #include "transmit/XtNodes.h"
 
 #include "CorpusStore.h"
@@ -77,6 +79,36 @@ TEST_F(ConvertIntersection, WithoutTheRouteOrWithABadBoundaryAnotherRouteMakesTh
   const QxgCurve* c = xtconv::ConvertXtCurve(f.record, nullptr, true, false, 0, 0);
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->IsKindOf(QxClassId::kCurveOnSurface));
+}
+
+std::vector<std::u16string> errorIds;
+int RecordError(const char16_t* id, const char16_t* /*format*/, ...) {
+  errorIds.emplace_back(id ? id : u"");
+  return 0;
+}
+
+// An intersection of two surfaces that are no blend boundaries goes by the kernel route, which
+// reports a limit node of another type.
+TEST_F(ConvertIntersection, ALimitOfAnotherTypeIsReported) {
+  XtIntersection* n = nullptr;
+  const xt_node* record = nullptr;
+  for (int r = 0; r < xt_get_record_count() && n == nullptr; ++r) {
+    auto* i = const_cast<XtIntersection*>(XtAs<XtIntersection>(xt_get_record(r)));
+    if (i == nullptr || i->chart == 0 || XtGet<XtBlendBound>(i->surface[0]) ||
+        XtGet<XtBlendBound>(i->surface[1]))
+      continue;
+    n = i;
+    record = xt_get_record(r);
+  }
+  ASSERT_NE(n, nullptr) << "no intersection of two other surfaces";
+  n->start = n->chart;
+  const S_io_and_progress former = CurrentIoAndProgress();
+  CurrentIoAndProgress().error = RecordError;
+  errorIds.clear();
+  const QxgCurve* c = xtconv::ConvertXtCurve(record, nullptr, true, false, 0, 0);
+  CurrentIoAndProgress() = former;
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(errorIds, std::vector<std::u16string>{u"XT:R:-1011:221"});
 }
 
 }  // namespace

@@ -308,10 +308,12 @@ QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   int r1 = 0, r2 = 0;
   QxSmartPtr<QxgSurface> k1(ConvertXtSurface(xt_get_node(n.surface[0]), &r1));
   QxSmartPtr<QxgSurface> k2(ConvertXtSurface(xt_get_node(n.surface[1]), &r2));
-  const XtLimit* start = XtGet<XtLimit>(n.start);
-  const XtLimit* end = XtGet<XtLimit>(n.end);
-  const XtChart* chart = XtGet<XtChart>(n.chart);
-  if (!k1 || !k2 || start == nullptr || end == nullptr) return nullptr;
+  if (!k1 || !k2) return nullptr;
+  // The typed look-ups report a node of another type.
+  const XtLimit* start = GetXtLimit(n.start, nullptr);
+  const XtLimit* end = GetXtLimit(n.end, nullptr);
+  const XtChart* chart = GetXtChart(n.chart, nullptr);
+  if (start == nullptr || end == nullptr) return nullptr;
   const std::vector<QxgVector3d> points = BuildXtIntersectionLimits(chart, *start, *end);
   if (points.empty()) return nullptr;
   const double base = OrDefault(chart, &XtChart::base_parameter, 0.0, false);
