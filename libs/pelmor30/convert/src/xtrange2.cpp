@@ -267,7 +267,9 @@ void CheckXtBlendNormals(QxBrepData* brep) {
     QxgSurface* s = face ? face->GetSurface() : nullptr;
     if (s == nullptr || !s->IsKindOf(QxClassId::kRollingBallBlend) || !s->NeedsNormalCheck()) continue;
     for (const QxCoEdge* c : CoEdgesOf(*face)) {
-      const QxgCurve* curve = c->GetCurve();
+      // The point in space where the two faces meet: on the edge's curve (the coedge's own
+      // curve lies in the blend's parameter space).
+      const QxgCurve* curve = c->GetEdge() ? c->GetEdge()->GetCurve() : nullptr;
       const QxCoEdge* partner = c->GetPartner();
       const QxLoop* own = c->GetLoop();
       const QxLoop* other = partner ? partner->GetLoop() : nullptr;
