@@ -8,6 +8,7 @@
 
 #include "XtConvertState.h"
 #include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgLaw.h"
 
 namespace xtconv {
 namespace {
@@ -304,6 +305,15 @@ double OrDefault(const XtChart* chart, double XtChart::*field, double fallback, 
   return v;
 }
 
+// A kernel curve through a single point is kept only when it evaluates before its start and
+// runs by a linear law: the degenerate curve the kernel makes for a point.
+bool IsSoundOnePointCurve(const QxgCurve& c) {
+  QxgVector3d p;
+  if (c.EvaluatePoint(-2.0, 1e-8, p) != 0) return false;
+  const auto* on = dynamic_cast<const QxgCurveOnSurface*>(&c);
+  return on != nullptr && on->GetLaw() != nullptr && on->GetLaw()->IsKindOf(QxClassId::kLinearLaw);
+}
+
 QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   int r1 = 0, r2 = 0;
   QxSmartPtr<QxgSurface> k1(ConvertXtSurface(xt_get_node(n.surface[0]), &r1));
@@ -347,10 +357,7 @@ QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
                                    chordal, angular, c) != 0)
     return nullptr;
   QxSmartPtr<QxgCurve> hold(c);
-  if (points.size() == 1) {
-    QxgVector3d p;
-    if (c->EvaluatePoint(-2.0, 1e-8, p) != 0) return nullptr;
-  }
+  if (points.size() == 1 && !IsSoundOnePointCurve(*c)) return nullptr;
   if (auto* ic = dynamic_cast<QxgIntersectionCurve*>(c)) ic->sense = !Minus(n.sense);
   return hold.HandOver();
 }
