@@ -12,6 +12,7 @@
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgBlendSupport.h"
 #include "kernel/topology/QxBrep.h"
 #include "transmit/XtNodes.h"
 
@@ -118,6 +119,50 @@ TEST_F(ConvertBlendSupportReach, EdgesWhereTheBlendsTouchTheCylinderEndAtTheirVe
   }
   EXPECT_GT(bodies, 0);
   EXPECT_GT(ends, 0);
+}
+
+// Where the ball leaves the support at the corner, the boundary on that support is the kernel's
+// intersection of the blend's boundary surface with the support, on both within a nanometre;
+// elsewhere it is the blend's own boundary curve.
+TEST_F(ConvertBlendSupportReach, WhereTheBallLeavesItsSupportTheBoundaryIsCutFromIt) {
+  if (!Ready()) return;
+  int cut = 0, own = 0;
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const xt_node* record = xt_get_record(r);
+    const XtIntersection* n = XtAs<XtIntersection>(record);
+    if (n == nullptr) continue;
+    for (int s = 0; s < 2; ++s) {
+      const XtBlendBound* bb = XtGet<XtBlendBound>(n->surface[static_cast<std::size_t>(s)]);
+      const QxgBlendXt* blend = bb != nullptr ? Blend(bb->blend) : nullptr;
+      if (blend == nullptr) continue;
+      bool supported = true;
+      ASSERT_EQ(QxgCheckBlendSupport(*blend, 1 - bb->boundary, supported), 0);
+      const QxgCurve* c = xtconv::ConvertXtCurve(record, nullptr, true, false, 0, 0);
+      ASSERT_NE(c, nullptr);
+      if (supported) {
+        EXPECT_TRUE(c->IsKindOf(QxClassId::kCurveOnSurface));
+        ++own;
+        break;
+      }
+      const auto* over = dynamic_cast<const QxgIntersectionCurve*>(c);
+      ASSERT_NE(over, nullptr);
+      ASSERT_NE(over->GetBaseCurve(), nullptr);
+      EXPECT_TRUE(over->GetBaseCurve()->IsKindOf(QxClassId::kCurveOnSurface));
+      const QxgSurface* surfaces[2] = {xtconv::ConvertXtSurface(xt_get_node(n->surface[0]), nullptr),
+                                       xtconv::ConvertXtSurface(xt_get_node(n->surface[1]), nullptr)};
+      const QxgInterval range = c->GetInterval();
+      for (int k = 0; k <= 4; ++k) {
+        QxgVector3d p;
+        ASSERT_EQ(c->EvaluatePoint(range.start + range.Length() * k / 4, 0, p), 0);
+        for (const QxgSurface* on : surfaces)
+          EXPECT_LT(Distance(*on, {p.x, p.y, p.z}), kOnSurface) << "record " << r << " sample " << k;
+      }
+      ++cut;
+      break;
+    }
+  }
+  EXPECT_GT(cut, 0);
+  EXPECT_GT(own, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "XtConvertState.h"
 #include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgBlendSupport.h"
 #include "kernel/geometry/QxgLaw.h"
 
 namespace xtconv {
@@ -432,6 +433,33 @@ bool RunsAgainst(const QxgCurve& k, const std::vector<QxgVector3d>& points) {
   return false;
 }
 
+// Where the ball leaves the support that the boundary lies on, the blend's boundary curve K only
+// follows the nearest contacts there. The kernel's intersection of the blend's boundary surface
+// with the other surface then takes its place, with K as its base curve; null when the blend
+// holds its support, or when that intersection cannot be made.
+QxgCurve* IntersectionOverBoundarySurface(const XtIntersection& n, const XtBlendBound& bb,
+                                          const QxgBlendXt& blend, int side, QxSmartPtr<QxgCurve>& k,
+                                          bool& flip) {
+  const QxgCurve* spine = blend.GetBlendSpine();
+  if (spine == nullptr || !spine->IsKindOf(QxClassId::kIntersectionCurve) || blend.Support(0) == nullptr ||
+      blend.Support(1) == nullptr)
+    return nullptr;
+  bool supported = true;
+  if (QxgCheckBlendSupport(blend, side, supported) != 0 || supported) return nullptr;
+  const QxSmartPtr<QxgSurface> boundary(ConvertXtSurface(xt_get_node(bb.index), nullptr));
+  if (!boundary || !boundary->IsKindOf(QxClassId::kBlendBoundarySurface)) return nullptr;
+  QxSmartPtr<QxgCurve> r(ConvertXtIntersectionWithKernel(n));
+  auto* over = dynamic_cast<QxgIntersectionCurve*>(r.Get());
+  if (over == nullptr) return nullptr;
+  if (AreXtDebugStatisticsOn()) ReportXtStatistic("XTREAD_INTERSECTION_WITH_BLEND_BOUNDARY_SURFACE");
+  if (flip) {
+    (void)k->Reverse();
+    flip = false;
+  }
+  over->SetBaseCurve(k.Get());
+  return r.HandOver();
+}
+
 QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound& boundNode,
                                              bool& flip) {
   flip = false;
@@ -455,6 +483,7 @@ QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBl
   blend->SetData(points);
   flip = RunsAgainst(*k, points);
   (void)blend->Update();
+  if (QxgCurve* r = IntersectionOverBoundarySurface(n, bb, *blend, 1 - bb.boundary, k, flip)) return r;
   return k.HandOver();
 }
 
