@@ -1,0 +1,266 @@
+// Piecewise Hermite fits built by halving spans until their midpoints agree with the exact
+// function; see HermiteTrack.h.
+#include "src/geometry/HermiteTrack.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kgeom {
+
+namespace {
+// Weights that turn a derivative's error at a span's midpoint into the error of the points near
+// it: a cubic span's error odd about its midpoint, K s^2 (1 - s)^2 (s - 1/2) for s across it,
+// peaks at an eighth of its derivative's there times the span's length.
+constexpr double kRateWeight = 1.0 / 8;
+constexpr double kCurvatureWeight = 1.0 / 64;
+
+// The coefficients in s across a span h long (s from 0 to 1) of one coordinate between samples
+// p and q (value, first and second derivative at stride n), and the polynomial's degree.
+int Coefficients(const double* p, const double* q, int n, int i, int sampleOrder, double h, double c[6]) {
+  const double p0 = p[i], p1 = q[i], v0 = h * p[n + i], v1 = h * q[n + i];
+  c[0] = p0;
+  c[1] = v0;
+  if (sampleOrder < 2) {
+    c[2] = 3 * (p1 - p0) - 2 * v0 - v1;
+    c[3] = 2 * (p0 - p1) + v0 + v1;
+    return 3;
+  }
+  c[2] = 0.5 * h * h * p[2 * n + i];
+  const double d = p1 - p0 - c[1] - c[2], e = v1 - c[1] - 2 * c[2], f = h * h * q[2 * n + i] - 2 * c[2];
+  c[3] = 10 * d - 4 * e + 0.5 * f;
+  c[4] = -15 * d + 7 * e - f;
+  c[5] = 6 * d - 3 * e + 0.5 * f;
+  return 5;
+}
+
+// Derivatives up to `order` at s of the span between samples p and q, h long in t.
+void EvaluateSpan(const double* p, const double* q, int n, int sampleOrder, double h, double s, int order,
+                  double* out) {
+  for (int i = 0; i < n; ++i) {
+    double c[6];
+    const int degree = Coefficients(p, q, n, i, sampleOrder, h, c);
+    double f0 = 0, f1 = 0, f2 = 0;  // Horner for the value and its first two derivatives in s
+    for (int j = degree; j >= 0; --j) {
+      f2 = f2 * s + f1;
+      f1 = f1 * s + f0;
+      f0 = f0 * s + c[j];
+    }
+    out[i] = f0;
+    if (order >= 1) out[n + i] = f1 / h;
+    if (order >= 2) out[2 * n + i] = 2 * f2 / (h * h);
+  }
+}
+
+// The largest distance of a group of three coordinates of `fit` from `exact`.
+double Distance(const double* fit, const double* exact, int n) {
+  double worst = 0;
+  for (int g = 0; g < n; g += 3) {
+    double sum = 0;
+    for (int i = g; i < std::min(n, g + 3); ++i)
+      sum += (fit[i] - exact[i]) * (fit[i] - exact[i]);
+    worst = std::max(worst, std::sqrt(sum));
+  }
+  return worst;
+}
+
+// The fit's error at a span's midpoint, in the function's units (NaN where a sample is not finite).
+double Deviation(const double* fit, const double* exact, int n, int sampleOrder, double h) {
+  double e = std::max(Distance(fit, exact, n), kRateWeight * h * Distance(fit + n, exact + n, n));
+  if (sampleOrder >= 2) e = std::max(e, kCurvatureWeight * h * h * Distance(fit + 2 * n, exact + 2 * n, n));
+  return std::isfinite(e) ? e : NAN;
+}
+
+double Wrap(double t, double t0, double t1) {
+  const double period = t1 - t0;
+  const double x = t - period * std::floor((t - t0) / period);
+  return x < t1 ? x : t0;
+}
+}  // namespace
+
+struct HermiteTrack::Span {
+  enum State : char { kUnbuilt, kBuilt, kHole };
+  State state = kUnbuilt;
+  std::vector<double> at;      // node parameters, increasing, from the span's start to its end
+  std::vector<double> values;  // 3 N per node: value, first and second derivative
+};
+
+struct HermiteTrack::Fit {
+  HermiteTrackOptions options;
+  std::vector<double> breaks;
+  std::vector<Span> spans;
+  std::vector<double> ends;  // the samples at the breaks, 3 N each, once taken
+  enum : char { kUnsampled, kSampled, kFailed };
+  std::vector<char> endState;
+  Report report;
+
+  int Stride() const { return 3 * options.dimension; }
+  // The sample at break j, taken the first time; null where the exact function fails there.
+  const double* End(size_t j, SampleFunction exact);
+};
+
+const double* HermiteTrack::Fit::End(size_t j, SampleFunction exact) {
+  if (options.periodic && j + 1 == breaks.size()) j = 0;
+  double* sample = ends.data() + j * static_cast<size_t>(Stride());
+  if (endState[j] == kUnsampled) {
+    std::fill(sample, sample + Stride(), 0.0);
+    ++report.samples;
+    bool finite = exact(breaks[j], sample);
+    for (int k = 0; finite && k < Stride(); ++k)
+      finite = std::isfinite(sample[k]);
+    endState[j] = finite ? kSampled : kFailed;
+  }
+  return endState[j] == kSampled ? sample : nullptr;
+}
+
+HermiteTrack::HermiteTrack(std::vector<double> breaks, const HermiteTrackOptions& options) {
+  if (breaks.size() < 2 || options.dimension < 1 || options.dimension > kMaxDimension || options.order < 1 ||
+      options.order > 2)
+    return;
+  for (size_t i = 0; i + 1 < breaks.size(); ++i)
+    if (!(breaks[i] < breaks[i + 1])) return;
+  fit_ = std::make_shared<Fit>();
+  fit_->options = options;
+  fit_->options.samplesPerSpan = std::max(options.samplesPerSpan, 3);
+  fit_->spans.resize(breaks.size() - 1);
+  fit_->ends.assign(breaks.size() * static_cast<size_t>(fit_->Stride()), 0.0);
+  fit_->endState.assign(breaks.size(), Fit::kUnsampled);
+  fit_->breaks = std::move(breaks);
+}
+
+double HermiteTrack::Tolerance() const {
+  return fit_ ? fit_->options.tolerance : 0.0;
+}
+
+HermiteTrack::Report HermiteTrack::Built() const {
+  return fit_ ? fit_->report : Report{};
+}
+
+void HermiteTrack::Build(size_t index, SampleFunction exact) const {
+  Fit& fit = *fit_;
+  Span& span = fit.spans[index];
+  ++fit.report.spans;
+  const double* first = fit.End(index, exact);
+  const double* last = fit.End(index + 1, exact);
+  if (first == nullptr || last == nullptr) {
+    span.state = Span::kHole;
+    ++fit.report.holes;
+    return;
+  }
+  const int n = fit.options.dimension, stride = fit.Stride(), sampleOrder = fit.options.order;
+  const auto size = static_cast<size_t>(stride);
+  // Every sample the build takes: the span's ends, then each midpoint checked.
+  std::vector<double> at = {fit.breaks[index], fit.breaks[index + 1]};
+  std::vector<double> values(first, first + stride);
+  values.insert(values.end(), last, last + stride);
+  struct Leaf {
+    size_t left, right, middle;  // samples
+    double error;                // at the middle, NaN where it has no exact sample
+  };
+  int taken = 2;
+  auto probe = [&](size_t left, size_t right) {
+    const double a = at[left], b = at[right], h = b - a, m = a + 0.5 * h;
+    at.push_back(m);
+    values.resize(values.size() + size, 0.0);
+    double* exactAt = values.data() + (at.size() - 1) * size;
+    ++taken;
+    ++fit.report.samples;
+    double fitted[kStride];
+    EvaluateSpan(values.data() + left * size, values.data() + right * size, n, sampleOrder, h, 0.5, 2,
+                 fitted);
+    const double error = exact(m, exactAt) ? Deviation(fitted, exactAt, n, sampleOrder, h) : NAN;
+    return Leaf{left, right, at.size() - 1, error};
+  };
+  // Spans within the tolerance, or unchecked, are kept; the others wait in a heap, worst first.
+  std::vector<Leaf> kept, open;
+  auto worse = [](const Leaf& x, const Leaf& y) { return x.error < y.error; };
+  auto sort = [&](const Leaf& leaf) {
+    if (std::isnan(leaf.error)) {
+      ++fit.report.unchecked;
+      kept.push_back(leaf);
+    } else if (leaf.error <= fit.options.tolerance) {
+      kept.push_back(leaf);
+    } else {
+      open.push_back(leaf);
+      std::push_heap(open.begin(), open.end(), worse);
+    }
+  };
+  sort(probe(0, 1));
+  while (!open.empty() && taken + 2 <= fit.options.samplesPerSpan) {
+    std::pop_heap(open.begin(), open.end(), worse);
+    const Leaf leaf = open.back();
+    open.pop_back();
+    // A span too short to halve in this precision is kept as it stands.
+    if (!(at[leaf.middle] > at[leaf.left] && at[leaf.middle] < at[leaf.right])) {
+      kept.push_back(leaf);
+      continue;
+    }
+    sort(probe(leaf.left, leaf.middle));
+    sort(probe(leaf.middle, leaf.right));
+  }
+  if (!open.empty()) ++fit.report.capped;
+  kept.insert(kept.end(), open.begin(), open.end());
+  std::sort(kept.begin(), kept.end(), [&](const Leaf& x, const Leaf& y) { return at[x.left] < at[y.left]; });
+  for (const Leaf& leaf : kept) {
+    if (!std::isnan(leaf.error)) fit.report.error = std::max(fit.report.error, leaf.error);
+    span.at.push_back(at[leaf.left]);
+    span.values.insert(span.values.end(), values.begin() + static_cast<std::ptrdiff_t>(leaf.left * size),
+                       values.begin() + static_cast<std::ptrdiff_t>((leaf.left + 1) * size));
+  }
+  span.at.push_back(at[1]);
+  span.values.insert(span.values.end(), last, last + stride);
+  span.state = Span::kBuilt;
+}
+
+bool HermiteTrack::Evaluate(double t, int order, double* out, SampleFunction exact) const {
+  if (!fit_ || !std::isfinite(t)) return false;
+  const Fit& fit = *fit_;
+  const std::vector<double>& breaks = fit.breaks;
+  const double x = fit.options.periodic ? Wrap(t, breaks.front(), breaks.back()) : t;
+  const auto above = std::upper_bound(breaks.begin(), breaks.end(), x);
+  const size_t index = std::min(static_cast<size_t>(std::max<std::ptrdiff_t>(above - breaks.begin() - 1, 0)),
+                                fit.spans.size() - 1);
+  if (fit.spans[index].state == Span::kUnbuilt) Build(index, exact);
+  const Span& span = fit.spans[index];
+  if (span.state != Span::kBuilt) return false;
+  const auto node = std::upper_bound(span.at.begin(), span.at.end(), x);
+  const size_t j = std::min(static_cast<size_t>(std::max<std::ptrdiff_t>(node - span.at.begin() - 1, 0)),
+                            span.at.size() - 2);
+  const double h = span.at[j + 1] - span.at[j];
+  const auto size = static_cast<size_t>(fit.Stride());
+  EvaluateSpan(span.values.data() + j * size, span.values.data() + (j + 1) * size, fit.options.dimension,
+               fit.options.order, h, (x - span.at[j]) / h, std::clamp(order, 0, 2), out);
+  return true;
+}
+
+HermiteTrack HermiteTrack::Mapped(const double a[9], const double b[3], double stretch) const {
+  HermiteTrack mapped;
+  if (!fit_) return mapped;
+  const Fit& fit = *fit_;
+  const int n = fit.options.dimension;
+  HermiteTrackOptions options = fit.options;
+  options.tolerance *= stretch;
+  if (n % 3 != 0) return HermiteTrack(fit.breaks, options);  // not points: built afresh
+  mapped.fit_ = std::make_shared<Fit>(fit);
+  Fit& to = *mapped.fit_;
+  to.options = options;
+  to.report.error *= stretch;
+  // Each sample: its value takes the whole map, its derivatives the linear part alone.
+  auto map = [&](double* sample) {
+    for (int k = 0; k < 3; ++k)
+      for (int g = 0; g < n; g += 3) {
+        double* x = sample + k * n + g;
+        const double p[3] = {x[0], x[1], x[2]};
+        for (int r = 0; r < 3; ++r)
+          x[r] = a[3 * r] * p[0] + a[3 * r + 1] * p[1] + a[3 * r + 2] * p[2] + (k == 0 ? b[r] : 0.0);
+      }
+  };
+  const auto size = static_cast<size_t>(fit.Stride());
+  for (Span& span : to.spans)
+    for (size_t j = 0; j < span.at.size(); ++j)
+      map(span.values.data() + j * size);
+  for (size_t j = 0; j < to.endState.size(); ++j)
+    if (to.endState[j] == Fit::kSampled) map(to.ends.data() + j * size);
+  return mapped;
+}
+
+}  // namespace kgeom
