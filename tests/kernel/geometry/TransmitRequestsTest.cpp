@@ -41,8 +41,9 @@ TEST(TransmitRequests, IntersectionCurveLiesOnBothSurfaces) {
   for (int k = 0; k <= 20; ++k) {
     QxgVector3d p;
     ASSERT_EQ(curve->EvaluatePoint(2.0 + 3.0 * k / 20, 0, p), 0);
-    EXPECT_LT(DistanceTo(*sphere, p), 1e-10);
-    EXPECT_LT(DistanceTo(*plane, p), 1e-10);
+    // Points come from the fit, within its tolerance of points refined onto both surfaces.
+    EXPECT_LT(DistanceTo(*sphere, p), QxgIntersectionCurve::kFitTolerance);
+    EXPECT_LT(DistanceTo(*plane, p), QxgIntersectionCurve::kFitTolerance);
   }
   EXPECT_NE(QxgCurve::CreateIntersection(sphere, plane, 0, 0, {chart[0]}, 0, 1, nullptr, nullptr, nullptr,
                                          nullptr, 1, 1e-6, c),

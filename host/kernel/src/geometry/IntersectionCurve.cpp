@@ -1,9 +1,11 @@
 // Intersection curves of two surfaces: a cubic spline through the file's chart points, kept from
 // turning back on itself, each point refined onto both surfaces by Newton steps on both
-// surfaces' parameters at once, or on their tangent planes where that fails.
+// surfaces' parameters at once, or on their tangent planes where that fails. Evaluation reads a
+// piecewise Hermite fit of the refined points, so that its cost does not depend on the surfaces.
 #include "kernel/geometry/QxgBlend.h"
 
 #include "src/geometry/Convert.h"
+#include "src/geometry/HermiteTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,6 @@
 using namespace kgeom;
 
 namespace {
-constexpr double kStep = 1e-5;  // relative step of the second derivative's central difference
 constexpr double kContactTolerance = 1e-12;
 constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfaces
 // Bound of the joint Newton, which converges in a few steps from a followed point, and the step
@@ -232,6 +233,31 @@ QxgIntersectionCurve::QxgIntersectionCurve(QxSmartPtr<QxgSurface> s1, QxSmartPtr
   Tangents();
   Reach();
   Extent();
+  Fit(kFitTolerance);
+}
+
+void QxgIntersectionCurve::Fit(double tolerance) {
+  // One coarse span of the fit per chart span: the chart's points are where the refinement is
+  // anchored, and its spacing follows the curve's turning.
+  std::vector<double> breaks(knots_.size());
+  for (size_t i = 0; i < knots_.size(); ++i)
+    breaks[i] = base_ + scale_ * knots_[i];
+  HermiteTrackOptions options;
+  options.dimension = 3;
+  options.order = 1;
+  options.tolerance = tolerance;
+  options.periodic = closed_;
+  track_ = std::make_shared<const HermiteTrack>(std::move(breaks), options);
+}
+
+bool QxgIntersectionCurve::Exact(double t, double* out) const {
+  QxgVector3d point, tangent;
+  if (!OnCurve(t, point, tangent)) return false;
+  for (int k = 0; k < 3; ++k) {
+    out[k] = point[k];
+    out[3 + k] = tangent[k];
+  }
+  return true;
 }
 
 void QxgIntersectionCurve::Extent() {
@@ -616,22 +642,11 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
 }
 
 void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
-  QxgVector3d tangent;
-  if (!OnCurve(t, d[0], tangent)) {
-    for (int k = 0; k <= order; ++k)
-      d[k] = {NAN, NAN, NAN};
-    return;
-  }
-  if (order >= 1) d[1] = tangent;
-  if (order >= 2) {
-    const double h = kStep * std::abs(scale_);
-    QxgVector3d p, m, tp, tm;
-    if (!OnCurve(t + h, p, tp) || !OnCurve(t - h, m, tm)) {
-      d[2] = {NAN, NAN, NAN};
-      return;
-    }
-    d[2] = (tp - tm) / (2 * h);
-  }
+  double out[HermiteTrack::kStride];
+  const auto exact = [this](double at, double* sample) { return Exact(at, sample); };
+  const bool found = track_ && track_->Evaluate(t, order, out, exact);
+  for (int k = 0; k <= order; ++k)
+    d[k] = found ? QxgVector3d(out + 3 * k) : QxgVector3d{NAN, NAN, NAN};
 }
 
 void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
@@ -659,6 +674,18 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   Extent();
   for (auto& b : bend_)
     b = map.ApplyVector(b);
+  // An affine map commutes with the fit of points: the spans built so far are mapped, and the
+  // rest are built from the moved surfaces to the tolerance as the map stretches it.
+  double linear[9];
+  for (int c = 0; c < 3; ++c) {
+    const QxgVector3d column =
+        map.ApplyVector(QxgVector3d{c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0});
+    for (int r = 0; r < 3; ++r)
+      linear[3 * r + c] = column[r];
+  }
+  const QxgVector3d moved = map.Apply(QxgVector3d{0, 0, 0});
+  const double shift[3] = {moved[0], moved[1], moved[2]};
+  if (track_) track_ = std::make_shared<const HermiteTrack>(track_->Mapped(linear, shift, stretch));
 }
 
 int QxgCurve::CreateIntersection(QxgSurface* s1, QxgSurface* s2, int, int,

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace kgeom {
+class HermiteTrack;
+}
+
 class QxgBlendXt : public QxgSurface {
   QX_CLASS(QxgBlendXt, QxClassId::kRollingBallBlend, QxgSurface)
 
@@ -179,7 +183,9 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 // point i sits at parameter base + scale i; between them the curve follows a cubic spline
 // through the chart (periodic when the chart closes; its tangents limited where uneven spacing
 // would make it turn back), and each point is brought onto both surfaces in the plane normal
-// to the spline there.
+// to the spline there. Evaluation reads a piecewise Hermite fit of those refined points and
+// their exact tangents, built once per chart span when a point in it is first asked for and
+// checked against the refined points to within kFitTolerance; copies share it.
 class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
@@ -196,6 +202,9 @@ class QxgIntersectionCurve : public QxgCurve {
   QxgCurve* GetBaseCurve() const { return base_curve_.Get(); }
   bool sense = true;
   double chordalError = 1.0, angularError = 1e-6;
+  // The largest distance of the fit's points from the refined ones where it is checked, in
+  // metres (a tenth of the transmit file's usual resolution); a moved copy's scales with its map.
+  static constexpr double kFitTolerance = 1e-9;
 
  protected:
   QxgInterval Domain() const override;
@@ -219,6 +228,10 @@ class QxgIntersectionCurve : public QxgCurve {
     // the nearest feet lie apart, and points near it are followed without a new search.
     bool apart = false;
   };
+  // The exact sample the fit is built from: the curve's point and tangent at t (out[0..2],
+  // out[3..5]); false where the refinement finds none.
+  bool Exact(double t, double* out) const;
+  void Fit(double tolerance);
   bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
   // The curve's point and tangent at t: OnBoth's, bent onto a 'T' end's terminator near it.
   bool OnCurve(double t, QxgVector3d& point, QxgVector3d& tangent) const;
@@ -257,7 +270,9 @@ class QxgIntersectionCurve : public QxgCurve {
   double extent_ = 0;  // the diagonal of the chart's box
   bool closed_ = false;
   QxSmartPtr<QxgCurve> base_curve_;
-  // Points met last: evaluations come in runs along t, and differences evaluate near ones.
+  // The fit that evaluation reads, shared by copies; a moved copy maps it (see ApplyTransform).
+  std::shared_ptr<const kgeom::HermiteTrack> track_;
+  // Points met last: the fit's samples come in runs across a chart span, each near one before.
   static constexpr int kRecent = 8;
   mutable std::array<OnBothPoint, kRecent> recent_{};
   mutable int recentCount_ = 0, recentNext_ = 0;
