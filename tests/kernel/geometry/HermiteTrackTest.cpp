@@ -125,6 +125,30 @@ TEST(HermiteTrack, AKinkOrAHoleCostsNoMoreThanTheCapAndIsReported) {
   EXPECT_EQ(track.Built().holes, 2);
 }
 
+TEST(HermiteTrack, AFunctionWhoseCurvatureJumpsAtABreakIsSampledFromInsideEachSpan) {
+  // t^2 up to 1, then its tangent line: the second derivative jumps from 2 to 0 at the break.
+  const auto side = [](double t, double* out, size_t span) {
+    const bool before = span == 0;
+    const double d[9] = {before ? t * t : 2 * t - 1, 0, 0, before ? 2 * t : 2.0, 0, 0,
+                         before ? 2.0 : 0.0,         0, 0};
+    std::copy(d, d + 9, out);
+    return true;
+  };
+  HermiteTrackOptions options;
+  options.order = 2;
+  options.smoothAtBreaks = false;
+  const HermiteTrack track(std::vector<double>{0, 1, 2}, options);
+  for (int i = 0; i <= 40; ++i) {
+    const double t = i / 20.0;
+    double p[9];
+    ASSERT_TRUE(track.Evaluate(t, 2, p, side));
+    EXPECT_NEAR(p[0], t < 1 ? t * t : 2 * t - 1, 1e-14) << t;
+  }
+  // Each span is one quintic through its own ends' limits: its ends and the midpoint checked.
+  EXPECT_EQ(track.Built().samples, 6);
+  EXPECT_EQ(track.Built().capped, 0);
+}
+
 TEST(HermiteTrack, APeriodicTrackWrapsAndJoinsItsEnds) {
   HermiteTrackOptions options;
   options.periodic = true;

@@ -88,28 +88,36 @@ struct HermiteTrack::Fit {
   HermiteTrackOptions options;
   std::vector<double> breaks;
   std::vector<Span> spans;
-  std::vector<double> ends;  // the samples at the breaks, 3 N each, once taken
+  // The samples at the breaks, 3 N each, once taken: one per break, or where the function is
+  // not smooth across them, two (2 j as span j - 1's end, 2 j + 1 as span j's start).
+  std::vector<double> ends;
   enum : char { kUnsampled, kSampled, kFailed };
   std::vector<char> endState;
   Report report;
 
   int Stride() const { return 3 * options.dimension; }
-  // The sample at break j, taken the first time; null where the exact function fails there.
-  const double* End(size_t j, SampleFunction exact);
+  // The sample at break j for coarse span `span`, taken the first time; null where the exact
+  // function fails there.
+  const double* End(size_t j, size_t span, SampleFunction exact);
 };
 
-const double* HermiteTrack::Fit::End(size_t j, SampleFunction exact) {
-  if (options.periodic && j + 1 == breaks.size()) j = 0;
-  double* sample = ends.data() + j * static_cast<size_t>(Stride());
-  if (endState[j] == kUnsampled) {
+const double* HermiteTrack::Fit::End(size_t j, size_t span, SampleFunction exact) {
+  size_t key = j;
+  if (!options.smoothAtBreaks) {
+    key = 2 * j + (j == span ? 1 : 0);
+  } else if (options.periodic && j + 1 == breaks.size()) {
+    key = 0;
+  }
+  double* sample = ends.data() + key * static_cast<size_t>(Stride());
+  if (endState[key] == kUnsampled) {
     std::fill(sample, sample + Stride(), 0.0);
     ++report.samples;
-    bool finite = exact(breaks[j], sample);
+    bool finite = exact(breaks[j], sample, span);
     for (int k = 0; finite && k < Stride(); ++k)
       finite = std::isfinite(sample[k]);
-    endState[j] = finite ? kSampled : kFailed;
+    endState[key] = finite ? kSampled : kFailed;
   }
-  return endState[j] == kSampled ? sample : nullptr;
+  return endState[key] == kSampled ? sample : nullptr;
 }
 
 HermiteTrack::HermiteTrack(std::vector<double> breaks, const HermiteTrackOptions& options) {
@@ -122,8 +130,9 @@ HermiteTrack::HermiteTrack(std::vector<double> breaks, const HermiteTrackOptions
   fit_->options = options;
   fit_->options.samplesPerSpan = std::max(options.samplesPerSpan, 3);
   fit_->spans.resize(breaks.size() - 1);
-  fit_->ends.assign(breaks.size() * static_cast<size_t>(fit_->Stride()), 0.0);
-  fit_->endState.assign(breaks.size(), Fit::kUnsampled);
+  const size_t ends = options.smoothAtBreaks ? breaks.size() : 2 * breaks.size();
+  fit_->ends.assign(ends * static_cast<size_t>(fit_->Stride()), 0.0);
+  fit_->endState.assign(ends, Fit::kUnsampled);
   fit_->breaks = std::move(breaks);
 }
 
@@ -139,8 +148,8 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
   Fit& fit = *fit_;
   Span& span = fit.spans[index];
   ++fit.report.spans;
-  const double* first = fit.End(index, exact);
-  const double* last = fit.End(index + 1, exact);
+  const double* first = fit.End(index, index, exact);
+  const double* last = fit.End(index + 1, index, exact);
   if (first == nullptr || last == nullptr) {
     span.state = Span::kHole;
     ++fit.report.holes;
@@ -167,7 +176,7 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
     double fitted[kStride];
     EvaluateSpan(values.data() + left * size, values.data() + right * size, n, sampleOrder, h, 0.5, 2,
                  fitted);
-    const double error = exact(m, exactAt) ? Deviation(fitted, exactAt, n, sampleOrder, h) : NAN;
+    const double error = exact(m, exactAt, index) ? Deviation(fitted, exactAt, n, sampleOrder, h) : NAN;
     return Leaf{left, right, at.size() - 1, error};
   };
   // Spans within the tolerance, or unchecked, are kept; the others wait in a heap, worst first.

@@ -25,19 +25,26 @@ namespace kgeom {
 
 // A caller's exact function, called without being owned or copied: f(t, out) fills out[k N + i]
 // with derivative k of coordinate i for k up to the track's order, and returns false where f
-// has no value at t.
+// has no value at t. It may take the coarse span being built as a third argument, f(t, out,
+// span), for a function whose derivatives jump at the breaks (see `smoothAtBreaks`).
 class SampleFunction {
  public:
   template <class F>
   requires(!std::is_same_v<std::remove_cvref_t<F>, SampleFunction>)
       SampleFunction(const F& f)  // NOLINT(google-explicit-constructor): passed as a lambda
-      : object_(&f),
-        call_([](const void* o, double t, double* out) { return (*static_cast<const F*>(o))(t, out); }) {}
-  bool operator()(double t, double* out) const { return call_(object_, t, out); }
+      : object_(&f), call_([](const void* o, double t, double* out, size_t span) {
+          if constexpr (std::is_invocable_v<const F&, double, double*, size_t>) {
+            return (*static_cast<const F*>(o))(t, out, span);
+          } else {
+            (void)span;
+            return (*static_cast<const F*>(o))(t, out);
+          }
+        }) {}
+  bool operator()(double t, double* out, size_t span) const { return call_(object_, t, out, span); }
 
  private:
   const void* object_;
-  bool (*call_)(const void*, double, double*);
+  bool (*call_)(const void*, double, double*, size_t);
 };
 
 struct HermiteTrackOptions {
@@ -47,6 +54,10 @@ struct HermiteTrackOptions {
                             // coordinates (a point) from the exact one at a check point
   bool periodic = false;    // f(t0) = f(t1): parameters wrap, the last break's sample is the first's
   int samplesPerSpan = 64;  // the cap of exact samples a coarse span's build may take, ends included
+  // Whether f is smooth across the breaks, so that neighbouring spans share the sample there.
+  // Where its derivatives may jump at a break, each span samples its own ends as the limits
+  // from inside it, telling f which span it builds.
+  bool smoothAtBreaks = true;
 };
 
 class HermiteTrack {

@@ -36,13 +36,16 @@ constexpr double kResolution = 1e-8;
 // on along its chord.
 constexpr double kBendReach = 0.5;
 
-// The weight of a 'T' end's bend at b across its span (1 at the terminator) and its derivative:
-// both ends flat, so the bent span keeps the refined tangents at both.
+// The weight of a 'T' end's bend at b across its span (1 at the terminator) and its first two
+// derivatives: both ends flat, so the bent span keeps the refined tangents at both.
 double Fade(double b) {
   return b * b * (3 - 2 * b);
 }
 double FadeRate(double b) {
   return 6 * b * (1 - b);
+}
+double FadeCurvature(double b) {
+  return 6 - 12 * b;
 }
 
 // The tangent at chart point i from its neighbours alone: the parabola's through them in chord
@@ -139,6 +142,7 @@ void Limit(const std::vector<QxgVector3d>& chart, const std::vector<double>& kno
 // there and the unit tangent.
 struct NormalPlane {
   Vec3 x0, d0, dd0, T;
+  Vec3 ddd0 = Vec3::Zero();  // the chart's third derivative, where the second of points is wanted
 };
 
 // From the chart's point and derivatives; false where the chart stands still.
@@ -162,6 +166,42 @@ bool Tangent(const NormalPlane& plane, const Vec3& x, const Vec3 n[2], QxgVector
   if (!(std::abs(denom) > 0)) return false;
   out = X(tau * ((T.dot(plane.d0) - dT.dot(x - plane.x0)) / denom));
   return true;
+}
+
+// The curve's second derivative at x, where its tangent is x1, from both surfaces' partials up
+// to the second at its feet: on each surface x'' . n = II(x', x') with x' = Su u' + Sv v', and
+// the moving plane keeps T . (x - x0) = 0 twice over:
+// T . x'' = T . x0'' - 2 T' . (x' - x0') - T'' . (x - x0). False where the surfaces touch.
+bool Curvature(const NormalPlane& plane, const Vec3& x, const Vec3& x1, const QxgVector3d s[2][6],
+               Vec3& out) {
+  Eigen::Matrix3d m;
+  Eigen::Vector3d rhs;
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
+    Vec3 n = su.cross(sv);
+    const double size = su.norm() + sv.norm();
+    if (!(n.norm() > 1e-12 * size * size)) return false;
+    n.normalize();
+    Eigen::Matrix2d g;
+    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
+    const Eigen::Vector2d rate = g.ldlt().solve(Eigen::Vector2d(su.dot(x1), sv.dot(x1)));
+    if (!rate.allFinite()) return false;
+    const double du = rate(0), dv = rate(1);
+    m.row(k) = n.transpose();
+    rhs(k) = n.dot(V(s[k][3]) * du * du + 2 * V(s[k][4]) * du * dv + V(s[k][5]) * dv * dv);
+  }
+  const Vec3& T = plane.T;
+  const double speed = plane.d0.norm();
+  const Vec3 dT = (plane.dd0 - T * T.dot(plane.dd0)) / speed;
+  const Vec3 ddT =
+      (plane.ddd0 - T * T.dot(plane.ddd0) - 2 * dT * T.dot(plane.dd0) - T * dT.dot(plane.dd0)) / speed;
+  m.row(2) = T.transpose();
+  rhs(2) = T.dot(plane.dd0) - 2 * dT.dot(x1 - plane.d0) - ddT.dot(x - plane.x0);
+  // Surfaces that meet at a small angle leave the system ill-conditioned: their normals' cross
+  // product is the tangent's direction, and Tangent follows the chart below the same bound.
+  if (!(m.row(0).cross(m.row(1)).norm() > 1e-12)) return false;
+  out = m.partialPivLu().solve(rhs);
+  return out.allFinite();
 }
 
 // Periodic directions wrap as the projections wrap them; a bounded direction must not be left.
@@ -244,19 +284,24 @@ void QxgIntersectionCurve::Fit(double tolerance) {
     breaks[i] = base_ + scale_ * knots_[i];
   HermiteTrackOptions options;
   options.dimension = 3;
-  options.order = 1;
+  options.order = 2;
   options.tolerance = tolerance;
   options.periodic = closed_;
+  options.smoothAtBreaks = false;
   track_ = std::make_shared<const HermiteTrack>(std::move(breaks), options);
 }
 
-bool QxgIntersectionCurve::Exact(double t, double* out) const {
-  QxgVector3d point, tangent;
-  if (!OnCurve(t, point, tangent)) return false;
-  for (int k = 0; k < 3; ++k) {
-    out[k] = point[k];
-    out[3 + k] = tangent[k];
-  }
+bool QxgIntersectionCurve::Exact(double t, double* out, size_t span) const {
+  // The chart is only C1 at its points where its tangents were limited, and its third
+  // derivative jumps at every one: the curve's derivatives there differ on either side.
+  const int outer = sampleSpan_;
+  sampleSpan_ = static_cast<int>(span);
+  QxgVector3d jet[3];
+  const bool found = OnCurve(t, jet);
+  sampleSpan_ = outer;
+  if (!found) return false;
+  for (int k = 0; k < 9; ++k)
+    out[k] = jet[k / 3][k % 3];
   return true;
 }
 
@@ -360,18 +405,25 @@ double QxgIntersectionCurve::NaturalPeriod() const {
   return closed_ ? scale_ * knots_.back() : 0.0;
 }
 
-void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3]) const {
-  // The cubic Hermite span between the knots on either side, b from 0 to 1 across it.
+void QxgIntersectionCurve::Chart(double t, QxgVector3d d[3], QxgVector3d* third) const {
+  // The cubic Hermite span between the knots on either side, b from 0 to 1 across it; while a
+  // sample of the fit is taken, the span it builds, whose ends are its limits from inside.
   double x = (t - base_) / scale_;
-  if (closed_) x = WrapPeriodic(x, 0, knots_.back());
-  x = std::clamp(x, knots_.front(), knots_.back());
-  const size_t i = Span(x);
+  size_t i = 0;
+  if (sampleSpan_ >= 0) {
+    i = static_cast<size_t>(sampleSpan_);
+  } else {
+    if (closed_) x = WrapPeriodic(x, 0, knots_.back());
+    x = std::clamp(x, knots_.front(), knots_.back());
+    i = Span(x);
+  }
   const double h = Spacing(i), b = (x - knots_[i]) / h, a = 1 - b;
   const Vec3 p0 = V(chart_[i]), p1 = V(chart_[i + 1]), m0 = h * V(tangents_[i]), m1 = h * V(tangents_[i + 1]);
   // Basis: a²(1 + 2b), b a², b²(1 + 2a), -b² a.
   d[0] = X(a * a * (1 + 2 * b) * p0 + b * a * a * m0 + b * b * (1 + 2 * a) * p1 - b * b * a * m1);
   d[1] = X((6 * a * b * (p1 - p0) + a * (1 - 3 * b) * m0 + b * (1 - 3 * a) * m1) / (h * scale_));
   d[2] = X(((6 - 12 * b) * (p1 - p0) + (6 * b - 4) * m0 + (6 * b - 2) * m1) / (h * h * scale_ * scale_));
+  if (third) *third = X((12 * (p0 - p1) + 6 * (m0 + m1)) / std::pow(h * scale_, 3));
 }
 
 size_t QxgIntersectionCurve::Span(double x) const {
@@ -420,13 +472,14 @@ const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) 
   return anchored_[i] == kFound ? &anchors_[i] : nullptr;
 }
 
-bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const {
+bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d jet[3]) const {
   const OnBothPoint* near = nullptr;
   for (int k = 0; k < recentCount_; ++k) {
     const OnBothPoint& e = recent_[k];
-    if (e.t == t) {
-      point = e.point;
-      tangent = e.tangent;
+    if (e.t == t && e.span == sampleSpan_) {
+      jet[0] = e.point;
+      jet[1] = e.tangent;
+      jet[2] = e.second;
       return true;
     }
     if (!near || std::abs(e.t - t) < std::abs(near->t - t)) near = &e;
@@ -440,13 +493,14 @@ bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d& point, QxgVector3d& tan
   recent_[recentNext_] = found;
   recentNext_ = (recentNext_ + 1) % kRecent;
   recentCount_ = std::min(recentCount_ + 1, kRecent);
-  point = found.point;
-  tangent = found.tangent;
+  jet[0] = found.point;
+  jet[1] = found.tangent;
+  jet[2] = found.second;
   return true;
 }
 
-bool QxgIntersectionCurve::OnCurve(double t, QxgVector3d& point, QxgVector3d& tangent) const {
-  if (!OnBoth(t, point, tangent)) return false;
+bool QxgIntersectionCurve::OnCurve(double t, QxgVector3d jet[3]) const {
+  if (!OnBoth(t, jet)) return false;
   const size_t last = chart_.size() - 1;
   const double x = std::clamp((t - base_) / scale_, knots_.front(), knots_.back());
   for (int end = 0; end < 2; ++end) {
@@ -455,8 +509,9 @@ bool QxgIntersectionCurve::OnCurve(double t, QxgVector3d& point, QxgVector3d& ta
     const double h = knots_[at] - knots_[next];  // across the span towards the terminator
     const double b = (x - knots_[next]) / h;
     if (!(b > 0) || !Bend(end)) continue;
-    point = point + bend_[end] * Fade(b);
-    tangent = tangent + bend_[end] * (FadeRate(b) / (h * scale_));
+    jet[0] = jet[0] + bend_[end] * Fade(b);
+    jet[1] = jet[1] + bend_[end] * (FadeRate(b) / (h * scale_));
+    jet[2] = jet[2] + bend_[end] * (FadeCurvature(b) / (h * h * scale_ * scale_));
   }
   return true;
 }
@@ -469,21 +524,29 @@ bool QxgIntersectionCurve::Bend(int end) const {
   if (bent_[end] != kBendUnknown) return bent_[end] == kBent;
   bent_[end] = kUnbent;
   const size_t last = chart_.size() - 1, at = end == 0 ? 0 : last, next = end == 0 ? 1 : last - 1;
+  const int outer = sampleSpan_;
+  sampleSpan_ = static_cast<int>(std::min(at, next));  // the end's own span
+  const bool bent = Bent(end, at, next);
+  sampleSpan_ = outer;
+  return bent;
+}
+
+bool QxgIntersectionCurve::Bent(int end, size_t at, size_t next) const {
   const double t = base_ + scale_ * knots_[at], middle = base_ + scale_ * 0.5 * (knots_[at] + knots_[next]);
-  QxgVector3d refined, centre, tangent;
-  if (!OnBoth(t, refined, tangent)) return false;
+  QxgVector3d refined[3], centre[3];
+  if (!OnBoth(t, refined)) return false;
   const OnBothPoint* feet = nullptr;
   for (int k = 0; k < recentCount_; ++k)
     if (recent_[k].t == t) feet = &recent_[k];
-  const Vec3 delta = V(chart_[at]) - V(refined);
+  const Vec3 delta = V(chart_[at]) - V(refined[0]);
   if (feet == nullptr || !(delta.norm() > 0) ||
       !(delta.norm() <= kBendReach * (V(chart_[next]) - V(chart_[at])).norm()))
     return false;
   double fu[2], fv[2];
   std::copy(feet->fu, feet->fu + 2, fu);
   std::copy(feet->fv, feet->fv + 2, fv);
-  if (!OnBoth(middle, centre, tangent)) return false;
-  for (const Vec3& x : {V(chart_[at]), Vec3(V(centre) + Fade(0.5) * delta)})
+  if (!OnBoth(middle, centre)) return false;
+  for (const Vec3& x : {V(chart_[at]), Vec3(V(centre[0]) + Fade(0.5) * delta)})
     for (int k = 0; k < 2; ++k) {
       QxgSurfaceSolution f;
       if (reach_[k]->ProjectPointFrom(X(x), fu[k], fv[k], kContactTolerance, f) != 0 ||
@@ -498,6 +561,7 @@ bool QxgIntersectionCurve::Bend(int end) const {
 bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoint& out) const {
   out = OnBothPoint{};
   out.t = t;
+  out.span = sampleSpan_;
   double seed[4];
   QxgSurfaceSolution searched[2];
   if (start) {
@@ -517,7 +581,23 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
       seed[2 * k + 1] = searched[k].v;
     }
   }
-  return Joint(t, seed, out) || Projected(t, start, searched, out);
+  if (!(Joint(t, seed, out) || Projected(t, start, searched, out))) return false;
+  Second(t, out);
+  return true;
+}
+
+void QxgIntersectionCurve::Second(double t, OnBothPoint& p) const {
+  // From both surfaces' second partials at the feet; where the surfaces touch, the chart's.
+  QxgVector3d c[3], third, s[2][6];
+  Chart(t, c, &third);
+  p.second = c[2];
+  NormalPlane plane;
+  if (!PlaneOf(c, plane)) return;
+  plane.ddd0 = V(third);
+  for (int k = 0; k < 2; ++k)
+    if (reach_[k]->EvaluateDerivatives(p.fu[k], p.fv[k], 2, s[k]) != kOk) return;
+  Vec3 second;
+  if (Curvature(plane, V(p.point), V(p.tangent), s, second)) p.second = X(second);
 }
 
 bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& out) const {
@@ -643,7 +723,7 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
 
 void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
   double out[HermiteTrack::kStride];
-  const auto exact = [this](double at, double* sample) { return Exact(at, sample); };
+  const auto exact = [this](double at, double* sample, size_t span) { return Exact(at, sample, span); };
   const bool found = track_ && track_->Evaluate(t, order, out, exact);
   for (int k = 0; k <= order; ++k)
     d[k] = found ? QxgVector3d(out + 3 * k) : QxgVector3d{NAN, NAN, NAN};

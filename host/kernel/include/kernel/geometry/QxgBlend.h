@@ -224,20 +224,25 @@ class QxgIntersectionCurve : public QxgCurve {
     QxgVector3d point, tangent;
     double fu[2] = {0, 0}, fv[2] = {0, 0};  // its feet on the two surfaces
     double du[2] = {0, 0}, dv[2] = {0, 0};  // their rates in t along the curve (0 where unknown)
+    QxgVector3d second;                     // the point's second derivative in t
+    int span = -1;                          // the chart span it was refined in, when forced
     // Set where the curve runs where the surfaces do not meet (beyond a parameter box's edge):
     // the nearest feet lie apart, and points near it are followed without a new search.
     bool apart = false;
   };
-  // The exact sample the fit is built from: the curve's point and tangent at t (out[0..2],
-  // out[3..5]); false where the refinement finds none.
-  bool Exact(double t, double* out) const;
+  // The exact sample the fit is built from: the curve's point and its first two derivatives at
+  // t (out[0..2], out[3..5], out[6..8]); false where the refinement finds none.
+  bool Exact(double t, double* out, size_t span) const;
   void Fit(double tolerance);
-  bool OnBoth(double t, QxgVector3d& point, QxgVector3d& tangent) const;
-  // The curve's point and tangent at t: OnBoth's, bent onto a 'T' end's terminator near it.
-  bool OnCurve(double t, QxgVector3d& point, QxgVector3d& tangent) const;
+  // The point on both surfaces at t and its first two derivatives.
+  bool OnBoth(double t, QxgVector3d jet[3]) const;
+  // The curve's point and derivatives at t: OnBoth's, bent onto a 'T' end's terminator near it.
+  bool OnCurve(double t, QxgVector3d jet[3]) const;
   // Whether the 'T' end (0 the start, 1 the end) is bent onto its terminator; found when first
   // asked for.
   bool Bend(int end) const;
+  // Bend's work, in the end's span: `at` the end's chart point, `next` its neighbour's.
+  bool Bent(int end, size_t at, size_t next) const;
   // The point at the chart point nearest t, found by a search of both surfaces the first time
   // it is asked for; null when none was found.
   const OnBothPoint* Anchor(double t) const;
@@ -245,14 +250,16 @@ class QxgIntersectionCurve : public QxgCurve {
   // one given instead of searched for, and the result must lie on both surfaces unless `start`
   // itself lay apart from them.
   bool Refine(double t, const OnBothPoint* start, OnBothPoint& out) const;
+  // The second derivative of a refined point, in closed form from the surfaces' partials.
+  void Second(double t, OnBothPoint& p) const;
   // Refine's two routes: Newton on both surfaces' parameters at once from the feet `seed`
   // (u1, v1, u2, v2), and, where that fails, Newton on the tangent planes of feet projected
   // afresh at each step (`searched`: the feet found for the chart point when there is no start).
   bool Joint(double t, const double seed[4], OnBothPoint& out) const;
   bool Projected(double t, const OnBothPoint* start, const QxgSurfaceSolution searched[2],
                  OnBothPoint& out) const;
-  // The chart spline at t: point and first two derivatives in t.
-  void Chart(double t, QxgVector3d d[3]) const;
+  // The chart spline at t: point and first two derivatives in t, and the third when asked.
+  void Chart(double t, QxgVector3d d[3], QxgVector3d* third = nullptr) const;
   void Knots(bool endTerminator);
   void Tangents();
   // The span of the chart holding x, and its length in x.
@@ -272,6 +279,9 @@ class QxgIntersectionCurve : public QxgCurve {
   QxSmartPtr<QxgCurve> base_curve_;
   // The fit that evaluation reads, shared by copies; a moved copy maps it (see ApplyTransform).
   std::shared_ptr<const kgeom::HermiteTrack> track_;
+  // The chart span whose sample the fit is taking (-1: none), so that a sample at a chart point
+  // is the limit from inside that span.
+  mutable int sampleSpan_ = -1;
   // Points met last: the fit's samples come in runs across a chart span, each near one before.
   static constexpr int kRecent = 8;
   mutable std::array<OnBothPoint, kRecent> recent_{};
