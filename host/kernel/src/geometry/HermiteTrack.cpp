@@ -66,7 +66,8 @@ double Distance(const double* fit, const double* exact, int n) {
 // The fit's error at a span's midpoint, in the function's units (NaN where a sample is not finite).
 double Deviation(const double* fit, const double* exact, int n, int sampleOrder, double h) {
   double e = std::max(Distance(fit, exact, n), kRateWeight * h * Distance(fit + n, exact + n, n));
-  if (sampleOrder >= 2) e = std::max(e, kCurvatureWeight * h * h * Distance(fit + 2 * n, exact + 2 * n, n));
+  const std::ptrdiff_t second = 2 * static_cast<std::ptrdiff_t>(n);
+  if (sampleOrder >= 2) e = std::max(e, kCurvatureWeight * h * h * Distance(fit + second, exact + second, n));
   return std::isfinite(e) ? e : NAN;
 }
 
@@ -257,10 +258,12 @@ HermiteTrack HermiteTrack::Mapped(const double a[9], const double b[3], double s
   auto map = [&](double* sample) {
     for (int k = 0; k < 3; ++k)
       for (int g = 0; g < n; g += 3) {
-        double* x = sample + k * n + g;
+        double* x = sample + static_cast<std::ptrdiff_t>(k * n + g);
         const double p[3] = {x[0], x[1], x[2]};
-        for (int r = 0; r < 3; ++r)
-          x[r] = a[3 * r] * p[0] + a[3 * r + 1] * p[1] + a[3 * r + 2] * p[2] + (k == 0 ? b[r] : 0.0);
+        for (int r = 0; r < 3; ++r) {
+          const double* row = a + static_cast<std::ptrdiff_t>(3) * r;
+          x[r] = row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + (k == 0 ? b[r] : 0.0);
+        }
       }
   };
   const auto size = static_cast<size_t>(fit.Stride());

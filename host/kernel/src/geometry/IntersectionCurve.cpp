@@ -726,7 +726,7 @@ void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {
   const auto exact = [this](double at, double* sample, size_t span) { return Exact(at, sample, span); };
   const bool found = track_ && track_->Evaluate(t, order, out, exact);
   for (int k = 0; k <= order; ++k)
-    d[k] = found ? QxgVector3d(out + 3 * k) : QxgVector3d{NAN, NAN, NAN};
+    d[k] = found ? QxgVector3d(out + static_cast<std::ptrdiff_t>(3) * k) : QxgVector3d{NAN, NAN, NAN};
 }
 
 void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
