@@ -183,9 +183,12 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 // point i sits at parameter base + scale i; between them the curve follows a cubic spline
 // through the chart (periodic when the chart closes; its tangents limited where uneven spacing
 // would make it turn back), and each point is brought onto both surfaces in the plane normal
-// to the spline there. Evaluation reads a piecewise Hermite fit of those refined points and
-// their exact tangents, built once per chart span when a point in it is first asked for and
-// checked against the refined points to within kFitTolerance; copies share it.
+// to the spline there. Evaluation reads a piecewise quintic Hermite fit of those refined points
+// and their first two derivatives (in closed form from the surfaces' partials), built once per
+// chart span when a point in it is first asked for and checked against the refined points to
+// within kFitTolerance; copies share it. Where a chart point has no refined point, its spans
+// give no point (as the refinement gave none there); where the surfaces do not meet, the fit
+// follows the nearest feet's points as the refinement did, to its cap of samples per span.
 class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
