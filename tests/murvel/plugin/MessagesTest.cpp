@@ -1,7 +1,9 @@
 // Reader messages, DGN errors, host ids, the per-file logger and the element-type statistics.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "Capture.h"
 #include "kernel/QxContext.h"
@@ -10,6 +12,7 @@
 #include "murvel/plugin/HostMessages.h"
 #include "murvel/plugin/HostReadContext.h"
 #include "murvel/utils/DgnPerFileLogger.h"
+#include "murvel/utils/Problems.h"
 
 namespace {
 
@@ -133,6 +136,55 @@ TEST(PerFileLogger, UnknownTypesAreErrorsWithAPrefix) {
   ASSERT_EQ(captured.Messages().size(), 1u);
   EXPECT_EQ(captured.Messages()[0].slot, 1);
   EXPECT_EQ(captured.Messages()[0].format, u"Unknown error type: 1 odd encountered in f.dgn.\n");
+}
+
+TEST(Problems, EachRowReachesTheHostAsItsCodeTypeAndText) {
+  for (const murvel::ProblemRow& row : murvel::kProblems) {
+    CapturedMessages captured;
+    {
+      murvel::utils::DgnPerFileLogger logger(TString("f.dgn"));
+      const murvel::utils::DgnPerFileLoggerHolder holder(&logger);
+      holder.Count(row.problem);
+      holder.Count(row.problem);
+    }
+    const std::string code = (row.code < 10 ? "0" : "") + std::to_string(row.code);
+    ASSERT_EQ(captured.Messages().size(), 1u) << row.text;
+    const auto& sent = captured.Messages()[0];
+    EXPECT_EQ(sent.id, U16("DGN:R:" + code)) << row.text;
+    EXPECT_EQ(sent.slot, row.type == murvel::kWarning ? 2 : 1) << row.text;
+    EXPECT_EQ(sent.format, U16("2 " + std::string(row.text) + " encountered in f.dgn.\n"));
+  }
+}
+
+TEST(Problems, RowsAreDistinctAndKeepTheirTexts) {
+  std::set<std::tuple<std::uint32_t, int, std::string_view>> seen;
+  for (const murvel::ProblemRow& row : murvel::kProblems) {
+    EXPECT_TRUE(seen.emplace(row.code, row.type, row.text).second) << row.text;
+    EXPECT_NE(row.type, murvel::kInformation) << row.text;
+  }
+  // Texts that files and users know, one per kind of call site.
+  using murvel::Problem;
+  using murvel::RowOf;
+  EXPECT_EQ(RowOf(Problem::MeshWithoutCoordinates).code, 167u);
+  EXPECT_EQ(RowOf(Problem::MeshWithoutCoordinates).text, "mesh with no coordinates provided");
+  EXPECT_EQ(RowOf(Problem::MeshWithoutCoordinatesForIndices).code, 168u);
+  EXPECT_EQ(RowOf(Problem::UnhandledLevelIndex).type, murvel::kWarning);
+  EXPECT_EQ(RowOf(Problem::UnhandledLevelIndex).code, 140u);
+  EXPECT_EQ(RowOf(Problem::ColorTableTypeMismatch).code, 130u);
+  EXPECT_EQ(RowOf(Problem::QuadSecondHalfNormalFailed).code, 229u);
+  EXPECT_EQ(RowOf(Problem::SmartGeometryNotWritten).code, 222u);
+}
+
+TEST(Problems, DetailFollowsTheRowText) {
+  CapturedMessages captured;
+  {
+    murvel::utils::DgnPerFileLogger logger(TString("f.dgn"));
+    murvel::utils::DgnPerFileLoggerHolder(&logger).Count(murvel::Problem::SmartSolidFormatNotRecognised, "7");
+  }
+  ASSERT_EQ(captured.Messages().size(), 1u);
+  EXPECT_EQ(captured.Messages()[0].id, u"DGN:R:41");
+  EXPECT_EQ(captured.Messages()[0].format,
+            u"1 Parasolid format not recognized in smart solid(s) with PS Error: 7 encountered in f.dgn.\n");
 }
 
 TEST(ElementStatistics, ListsCountedTypesAndTotalsOnlyTheListed) {

@@ -9,6 +9,7 @@
 
 #include "base/TString.h"
 #include "dgn/DgnObject.h"
+#include "murvel/utils/Problems.h"
 
 namespace murvel::utils {
 
@@ -70,12 +71,24 @@ class DgnPerFileLoggerHolder {
   void AddMessage(std::uint32_t type, std::uint32_t code, std::string_view message) const {
     if (logger_) logger_->AddMessage(type, code, message);
   }
+  // Counts one problem of the table.
+  void Count(Problem problem) const {
+    const ProblemRow& row = RowOf(problem);
+    AddMessage(static_cast<std::uint32_t>(row.type), row.code, row.text);
+  }
+  // Counts one problem whose row's text is followed by `detail`.
+  void Count(Problem problem, std::string_view detail) const {
+    const ProblemRow& row = RowOf(problem);
+    std::string text(row.text);
+    text += detail;
+    AddMessage(static_cast<std::uint32_t>(row.type), row.code, text);
+  }
   // The element as the parser class T (a pointer or a shared pointer, as given), else none with
-  // the mismatch counted as an error under `code`.
+  // the mismatch counted as `problem`.
   template <class T, class Element>
-  auto CastOrCount(const Element& element, std::uint32_t code, std::string_view text) const {
+  auto CastOrCount(const Element& element, Problem problem) const {
     auto cast = DgnCast<T>(element);
-    if (!cast) AddMessage(DgnPerFileLogger::kError, code, text);
+    if (!cast) Count(problem);
     return cast;
   }
 

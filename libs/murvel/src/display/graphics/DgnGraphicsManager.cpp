@@ -106,7 +106,7 @@ bool DgnGraphicsManager::IsDefaultSymbology(const DGNElemCore& element) {
 DgnError DgnGraphicsManager::SetEntityGraphics(QxEntity& entity, const DGNElemCore& element) {
   QxGraphics* graphics = entity.GetGraphics();
   if (!graphics) {
-    AddMessage(utils::DgnPerFileLogger::kError, 1, "source creation failure(s)");
+    Count(Problem::SourceCreationFailure);
     return kNullPointer;
   }
   if (!QxCurrentContext) return kNullPointer;

@@ -2,8 +2,6 @@
 
 namespace murvel::display::states {
 
-using utils::DgnPerFileLogger;
-
 bool DgnLevelTableReader::IsHidden(const QxLayer& layer) {
   const QxGraphics* graphics = layer.FindGraphics();
   return graphics && graphics->IsHidden();
@@ -13,7 +11,7 @@ DgnError DgnLevelTableReader::ReadLevelTable(const DGNElemTableHeader& header) {
   DgnError out = kSuccess;
   for (const DgnElementPtr& child : header.children) {
     if (!child || !child->IsKindOf(DgnClass::DGNElemTableEntry)) continue;
-    const auto* entry = CastOrCount<DGNElemTableEntry>(child.get(), 3, "table entry type mismatch(es)");
+    const auto* entry = CastOrCount<DGNElemTableEntry>(child.get(), Problem::TableEntryTypeMismatch);
     if (!entry) continue;
     if (const DgnError added = AddLevel(*entry); !added.IsOk()) out = added;
   }
@@ -62,11 +60,11 @@ void DgnLevelTableReader::Describe(const DGNElemTableEntry& entry, QxLayer& laye
 DgnError DgnLevelTableReader::GetLayerIndex(std::uint32_t levelId, std::uint32_t& number) {
   const auto found = levels_.find(levelId);
   if (found == levels_.end()) {
-    AddMessage(DgnPerFileLogger::kWarning, 140, "unhandled level index(es)");
+    Count(Problem::UnhandledLevelIndex);
     return kInvalidValue;
   }
   if (!found->second) {
-    AddMessage(DgnPerFileLogger::kError, 2, "unexpected nullptr layer(s) in level");
+    Count(Problem::NullLayerInLevel);
     return kNullPointer;
   }
   number = static_cast<std::uint32_t>(found->second->GetNumber());
@@ -77,7 +75,7 @@ DgnError DgnLevelTableReader::SetEntityLayer(std::uint32_t levelId, QxEntity& en
   std::uint32_t number = 0;
   DGN_TRY(GetLayerIndex(levelId, number));
   if (number > kMaxLayerNumber) {
-    AddMessage(DgnPerFileLogger::kError, 128, "level number(s) too big");
+    Count(Problem::LevelNumberTooBig);
     return kNotSupported;
   }
   QxGraphics* graphics = entity.GetGraphics();

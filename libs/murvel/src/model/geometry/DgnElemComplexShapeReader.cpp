@@ -11,8 +11,6 @@
 namespace murvel::model::geometry {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr double kPointTolerance = 1e-12;
 constexpr double kRelativeTolerance = 0.0001;
 constexpr std::uint32_t kSamplesPerCurve = 20;
@@ -23,8 +21,7 @@ DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape
                                                QxSmartPtr<QxFace>& face) const {
   if (shape.children.empty()) {
     if (shape.subElementCount == 0) return kSuccess;
-    AddMessage(DgnPerFileLogger::kError, 38,
-               "complex shape header(s) with not null element count but no subelement");
+    Count(Problem::ComplexShapeHeaderWithNotNullElementCountButNoSubelement);
     return kDgnMissingSubElements;
   }
   const topology::DgnToleranceChecker checker(logger_, kPointTolerance, kRelativeTolerance);
@@ -36,7 +33,7 @@ DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape
   DGN_TRY(topology::DgnNormalFromLoopComputer(logger_, kSamplesPerCurve).Compute(edges, normal));
   QxSmartPtr<QxFace> made;
   if (QxCreatePlanarFace(edges, normal, made) != 0 || !made) {
-    AddMessage(DgnPerFileLogger::kError, 40, "planar face creation failure(s) for complex shape(s)");
+    Count(Problem::PlanarFaceCreationFailureForComplexShape);
     return kDgnFailedToBuildGeometry;
   }
   face = made;

@@ -29,8 +29,6 @@
 namespace murvel::model::geometry {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 // Surface types of 3-D surface and solid headers.
 constexpr std::int32_t kProjection = 0;
 constexpr std::int32_t kProjectionToo = 2;
@@ -74,29 +72,29 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
   if (element->IsKindOf(DgnClass::DGNElemGeometryHeader)) return CreateGeometryHeaderItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemBSplineSurfaceHeader)) {
     const auto* header =
-        CastOrCount<DGNElemBSplineSurfaceHeader>(element, 44, "B-spline surface header type mismatch(es)");
+        CastOrCount<DGNElemBSplineSurfaceHeader>(element, Problem::BSplineSurfaceHeaderTypeMismatch);
     if (!header) return kNullPointer;
     return surface::DgnElemBSplineSurfaceReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
     const auto* header =
-        CastOrCount<DGNElemBSplineCurveHeader>(element, 45, "B-spline curve header type mismatch(es)");
+        CastOrCount<DGNElemBSplineCurveHeader>(element, Problem::BSplineCurveHeaderTypeMismatch);
     if (!header) return kNullPointer;
     return wireframe::DgnElemBSplineCurveReader(logger_).Read(*header, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemCone)) {
-    const auto* cone = CastOrCount<DGNElemCone>(element, 46, "cone type mismatch(es)");
+    const auto* cone = CastOrCount<DGNElemCone>(element, Problem::ConeTypeMismatch);
     if (!cone) return kNullPointer;
     return body::DgnElemConeReader(logger_).Read(*cone, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMeshHeader)) {
-    const auto* mesh = CastOrCount<DGNElemMeshHeader>(element, 47, "mesh header type mismatch(es)");
+    const auto* mesh = CastOrCount<DGNElemMeshHeader>(element, Problem::MeshHeaderTypeMismatch);
     if (!mesh) return kNullPointer;
     return body::DgnElemMeshReader(logger_).Read(*mesh, item);
   }
   if (element->IsKindOf(DgnClass::DGNElemMultiPoint)) return CreatePointsItem(element, item);
   if (element->IsKindOf(DgnClass::DGNElemArc)) {
-    const auto* arc = CastOrCount<DGNElemArc>(element, 49, "arc type mismatch(es)");
+    const auto* arc = CastOrCount<DGNElemArc>(element, Problem::ArcTypeMismatch);
     if (!arc) return kNullPointer;
     return CreateArcItem(*arc, item);
   }
@@ -104,7 +102,7 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
     return CreateSmartGeometryItem(element, item, countStatistics);
   if (element->IsKindOf(DgnClass::DGNGlobalPropertyGeometry)) {
     const auto* property =
-        CastOrCount<DGNGlobalPropertyGeometry>(element, 51, "global property geometry type mismatch(es)");
+        CastOrCount<DGNGlobalPropertyGeometry>(element, Problem::GlobalPropertyGeometryTypeMismatch);
     if (!property) return kNullPointer;
     body::DgnElemSmartGeometryReader smart(logger_);
     return DgnGlobalPropertyGeometryReader(logger_, smart).Read(*property, item, unitScale_);
@@ -114,7 +112,7 @@ DgnError DgnGeometryCreator::CreateGeometry(DGNElemCore* element, QxSmartPtr<QxR
 }
 
 DgnError DgnGeometryCreator::CreatePointsItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item) {
-  const auto* points = CastOrCount<DGNElemMultiPoint>(element, 48, "multipoint type mismatch(es)");
+  const auto* points = CastOrCount<DGNElemMultiPoint>(element, Problem::MultipointTypeMismatch);
   if (!points) return kNullPointer;
   if (element->Type() == kDgnShape) {
     // The reader takes the element shared; the caller keeps it alive for the call.
@@ -128,7 +126,7 @@ DgnError DgnGeometryCreator::CreatePointsItem(DGNElemCore* element, QxSmartPtr<Q
 DgnError DgnGeometryCreator::CreateSmartGeometryItem(DGNElemCore* element,
                                                      QxSmartPtr<QxRepresentationItem>& item,
                                                      bool& countStatistics) {
-  const auto* smart = CastOrCount<DGNSmartGeometryInterface>(element, 50, "smart geometry type mismatch(es)");
+  const auto* smart = CastOrCount<DGNSmartGeometryInterface>(element, Problem::SmartGeometryTypeMismatch);
   if (!smart) return kNullPointer;
   // An empty buffer is no element to count.
   if (!smart->HasBuffer()) {
@@ -141,7 +139,7 @@ DgnError DgnGeometryCreator::CreateSmartGeometryItem(DGNElemCore* element,
 
 DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<QxRepresentationItem>& item,
                                                bool countStatistics) {
-  const auto* header = CastOrCount<DGNElemComplexHeader>(element, 42, "complex header type mismatch(es)");
+  const auto* header = CastOrCount<DGNElemComplexHeader>(element, Problem::ComplexHeaderTypeMismatch);
   if (!header) return kNullPointer;
   if (header->Type() == kDgnComplexChain) return CreateComplexChain(header->children, item, countStatistics);
   if (header->Type() == kDgnComplexShape) return DgnElemComplexShapeReader(logger_).Read(*header, item);
@@ -150,7 +148,7 @@ DgnError DgnGeometryCreator::CreateComplexItem(DGNElemCore* element, QxSmartPtr<
 
 DgnError DgnGeometryCreator::CreateGeometryHeaderItem(DGNElemCore* element,
                                                       QxSmartPtr<QxRepresentationItem>& item) {
-  const auto* header = CastOrCount<DGNElemGeometryHeader>(element, 43, "geometry header type mismatch(es)");
+  const auto* header = CastOrCount<DGNElemGeometryHeader>(element, Problem::GeometryHeaderTypeMismatch);
   if (!header) return kNullPointer;
   if (header->Type() == kDgnSurface) return CreateSurface(*header, item);
   if (header->Type() == kDgnSolid) return CreateSolid(*header, item);
@@ -354,7 +352,7 @@ DgnError DgnGeometryCreator::CreateMultiPointItem(const DGNElemMultiPoint& eleme
                                                   QxSmartPtr<QxRepresentationItem>& item) {
   const std::vector<DGNPoint>& points = element.points;
   if (points.size() < 2) {
-    AddMessage(DgnPerFileLogger::kError, 53, "malformed line(s) with less than 2 points");
+    Count(Problem::MalformedLineWithLessThan2Points);
     return kDgnMalformedData;
   }
   std::vector<QxSmartPtr<QxRepresentationItem>> segments;
@@ -380,7 +378,7 @@ DgnError DgnGeometryCreator::CreateMultiPointItem(const DGNElemMultiPoint& eleme
   if (!set) return kAllocationError;
   for (const auto& segment : segments) {
     if (set->AddItem(segment.Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 54, "failure(s) to add representation item to set");
+      Count(Problem::FailureToAddRepresentationItemToSet);
     }
   }
   item = QxSmartPtr<QxRepresentationItem>(set);

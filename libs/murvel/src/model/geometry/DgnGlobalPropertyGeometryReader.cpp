@@ -7,8 +7,6 @@
 namespace murvel::model::geometry {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr int kPolyBrepModel = 1000029;
 
 enum PropertyMeshStyle : std::uint32_t { kUndefinedMesh = 0, kFacets = 3, kQuads = 4 };
@@ -60,12 +58,10 @@ DgnError DgnGlobalPropertyGeometryReader::ReadParametricGeometry(const DGNProper
   }
   if (!property.IsKindOf(DgnClass::DGNPropertyMesh)) {
     if (IsDrawingElement(property.subType)) {
-      AddMessage(DgnPerFileLogger::kWarning, 215,
-                 "unsupported drawing element(s) inside Parametric geometry");
+      Count(Problem::UnsupportedDrawingElementInsideParametricGeometry);
       return kDgnNotImplementedGeometry;
     }
-    AddMessage(DgnPerFileLogger::kWarning, 216,
-               "sub-property(ies) with unknown type inside a parametric geometry");
+    Count(Problem::SubPropertyIesWithUnknownTypeInsideParametricGeometry);
     return kDgnInvalidEntityType;
   }
   const auto* mesh = DgnCast<const DGNPropertyMesh>(&property);
@@ -89,7 +85,7 @@ DgnError DgnGlobalPropertyGeometryReader::ReadMesh(const DGNPropertyMesh& mesh,
   DgnError made = kSuccess;
   switch (mesh.meshStyle) {
     case kUndefinedMesh:
-      AddMessage(DgnPerFileLogger::kError, 230, "undefined mesh style(s)");
+      Count(Problem::UndefinedGlobalMeshStyle);
       return kDgnMalformedData;
     case kFacets:
       made = creator.CreateFromPropertyFacets(coordinates, faces, tessellation);
@@ -98,7 +94,7 @@ DgnError DgnGlobalPropertyGeometryReader::ReadMesh(const DGNPropertyMesh& mesh,
       made = creator.CreateFromPropertyQuads(coordinates, faces, tessellation);
       break;
     default:
-      AddMessage(DgnPerFileLogger::kError, 231, "unsupported mesh style(s)");
+      Count(Problem::UnsupportedGlobalMeshStyle);
       return kDgnNotImplementedGeometry;
   }
   if (!made.IsOk()) return made;
@@ -106,7 +102,7 @@ DgnError DgnGlobalPropertyGeometryReader::ReadMesh(const DGNPropertyMesh& mesh,
   QxSmartPtr<QxRepresentationItem> model;
   // The kernel takes its own reference on the tessellation.
   if (QxCreatePolyBrepModel(tessellation.Get(), kPolyBrepModel, model) != 0 || !model) {
-    AddMessage(DgnPerFileLogger::kError, 232, "polyBrepModel creation failure(s) when reading mesh");
+    Count(Problem::GlobalMeshBodyNotCreated);
     return kDgnFailedToBuildGeometry;
   }
   item = model;

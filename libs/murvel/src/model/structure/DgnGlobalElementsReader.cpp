@@ -112,20 +112,19 @@ DgnError DgnGlobalElementsReader::Read(const DgnElementList& globals) {
 void DgnGlobalElementsReader::ReadGlobal(const DgnElementPtr& element) {
   if (element->IsKindOf(DgnClass::DGNElemSharedCellDefn)) {
     const auto* definition =
-        CastOrCount<DGNElemSharedCellDefn>(element.get(), 129, "shared cell definition type mismatch(es)");
+        CastOrCount<DGNElemSharedCellDefn>(element.get(), Problem::SharedCellDefinitionTypeMismatch);
     if (definition) sharedCells.Add(definition->GetName(), definition);
   } else if (element->IsKindOf(DgnClass::DGNElemColorTable)) {
-    if (auto table = CastOrCount<DGNElemColorTable>(element, 130, "color table type mismatch(es)"))
+    if (auto table = CastOrCount<DGNElemColorTable>(element, Problem::ColorTableTypeMismatch))
       graphics.SetColorTable(std::move(table));
   } else if (element->IsKindOf(DgnClass::DGNExtendedColors)) {
-    if (auto colours = CastOrCount<DGNExtendedColors>(element, 131, "extended colors type mismatch(es)"))
+    if (auto colours = CastOrCount<DGNExtendedColors>(element, Problem::ExtendedColorsTypeMismatch))
       graphics.SetExtendedColors(std::move(colours));
   } else if (element->IsKindOf(DgnClass::DGNElemTCB)) {
-    if (const auto* tcb = CastOrCount<DGNElemTCB>(element.get(), 132, "TCB type mismatch(es)"))
+    if (const auto* tcb = CastOrCount<DGNElemTCB>(element.get(), Problem::TCBTypeMismatch))
       activeLevel_ = tcb->activeLevel;
   } else if (element->IsKindOf(DgnClass::DGNElemTableHeader)) {
-    const auto* header =
-        CastOrCount<DGNElemTableHeader>(element.get(), 133, "table header type mismatch(es)");
+    const auto* header = CastOrCount<DGNElemTableHeader>(element.get(), Problem::TableHeaderTypeMismatch);
     // A reference attachment's copy of its file's levels is not this file's level table: the
     // attached file's elements take their layers from that file's own table.
     if (header && header->Level() == DGNElemTableEntry::kLevelTable && header->attachmentId == 0)
@@ -136,8 +135,7 @@ void DgnGlobalElementsReader::ReadGlobal(const DgnElementPtr& element) {
 void DgnGlobalElementsReader::CollectLayers() {
   for (const auto& [levelId, layer] : levels.Levels()) {
     if (!layer) {
-      AddMessage(DgnPerFileLogger::kError, 134,
-                 "unexpected nullptr layer(s) created for level original number");
+      Count(Problem::NullLayerCreatedForLevelOriginalNumber);
       continue;
     }
     const bool hidden = display::states::DgnLevelTableReader::IsHidden(*layer);

@@ -218,7 +218,7 @@ DgnError DgnModelStructureCreator::GetCellLevel(const DGNElemHeader& cell, std::
   level = 0;
   for (const DgnElementPtr& child : cell.children) {
     if (!child) {
-      AddMessage(DgnPerFileLogger::kError, 141, "unexpected nullptr subelement(s) in cell");
+      Count(Problem::NullSubelementInCell);
       continue;
     }
     const std::uint32_t own = child->Level();
@@ -226,12 +226,12 @@ DgnError DgnModelStructureCreator::GetCellLevel(const DGNElemHeader& cell, std::
     if (level == 0) {
       level = own;
     } else if (own != level) {
-      AddMessage(DgnPerFileLogger::kWarning, 142, "cell(s) with different level numbers for its subelements");
+      Count(Problem::CellWithDifferentLevelNumbersForItsSubelements);
       return kSuccess;
     }
   }
   if (level == 0) {
-    AddMessage(DgnPerFileLogger::kWarning, 143, "cell(s) with no level number set for its subelements");
+    Count(Problem::CellWithNoLevelNumberSetForItsSubelements);
     return kDgnInvalidValue;
   }
   return kSuccess;

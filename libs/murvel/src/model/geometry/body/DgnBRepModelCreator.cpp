@@ -5,8 +5,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 // Every face's orientation is left to the kernel.
 constexpr int kKernelDecides = 2;
 
@@ -34,7 +32,7 @@ DgnError DgnBRepModelCreator::CreateItem(const std::vector<QxSmartPtr<QxFace>>& 
 int DgnBRepModelCreator::CreateFromShell(const QxSmartPtr<QxShell>& shell,
                                          QxSmartPtr<QxRepresentationItem>& model) const {
   if (!shell) {
-    AddMessage(DgnPerFileLogger::kError, 176, "nullptr shell(s) for B-Rep model creation");
+    Count(Problem::NullShellForBRepModelCreation);
     return -1;
   }
   shell->ComputeClosed();
@@ -45,14 +43,14 @@ int DgnBRepModelCreator::CreateFromShell(const QxSmartPtr<QxShell>& shell,
   QxSmartPtr<QxBrepData> object(new QxBrepData(kDesignFileBrepData));
   QxBrepData* created = nullptr;
   if (int status = QxBrepData::Create(object.Get(), kDesignFileBrepData, created); status != 0 || !created) {
-    AddMessage(DgnPerFileLogger::kError, 177, "B-Rep data creation failure(s)");
+    Count(Problem::BRepDataCreationFailure);
     return status != 0 ? status : -1;
   }
   QxSmartPtr<QxBrepData> data(created);
   data->AddConnex(connex.Get());
   QxBrepModel* made = nullptr;
   if (int status = data->CreateBrepModel(kind, made); status != 0 || !made) {
-    AddMessage(DgnPerFileLogger::kError, 138, "B-Rep model creation failure(s)");
+    Count(Problem::BRepModelCreationFailure);
     return status != 0 ? status : -1;
   }
   model = made;

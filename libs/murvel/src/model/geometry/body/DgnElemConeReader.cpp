@@ -10,8 +10,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr double kFullTurn = 6.283185307179586;
 // Bit 15 of the cone word: the faces point towards the axis.
 constexpr std::uint16_t kInwardBit = 0x8000;
@@ -45,7 +43,7 @@ DgnError DgnElemConeReader::Read(const DGNElemCone& cone, QxSmartPtr<QxRepresent
   builder->orientation = (cone.coneType & kInwardBit) == 0 ? 1 : 0;
   std::vector<QxSmartPtr<QxFace>> faces;
   if (builder->BuildFaces(faces, record) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 211, "failure(s) to create cone faces");
+    Count(Problem::FailureToCreateConeFaces);
     return kDgnFailedToBuildGeometry;
   }
   if (faces.empty()) {
@@ -54,7 +52,7 @@ DgnError DgnElemConeReader::Read(const DGNElemCone& cone, QxSmartPtr<QxRepresent
   }
   QxSmartPtr<QxRepresentationItem> model;
   if (DgnBRepModelCreator(logger_).CreateFromFaces(faces, model) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 212, "failure(s) to create B-Rep model from cone faces");
+    Count(Problem::FailureToCreateBRepModelFromConeFaces);
     return kDgnFailedToBuildGeometry;
   }
   item = model;

@@ -5,8 +5,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr int kPolyBrepModel = 1000029;
 // Mesh coordinates are stored in resolution units, neither scaled nor moved.
 constexpr double kMeshScale = 0.0001;
@@ -25,13 +23,13 @@ DgnError DgnElemMeshReader::Read(const DGNElemMeshHeader& mesh,
   QxSmartPtr<QxRepresentationItem> model;
   // The kernel takes the tessellation over.
   if (QxCreatePolyBrepModel(tessellation.HandOver(), kPolyBrepModel, model) != 0 || !model) {
-    AddMessage(DgnPerFileLogger::kError, 9, "polyBrepModel creation failure(s) when reading mesh");
+    Count(Problem::MeshBodyNotCreated);
     return kDgnFailedToBuildGeometry;
   }
   QxAxisTransformation scale;
   scale.SetScale(kMeshScale);
   if (model->ApplyTransformation(scale) != 0) {
-    AddMessage(DgnPerFileLogger::kWarning, 165, "scaling model failure(s) when reading mesh");
+    Count(Problem::ScalingModelFailureWhenReadingMesh);
   }
   item = model;
   return kSuccess;
@@ -41,7 +39,7 @@ DgnError DgnElemMeshReader::ReadTessellation(const DGNElemMeshHeader& mesh,
                                              Tessellation& tessellation) const {
   switch (mesh.meshStyle) {
     case kUndefined:
-      AddMessage(DgnPerFileLogger::kError, 7, "undefined mesh style(s)");
+      Count(Problem::UndefinedMeshStyle);
       return kDgnMalformedData;
     case kFaceLoops:
       return ReadFaceLoopMesh(mesh, tessellation);
@@ -50,7 +48,7 @@ DgnError DgnElemMeshReader::ReadTessellation(const DGNElemMeshHeader& mesh,
     case kQuadGrid:
       return ReadQuadGridMesh(mesh, tessellation);
     default:
-      AddMessage(DgnPerFileLogger::kError, 8, "unsupported mesh style(s)");
+      Count(Problem::UnsupportedMeshStyle);
       return kDgnNotImplementedGeometry;
   }
 }
@@ -60,22 +58,22 @@ void DgnElemMeshReader::FindMatrixHeaders(const DgnElementList& children,
                                           const DGNElemMatrixHeader*& indices) const {
   for (const DgnElementPtr& child : children) {
     if (!child) {
-      AddMessage(DgnPerFileLogger::kWarning, 4, "unexpected nullptr mesh subelement(s)");
+      Count(Problem::NullMeshSubelement);
       continue;
     }
     if (!child->IsKindOf(DgnClass::DGNElemMatrixHeader)) {
-      AddMessage(DgnPerFileLogger::kWarning, 166, "unsupported mesh subelement type(s)");
+      Count(Problem::UnsupportedMeshSubelementType);
       continue;
     }
     const auto* matrix = DgnCast<const DGNElemMatrixHeader>(child.get());
     if (!matrix) {
-      AddMessage(DgnPerFileLogger::kError, 5, "matrix header type mismatch(es)");
+      Count(Problem::MatrixHeaderTypeMismatch);
     } else if (matrix->tag == kCoordinateTag) {
       coordinates = matrix;
     } else if (matrix->tag == kIndexTag) {
       indices = matrix;
     } else {
-      AddMessage(DgnPerFileLogger::kWarning, 164, "unsupported mesh subelement tag(s)");
+      Count(Problem::UnsupportedMeshSubelementTag);
     }
   }
 }
@@ -84,7 +82,7 @@ DgnError DgnElemMeshReader::ReadMeshCoordinates(const DGNElemMatrixHeader* heade
                                                 std::vector<double>& coordinates,
                                                 std::uint32_t& sectionCount) const {
   if (!header) {
-    AddMessage(DgnPerFileLogger::kError, 167, "mesh with no coordinates provided");
+    Count(Problem::MeshWithoutCoordinates);
     return kDgnMalformedData;
   }
   return point::DgnElemMatrixReader(logger_).ReadCoordinates(*header, coordinates, sectionCount);
@@ -93,7 +91,7 @@ DgnError DgnElemMeshReader::ReadMeshCoordinates(const DGNElemMatrixHeader* heade
 DgnError DgnElemMeshReader::ReadMeshIndices(const DGNElemMatrixHeader* header,
                                             point::MeshFaces& faces) const {
   if (!header) {
-    AddMessage(DgnPerFileLogger::kError, 168, "mesh with no coordinates provided");
+    Count(Problem::MeshWithoutCoordinatesForIndices);
     return kDgnMalformedData;
   }
   return point::DgnElemMatrixReader(logger_).ReadIndices(*header, faces);
@@ -119,7 +117,7 @@ DgnError DgnElemMeshReader::ReadQuadGridMesh(const DGNElemMeshHeader& mesh,
   Matrices matrices;
   DGN_TRY(ReadMatrices(mesh, matrices));
   if (matrices.indexHeader) {
-    AddMessage(DgnPerFileLogger::kWarning, 10, "unhandled quad grid face vertex indice(s)");
+    Count(Problem::UnhandledQuadGridFaceVertexIndice);
   }
   return DgnMeshCreator(logger_).CreateFromQuadGrid(matrices.coordinates, matrices.sectionCount,
                                                     tessellation);
@@ -128,10 +126,9 @@ DgnError DgnElemMeshReader::ReadQuadGridMesh(const DGNElemMeshHeader& mesh,
 DgnError DgnElemMeshReader::ReadQuadMesh(const DGNElemMeshHeader& mesh, Tessellation& tessellation) const {
   Matrices matrices;
   DGN_TRY(ReadMatrices(mesh, matrices));
-  if (matrices.indexHeader)
-    AddMessage(DgnPerFileLogger::kWarning, 237, "unhandled quad face vertex indice(s)");
+  if (matrices.indexHeader) Count(Problem::UnhandledQuadFaceVertexIndice);
   if (matrices.sectionCount != kQuadSection) {
-    AddMessage(DgnPerFileLogger::kError, 235, "quad(s) with inconsistent section element count(s)");
+    Count(Problem::QuadWithInconsistentSectionElementCount);
     return kDgnMalformedData;
   }
   return DgnMeshCreator(logger_).CreateFromQuads(matrices.coordinates, tessellation);

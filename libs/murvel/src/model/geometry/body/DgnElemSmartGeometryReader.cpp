@@ -18,8 +18,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr char16_t kTempPrefix[] = u"dgn_smart_geom";
 constexpr int kDgnModellerType = 55;
 constexpr int kTransmitModellerType = 6;
@@ -28,10 +26,6 @@ constexpr int kLoaderFailedStatus = 2;
 constexpr XtConversionUnits kConversionUnits{1000.0, 1.0, 0, 0};
 // Solids of the own route come in millimetres, the property's placement in metres.
 constexpr double kOwnRouteScale = 0.001;
-
-constexpr std::uint32_t kWriteFailed = 222;
-constexpr std::uint32_t kNotRecognised = 41;
-constexpr std::uint32_t kUnexpectedFormat = 213;
 
 // Removes the temporary file when the read is over, on every path.
 class TemporaryFile {
@@ -84,8 +78,7 @@ DgnError DgnElemSmartGeometryReader::Read(const DGNSmartGeometryInterface& eleme
   const DgnError written =
       file.Path().IsEmpty() ? DgnError(kCantOpenFile) : element.WriteBufferToFile(file.Path());
   if (!written.IsOk()) {
-    AddMessage(DgnPerFileLogger::kError, kWriteFailed,
-               "failure(s) writing smart geometry buffer in temporary file(s)");
+    Count(Problem::SmartGeometryNotWritten);
     return written;
   }
   if (ReadWithHostLoader(file.Path(), kSmartRouteHostLoader, item).IsOk()) {
@@ -145,8 +138,7 @@ DgnError DgnElemSmartGeometryReader::ConvertParasolidFile(const TString& path, s
   // the file stays behind even less when the process is ended meanwhile.
   (void)platform::RemoveFile(path.View());
   if (status != 0) {
-    AddMessage(DgnPerFileLogger::kError, kNotRecognised,
-               "Parasolid format not recognized in smart solid(s) with PS Error: " + std::to_string(status));
+    Count(Problem::SmartSolidFormatNotRecognised, std::to_string(status));
     return kDgnFailedToBuildGeometry;
   }
   if (QxCurrentContext == nullptr) return kNullPointer;
@@ -172,8 +164,7 @@ DgnError DgnElemSmartGeometryReader::ReadPropertyGeometry(const DGNPropertyGeome
   QxSmartPtr<QxRepresentationItem> made;
   if (property.HasBuffer()) (void)Read(property, made, route);
   if (!made) {
-    AddMessage(DgnPerFileLogger::kWarning, kUnexpectedFormat,
-               "unexpected smart geometry format(s) inside Parametric geometry");
+    Count(Problem::UnexpectedSmartGeometryFormat);
     return kDgnNotImplementedGeometry;
   }
   item = made;

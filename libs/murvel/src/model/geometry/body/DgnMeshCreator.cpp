@@ -7,8 +7,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr std::size_t kLeastFacePoints = 3;
 
 // One polygon of one loop, closed over the pool's points.
@@ -46,18 +44,18 @@ void AddStrip(QxPolyBrepData& record, QxPoolOfPoints& pool, const std::vector<st
 
 DgnError DgnMeshCreator::CheckCoordinates(const std::vector<double>& coordinates) const {
   if (coordinates.empty()) {
-    AddMessage(DgnPerFileLogger::kError, 12, "mesh(es) with no coordinates provided");
+    Count(Problem::MeshesWithoutCoordinates);
     return kDgnMalformedData;
   }
   if (coordinates.size() % 3 != 0) {
-    AddMessage(DgnPerFileLogger::kError, 160, "mesh(es) with coordinates size not being a multiple of 3");
+    Count(Problem::MeshWithCoordinatesSizeNotBeingMultipleOf3);
     return kDgnMalformedData;
   }
   // A NaN or infinite value (unreadable or foreign data in the coordinate matrix) would reach the
   // kernel as a point; the element is refused instead.
   if (!std::all_of(coordinates.begin(), coordinates.end(),
                    [](double value) { return std::isfinite(value); })) {
-    AddMessage(DgnPerFileLogger::kError, 238, "mesh(es) with non-finite coordinate(s)");
+    Count(Problem::MeshWithNonFiniteCoordinate);
     return kDgnMalformedData;
   }
   return kSuccess;
@@ -103,17 +101,15 @@ DgnError DgnMeshCreator::CreateFromQuadGrid(const std::vector<double>& coordinat
   DGN_TRY(Start(coordinates, tessellation));
   const std::uint64_t points = coordinates.size() / 3;
   if (sectionCount == 0) {
-    AddMessage(DgnPerFileLogger::kError, 6, "quad grid(s) with null section element count(s)");
+    Count(Problem::QuadGridWithNullSectionElementCount);
     return kDgnMalformedData;
   }
   if (points % sectionCount != 0) {
-    AddMessage(DgnPerFileLogger::kError, 161,
-               "quad grid(s) with coordinates size inconsistent with section element count");
+    Count(Problem::QuadGridWithCoordinatesSizeInconsistentWithSectionElementCount);
     return kDgnMalformedData;
   }
   if (points == sectionCount) {
-    AddMessage(DgnPerFileLogger::kError, 162,
-               "quad grid(s) with coordinates size equal to section element count");
+    Count(Problem::QuadGridWithCoordinatesSizeEqualToSectionElementCount);
     return kDgnMalformedData;
   }
   const std::uint64_t rows = points / sectionCount;
@@ -134,8 +130,7 @@ DgnError DgnMeshCreator::CreateFromQuads(const std::vector<double>& coordinates,
   DGN_TRY(Start(coordinates, tessellation));
   const std::uint64_t points = coordinates.size() / 3;
   if (points % 4 != 0) {
-    AddMessage(DgnPerFileLogger::kError, 236,
-               "quad(s) with coordinates size inconsistent with section element count");
+    Count(Problem::QuadWithCoordinatesSizeInconsistentWithSectionElementCount);
     return kDgnMalformedData;
   }
   point::MeshFaces quads(points / 4);
@@ -155,7 +150,7 @@ bool DgnMeshCreator::ToCoordinateOffsets(std::span<const std::uint32_t> face, st
     const std::uint32_t index =
         static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(stored))));
     if (index < 1 || index > points) {
-      AddMessage(DgnPerFileLogger::kError, 225, "face(s) with incorrect index in mesh");
+      Count(Problem::FaceWithIncorrectIndexInMesh);
       return false;
     }
     out.push_back((index - 1) * 3);
@@ -165,11 +160,11 @@ bool DgnMeshCreator::ToCoordinateOffsets(std::span<const std::uint32_t> face, st
 
 DgnError DgnMeshCreator::SplitIntoFacets(std::size_t count, std::size_t size) const {
   if (size == 0) {
-    AddMessage(DgnPerFileLogger::kError, 233, "incorrect facet size(s) in mesh");
+    Count(Problem::IncorrectFacetSizeInMesh);
     return kInvalidValue;
   }
   if (count % size != 0) {
-    AddMessage(DgnPerFileLogger::kError, 234, "vertex count(s) not being a multiple of the facet size");
+    Count(Problem::VertexCountNotBeingMultipleOfFacetSize);
     return kDgnMalformedData;
   }
   return kSuccess;
@@ -178,13 +173,13 @@ DgnError DgnMeshCreator::SplitIntoFacets(std::size_t count, std::size_t size) co
 void DgnMeshCreator::AddTriangles(QxPolyBrepData& record, const QxPoolOfPoints& pool,
                                   const point::MeshFace& face, std::uint32_t points,
                                   MeshFaceStyle style) const {
-  const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t code) {
+  const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, Problem problem) {
     QxTriangleFace triangle;
     triangle.offsets[0] = a;
     triangle.offsets[1] = b;
     triangle.offsets[2] = c;
     if (QxComputeTriangleNormal(triangle, pool) != 0) {
-      AddMessage(DgnPerFileLogger::kWarning, code, "failed to calculate normal for triangle in mesh");
+      Count(problem);
       return;
     }
     record.triangles.Add(triangle);
@@ -195,11 +190,11 @@ void DgnMeshCreator::AddTriangles(QxPolyBrepData& record, const QxPoolOfPoints& 
     // A group with an index out of range is left out alone.
     if (!ToCoordinateOffsets(std::span(face).subspan(i, size), points, q)) continue;
     if (style == MeshFaceStyle::kTriangles) {
-      add(q[0], q[1], q[2], 226);
+      add(q[0], q[1], q[2], Problem::TriangleNormalFailed);
     } else {
       // A degenerate first half still leaves the second half of the quad to fill.
-      add(q[0], q[1], q[2], 228);
-      add(q[2], q[3], q[0], 229);
+      add(q[0], q[1], q[2], Problem::QuadFirstHalfNormalFailed);
+      add(q[2], q[3], q[0], Problem::QuadSecondHalfNormalFailed);
     }
   }
 }
@@ -216,7 +211,7 @@ DgnError DgnMeshCreator::CreateFaces(const point::MeshFaces& faces,
   std::vector<std::uint32_t> offsets;
   for (const point::MeshFace& face : faces) {
     if (face.size() < kLeastFacePoints) {
-      AddMessage(DgnPerFileLogger::kWarning, 11, "face(s) with less than 3 vertices in mesh");
+      Count(Problem::FaceWithLessThan3VerticesInMesh);
       continue;
     }
     const auto kind = static_cast<MeshFaceStyle>(style);
@@ -242,7 +237,7 @@ DgnError DgnMeshCreator::CreateFaces(const point::MeshFaces& faces,
         AddTriangles(record, *pool, face, points, kind);
         break;
       default:
-        AddMessage(DgnPerFileLogger::kError, 163, "unsupported mesh style(s) while creating faces");
+        Count(Problem::UnsupportedMeshStyleWhileCreatingFaces);
         result = kDgnNotImplementedGeometry;
         break;
     }

@@ -8,7 +8,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
 using wireframe::EdgeList;
 using wireframe::ElementEdgeList;
 
@@ -43,15 +42,14 @@ DgnError DgnProjectionCreator::SplitBoundaryElements(const DgnElementList& child
                                                      std::uint32_t perBoundary, DgnElementList& generating,
                                                      DgnElementList& projected) const {
   if (perBoundary == 0) {
-    AddMessage(DgnPerFileLogger::kError, 187, "extrusion(s) with no boundary element");
+    Count(Problem::ExtrusionWithNoBoundaryElement);
     return kDgnMalformedData;
   }
   auto position = children.cbegin();
   TakeBoundaryElements(position, children.cend(), perBoundary, generating);
   TakeBoundaryElements(position, children.cend(), perBoundary, projected);
   if (generating.size() != projected.size()) {
-    AddMessage(DgnPerFileLogger::kError, 174,
-               "extrusion(s) with mismatching numbers of elements (between generating and projected faces)");
+    Count(Problem::ExtrusionWithMismatchingNumbersOfElementsBetweenGeneratingAndProjectedFaces);
     return kDgnMissingSubElements;
   }
   return kSuccess;
@@ -88,8 +86,7 @@ DgnError DgnProjectionCreator::CreateGeneratingFace(const ElementEdgeList& outer
   for (const ElementEdgeList& loop : inner)
     holes.push_back(Edges(loop));
   if (!planar_) {
-    AddMessage(DgnPerFileLogger::kError, 157,
-               "unexpected error(s) while creating the extremity face of an extrusion");
+    Count(Problem::GeneratingFaceError);
     return kNullPointer;
   }
   return planar_->CreateFaceWithNormal(Edges(outer), holes, normal, face);
@@ -140,11 +137,11 @@ DgnError DgnProjectionCreator::Create(const DgnElementList& children, std::uint3
   DGN_TRY(SplitLoops(generating, std::move(projected), loops.generatingOuter, loops.generatingInner,
                      loops.projectedOuter, loops.projectedInner));
   if (loops.generatingOuter.empty()) {
-    AddMessage(DgnPerFileLogger::kError, 169, "extrusion(s) with no generating outer loop edges");
+    Count(Problem::ExtrusionWithNoGeneratingOuterLoopEdges);
     return kSuccess;
   }
   if (loops.projectedOuter.empty()) {
-    AddMessage(DgnPerFileLogger::kError, 188, "extrusion(s) with no projected outer loop edges");
+    Count(Problem::ExtrusionWithNoProjectedOuterLoopEdges);
     return kSuccess;
   }
   std::vector<QxSmartPtr<QxFace>> faces;

@@ -18,7 +18,6 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-using utils::DgnPerFileLogger;
 using wireframe::CurveList;
 using wireframe::EdgeList;
 
@@ -94,8 +93,7 @@ DgnError DgnRevolutionCreator::SplitElements(const DgnElementList& children, std
                                              DgnElementList& profile,
                                              std::vector<DgnElementList>& districts) const {
   if (perBoundary > children.size()) {
-    AddMessage(DgnPerFileLogger::kError, 154,
-               "section element count(s) bigger than vector size when creating a revolution");
+    Count(Problem::SectionElementCountBiggerThanVectorSizeWhenCreatingRevolution);
     return kDgnInvalidValue;
   }
   const auto profileEnd = children.begin() + perBoundary;
@@ -134,7 +132,7 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
       }
     }
     if (!arc) {
-      AddMessage(DgnPerFileLogger::kError, 148, "revolution district(s) without any valid arc");
+      Count(Problem::RevolutionDistrictWithoutAnyValidArc);
       return kDgnInvalidValue;
     }
     axis.sweep += arc->sweepAngle;
@@ -146,11 +144,11 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
     }
   }
   if (districts.empty()) {
-    AddMessage(DgnPerFileLogger::kError, 155, "failure(s) to find an origin point for a revolution entity");
+    Count(Problem::FailureToFindOriginPointForRevolutionEntity);
     return kDgnInvalidValue;
   }
   if (!rotation) {
-    AddMessage(DgnPerFileLogger::kError, 147, "failure(s) to find a rotation matrix for a revolution entity");
+    Count(Problem::FailureToFindRotationMatrixForRevolutionEntity);
     return kDgnInvalidValue;
   }
   // The arc's axes as the arc reader takes them: a quaternion of any length gives the same ones,
@@ -158,7 +156,7 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
   QxgVector3d x = Rotated(*rotation, {1, 0, 0});
   QxgVector3d y = Rotated(*rotation, {0, 1, 0});
   if (!x.Normalize() || !y.Normalize()) {
-    AddMessage(DgnPerFileLogger::kError, 117, "ellipse creation failure(s)");
+    Count(Problem::EllipseCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   // The normal of the arc's plane: the arc turns counter-clockwise about it.
@@ -198,27 +196,28 @@ DgnError DgnRevolutionCreator::CreateProfileCurves(const DgnElementList& profile
 
 DgnError DgnRevolutionCreator::AddElementCurves(const DGNElemCore& element, CurveList& curves) const {
   if (element.IsKindOf(DgnClass::DGNElemArc)) {
-    const auto* arc = CastOrCount<const DGNElemArc>(&element, 26, "arc type mismatch(es)");
+    const auto* arc = CastOrCount<const DGNElemArc>(&element, Problem::RevolutionArcTypeMismatch);
     if (!arc) return kDgnInvalidValue;
     return AddArcCurve(*arc, curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemLine)) {
-    const auto* line = CastOrCount<const DGNElemLine>(&element, 27, "line type mismatch(es)");
+    const auto* line = CastOrCount<const DGNElemLine>(&element, Problem::LineTypeMismatch);
     if (!line) return kDgnInvalidValue;
     if (line->points.size() < 2) {
-      AddMessage(DgnPerFileLogger::kError, 153, "invalid multipoint line(s) with less than 2 points");
+      Count(Problem::InvalidMultipointLineWithLessThan2Points);
       return kDgnInvalidValue;
     }
     return AddLineSegment(line->points[0], line->points[1], curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
-    const auto* header =
-        CastOrCount<const DGNElemBSplineCurveHeader>(&element, 28, "B-spline curve header type mismatch(es)");
+    const auto* header = CastOrCount<const DGNElemBSplineCurveHeader>(
+        &element, Problem::RevolutionBSplineCurveHeaderTypeMismatch);
     if (!header) return kDgnInvalidValue;
     return AddBSplineCurves(*header, curves);
   }
   if (element.IsKindOf(DgnClass::DGNElemMultiPoint)) {
-    const auto* points = CastOrCount<const DGNElemMultiPoint>(&element, 29, "multipoint type mismatch(es)");
+    const auto* points =
+        CastOrCount<const DGNElemMultiPoint>(&element, Problem::RevolutionMultipointTypeMismatch);
     if (!points) return kDgnInvalidValue;
     if (element.Type() == kDgnCurve) return AddInterpolationCurves(*points, curves);
     if (element.Type() == kDgnLineString || element.Type() == kDgnShape)
@@ -231,7 +230,7 @@ DgnError DgnRevolutionCreator::AddElementCurves(const DGNElemCore& element, Curv
 DgnError DgnRevolutionCreator::AddPolylineCurves(const DGNElemMultiPoint& element, CurveList& curves) const {
   const std::vector<DGNPoint>& points = element.points;
   if (points.size() < 2) {
-    AddMessage(DgnPerFileLogger::kError, 153, "invalid multipoint line(s) with less than 2 points");
+    Count(Problem::InvalidMultipointLineWithLessThan2Points);
     return kDgnInvalidValue;
   }
   DgnError result = kSuccess;
@@ -267,7 +266,7 @@ DgnError DgnRevolutionCreator::AddInterpolationCurves(const DGNElemMultiPoint& e
   if (!composite) return kSuccess;
   std::vector<QxgCurve*> pieces;
   if (composite->GetCompositeData(pieces) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 25, "failure(s) to get composite curve data");
+    Count(Problem::FailureToGetCompositeCurveData);
     return kDgnInvalidValue;
   }
   for (QxgCurve* piece : pieces)
@@ -279,7 +278,7 @@ DgnError DgnRevolutionCreator::AddLineSegment(const DGNPoint& first, const DGNPo
                                               CurveList& curves) const {
   QxgCurve* line = nullptr;
   if (QxgCurve::CreateLineThroughPoints(ToVector(first), ToVector(second), 3, line) != 0 || !line) {
-    AddMessage(DgnPerFileLogger::kError, 24, "failure(s) to create a line segment");
+    Count(Problem::FailureToCreateLineSegment);
     return kDgnInvalidValue;
   }
   curves.emplace_back(line);
@@ -328,13 +327,11 @@ bool DgnRevolutionCreator::NeedsExtremityFaces(double sweep, const EdgeList& edg
 DgnError DgnRevolutionCreator::CreateSectionExtremityFace(const EdgeList& edges,
                                                           QxSmartPtr<QxFace>& face) const {
   if (!planar_) {
-    AddMessage(DgnPerFileLogger::kError, 159,
-               "unexpected error(s) while creating the extremity face of a revolution");
+    Count(Problem::UnexpectedErrorWhileCreatingExtremityFaceOfRevolution);
     return kDgnInvalidValue;
   }
   if (DgnError result = planar_->CreateFace(edges, {}, face); !result.IsOk()) {
-    AddMessage(DgnPerFileLogger::kError, 150,
-               "failure(s) to create a planar section extremity face for a revolution");
+    Count(Problem::FailureToCreatePlanarSectionExtremityFaceForRevolution);
     return result;
   }
   return kSuccess;
@@ -358,13 +355,11 @@ DgnError DgnRevolutionCreator::CreateRotatedExtremityFace(const DgnElementList& 
   EdgeList edges;
   DGN_TRY(wireframe::DgnEdgesFromCurvesCreator().CreateEdges(curves, edges));
   if (!planar_) {
-    AddMessage(DgnPerFileLogger::kError, 151,
-               "unexpected error(s) occurred while creating the extremity face of a revolution");
+    Count(Problem::UnexpectedErrorOccurredWhileCreatingExtremityFaceOfRevolution);
     return kDgnInvalidValue;
   }
   if (DgnError result = planar_->CreateFace(edges, {}, face); !result.IsOk()) {
-    AddMessage(DgnPerFileLogger::kError, 152,
-               "failure(s) to create a rotated extremity face for a revolution");
+    Count(Problem::FailureToCreateRotatedExtremityFaceForRevolution);
     return result;
   }
   return kSuccess;

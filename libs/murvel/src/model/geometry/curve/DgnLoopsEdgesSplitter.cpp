@@ -5,7 +5,6 @@
 namespace murvel::model::geometry::curve {
 namespace {
 
-using utils::DgnPerFileLogger;
 using wireframe::ElementEdgeList;
 
 ElementEdgeList Run(const ElementEdgeList& edges, std::size_t from, std::size_t to) {
@@ -28,11 +27,11 @@ DgnError DgnLoopsEdgesSplitter::ChainEdges(const ElementEdgeList& edges, Element
   while (current < edges.size()) {
     const wireframe::DgnElementEdge& edge = edges[current];
     if (!HasExtremities(edge)) {
-      AddMessage(DgnPerFileLogger::kError, 36, "unexpected edge(s) with no extremities encountered");
+      Count(Problem::UnexpectedEdgeWithNoExtremitiesEncountered);
       return kNullPointer;
     }
     if (!checker_->HasLength(edge.edge)) {
-      AddMessage(DgnPerFileLogger::kError, 37, "unexpected edge(s) with no length encountered");
+      Count(Problem::UnexpectedEdgeWithNoLengthEncountered);
       ++current;
       continue;
     }
@@ -81,8 +80,7 @@ DgnError DgnLoopsEdgesSplitter::SplitIntoLoops(const DgnLoopSizes& sizes, wirefr
                                                std::vector<wireframe::EdgeList>& inner) const {
   const std::uint64_t total = std::accumulate(sizes.inner.begin(), sizes.inner.end(), sizes.outer);
   if (total != edges.size()) {
-    AddMessage(DgnPerFileLogger::kWarning, 192,
-               "unexpected input edges count(s) when splitting them into loops");
+    Count(Problem::UnexpectedInputEdgesCountWhenSplittingThemIntoLoops);
     return kDgnNotImplementedGeometry;
   }
   auto next = std::make_move_iterator(edges.begin());

@@ -1,17 +1,10 @@
 #include "murvel/model/geometry/curve/DgnSideFaceEdgesCreator.h"
 
 namespace murvel::model::geometry::curve {
-namespace {
-
-using utils::DgnPerFileLogger;
-
-}  // namespace
-
 DgnError DgnSideFaceEdgesCreator::CreateSideEdge(const QxgVector3d& a, const QxgVector3d& b,
                                                  QxSmartPtr<QxEdge>& edge) const {
   if (!wireframe_) {
-    AddMessage(DgnPerFileLogger::kError, 156,
-               "unexpected error(s) while creating side face edges of an extrusion");
+    Count(Problem::UnexpectedErrorWhileCreatingSideFaceEdgesOfExtrusion);
     return kNullPointer;
   }
   QxSmartPtr<QxgCurve> line;
@@ -28,8 +21,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdgeList(const wireframe::ElementEdg
     const QxEdge* g = generating[i].edge.Get();
     const QxEdge* p = projected[i].Get();
     if (!p || !p->GetStartVertex() || !g || !g->GetStartVertex()) {
-      AddMessage(DgnPerFileLogger::kError, 178,
-                 "unexpected nullptr edge(s) while creating side edges for extrusion");
+      Count(Problem::NullEdgeForSideEdgeStart);
       return kNullPointer;
     }
     QxSmartPtr<QxEdge> edge;
@@ -45,8 +37,7 @@ DgnError DgnSideFaceEdgesCreator::CreateSideEdgeList(const wireframe::ElementEdg
   const QxEdge* last = generating.back().edge.Get();
   const QxEdge* lastProjected = projected.empty() ? nullptr : projected.back().Get();
   if (!last || !last->GetEndVertex() || !lastProjected || !lastProjected->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 179,
-               "unexpected nullptr edge(s) while creating side edges for extrusion");
+    Count(Problem::NullEdgeForSideEdgeEnd);
     return kNullPointer;
   }
   QxSmartPtr<QxEdge> edge;

@@ -3,25 +3,19 @@
 #include <algorithm>
 
 namespace murvel::model::geometry::point {
-namespace {
-
-using utils::DgnPerFileLogger;
-
-}  // namespace
-
 DgnError DgnElemMatrixReader::ReadCoordinates(const DGNElemMatrixHeader& header,
                                               std::vector<double>& coordinates,
                                               std::uint32_t& sectionCount) const {
   DgnError result = kSuccess;
   for (const DgnElementPtr& child : header.children) {
     if (!child) {
-      AddMessage(DgnPerFileLogger::kError, 55, "matrix(es) with nullptr subelement");
+      Count(Problem::MatrixCoordinatesWithNullSubelement);
       result = kNullPointer;
       continue;
     }
     const auto* data = DgnCast<const DGNElemMatrixDoubleData>(child.get());
     if (!data) {
-      AddMessage(DgnPerFileLogger::kError, 56, "malformed matrix subelement(s)");
+      Count(Problem::MalformedMatrixCoordinates);
       result = kNullPointer;
       continue;
     }
@@ -35,13 +29,13 @@ DgnError DgnElemMatrixReader::ReadIndices(const DGNElemMatrixHeader& header, Mes
   DgnError result = kSuccess;
   for (const DgnElementPtr& child : header.children) {
     if (!child) {
-      AddMessage(DgnPerFileLogger::kError, 57, "matrix(es) with nullptr subelement");
+      Count(Problem::MatrixIndicesWithNullSubelement);
       result = kNullPointer;
       continue;
     }
     const auto* data = DgnCast<const DGNElemMatrixIntData>(child.get());
     if (!data) {
-      AddMessage(DgnPerFileLogger::kError, 58, "malformed matrix subelement(s)");
+      Count(Problem::MalformedMatrixIndices);
       result = kNullPointer;
       continue;
     }

@@ -10,8 +10,6 @@
 namespace murvel::model::geometry::surface {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr std::uint32_t kOrderMask = DGNElemBSplineCurveHeader::kOrderMask;
 
 bool NonDecreasing(std::span<const double> values) {
@@ -112,7 +110,7 @@ DgnError DgnElemBSplineSurfaceReader::CreateSurface(const BSplineSurfaceCounts& 
                                        static_cast<int>(counts.orderV) - 1, false, false, made) != 0 ||
       !made) {
     surface = made;
-    AddMessage(DgnPerFileLogger::kError, 66, "B-spline surface creation failure(s)");
+    Count(Problem::BSplineSurfaceCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   surface = made;
@@ -123,41 +121,37 @@ DgnError DgnElemBSplineSurfaceReader::CheckSurfaceData(const BSplineSurfaceCount
                                                        const BSplineSurfaceComponents& components) const {
   const auto& rows = components.poleRows;
   if (counts.orderU == 0 || counts.orderV == 0) {
-    AddMessage(DgnPerFileLogger::kError, 59, "B-spline surface(s) with invalid order(s)");
+    Count(Problem::BSplineSurfaceWithInvalidOrder);
     return kInvalidValue;
   }
   const std::size_t length = rows.empty() ? 0 : rows.front()->size();
   if (std::any_of(rows.begin(), rows.end(), [&](const auto* row) { return row->size() != length; })) {
-    AddMessage(DgnPerFileLogger::kError, 60,
-               "B-spline surface(s) with inconsistent number of poles in U direction");
+    Count(Problem::BSplineSurfaceWithInconsistentNumberOfPolesInUDirection);
     return kInvalidValue;
   }
   if (length != counts.polesU) {
-    AddMessage(DgnPerFileLogger::kError, 61,
-               "B-spline surface(s) with unexpected number of poles in U direction");
+    Count(Problem::BSplineSurfaceWithUnexpectedNumberOfPolesInUDirection);
     return kInvalidValue;
   }
   if (components.knots.size() != std::uint64_t{counts.knotsU} + counts.knotsV) {
-    AddMessage(DgnPerFileLogger::kError, 62, "B-spline surface(s) with inconsistent number of knots");
+    Count(Problem::BSplineSurfaceWithInconsistentNumberOfKnots);
     return kInvalidValue;
   }
   const auto& weights = components.weightRows;
   if (weights.empty()) return kSuccess;
   if (!rows.empty() && weights.front()->size() != length) {
-    AddMessage(DgnPerFileLogger::kError, 63,
-               "B-spline surface(s) with inconsistent number of weights compared to number of poles in V "
-               "direction");
+    Count(Problem::BSplineSurfaceWeightsUnlikeVPoles);
     return kInvalidValue;
   }
   // One weight row per pole row, or the weight array would be short (or a pole without weight).
   if (weights.size() != rows.size()) {
-    AddMessage(DgnPerFileLogger::kError, 64, "B-spline surface(s) with inconsistent number of weights");
+    Count(Problem::BSplineSurfaceWithInconsistentNumberOfWeights);
     return kInvalidValue;
   }
   const std::size_t weightLength = weights.front()->size();
   if (std::any_of(weights.begin(), weights.end(),
                   [&](const auto* row) { return row->size() != weightLength; })) {
-    AddMessage(DgnPerFileLogger::kError, 64, "B-spline surface(s) with inconsistent number of weights");
+    Count(Problem::BSplineSurfaceWithInconsistentNumberOfWeights);
     return kInvalidValue;
   }
   return kSuccess;
@@ -172,15 +166,12 @@ DgnError DgnElemBSplineSurfaceReader::CheckTotalPoles(const BSplineSurfaceCounts
   // In 64 bits: two 32-bit counts must not wrap into a small product.
   polesV = counts.polesV;
   if (total < std::uint64_t{counts.polesU} * counts.polesV) {
-    AddMessage(DgnPerFileLogger::kWarning, 146, "unexpected total number(s) of poles");
+    Count(Problem::UnexpectedTotalNumberOfPoles);
     polesV = static_cast<std::uint32_t>(components.poleRows.size());
   }
   // No pole at all is no surface, whatever the header announces.
   if (total == 0 || total != std::uint64_t{polesV} * counts.polesU) {
-    AddMessage(
-        DgnPerFileLogger::kError, 65,
-        "B-spline surface(s) with inconsistent total number of poles compared to the number of poles in U "
-        "and V directions");
+    Count(Problem::BSplineSurfacePoleTotalUnlikeUAndV);
     return kInvalidValue;
   }
   return kSuccess;

@@ -7,8 +7,6 @@
 namespace murvel::model::geometry::surface {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr std::uint32_t kSamplesPerCurve = 20;
 
 }  // namespace
@@ -26,7 +24,7 @@ DgnError DgnPlanarFaceCreator::CreateFaceWithNormal(const EdgeLoop& outer, const
   if (outer.empty()) return kSuccess;
   QxSmartPtr<QxFace> made;
   if (QxCreatePlanarFace(outer, normal, made) != 0 || !made) {
-    AddMessage(DgnPerFileLogger::kError, 18, "failure(s) to create the extremity face of an extrusion");
+    Count(Problem::FailureToCreateExtremityFaceOfExtrusion);
     return kDgnFailedToBuildGeometry;
   }
   face = made;
@@ -34,14 +32,12 @@ DgnError DgnPlanarFaceCreator::CreateFaceWithNormal(const EdgeLoop& outer, const
     QxSmartPtr<QxLoop> loop;
     DGN_TRY(curve::DgnLoopCreator(logger_).CreateLoop(edges, loop));
     if (loop && face->AddLoop(loop.Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 19,
-                 "failure(s) to add inner loop to the extremity face of an extrusion");
+      Count(Problem::FailureToAddInnerLoopToExtremityFaceOfExtrusion);
       return kDgnFailedToBuildGeometry;
     }
   }
   if (!handler_) {
-    AddMessage(DgnPerFileLogger::kError, 20,
-               "unexpected error(s) while creating the extremity face of an extrusion");
+    Count(Problem::PlanarExtremityFaceError);
     return kNullPointer;
   }
   handler_->RegisterFace(face);

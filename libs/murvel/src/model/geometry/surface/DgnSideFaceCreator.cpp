@@ -9,8 +9,6 @@
 namespace murvel::model::geometry::surface {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr double kPi = 3.141592653589793;
 constexpr double kZeroSquared = 1e-24;
 // Beyond this |Z x e| the extrusion is oblique to the arc's plane: a right cylinder would miss
@@ -46,7 +44,7 @@ DgnError DgnSideFaceCreator::CreateSideFaces(const wireframe::ElementEdgeList& g
 DgnError DgnSideFaceCreator::CreateSideFace(const curve::DgnSideFaceEdges& record,
                                             QxSmartPtr<QxFace>& face) const {
   if (!record.generating) {
-    AddMessage(DgnPerFileLogger::kError, 93, "unexpected nullptr generating edge(s) for a side face");
+    Count(Problem::NullGeneratingEdgeForSideFace);
     return kNullPointer;
   }
   const DGNElemCore* element = record.generating->element.get();
@@ -68,40 +66,36 @@ DgnError DgnSideFaceCreator::CreateSideFace(const curve::DgnSideFaceEdges& recor
 
 DgnError DgnSideFaceCreator::CheckSideFaceEdges(const curve::DgnSideFaceEdges& record) const {
   if (!record.generating) {
-    AddMessage(DgnPerFileLogger::kError, 67, "unexpected nullptr generating edge(s) for a side face");
+    Count(Problem::NullSideFaceEdgesRecord);
     return kNullPointer;
   }
   const QxSmartPtr<QxEdge>& generating = record.generating->edge;
   if (!generating) {
-    AddMessage(DgnPerFileLogger::kError, 68, "unexpected nullptr generating edge(s) for a side face");
+    Count(Problem::NullSideFaceGeneratingEdge);
     return kNullPointer;
   }
   if (!generating->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 82,
-               "unexpected nullptr start vertex(es) for the generating edge of a side face");
+    Count(Problem::NullStartVertexForGeneratingEdgeOfSideFace);
     return kNullPointer;
   }
   if (!generating->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 83,
-               "unexpected nullptr end vertex(es) for the generating edge of a side face");
+    Count(Problem::NullEndVertexForGeneratingEdgeOfSideFace);
     return kNullPointer;
   }
   if (!record.nextSide) {
-    AddMessage(DgnPerFileLogger::kError, 171, "unexpected nullptr next side edge(s) for a side face");
+    Count(Problem::NullNextSideEdgeForSideFace);
     return kNullPointer;
   }
   if (!record.nextSide->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 85,
-               "unexpected nullptr start vertex(es) for the next side edge of a side face");
+    Count(Problem::NullStartVertexForNextSideEdgeOfSideFace);
     return kNullPointer;
   }
   if (!record.nextSide->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 86,
-               "unexpected nullptr end vertex(es) for the next side edge of a side face");
+    Count(Problem::NullEndVertexForNextSideEdgeOfSideFace);
     return kNullPointer;
   }
   if (!record.projected) {
-    AddMessage(DgnPerFileLogger::kError, 170, "unexpected nullptr projected edge(s) for a side face");
+    Count(Problem::NullProjectedEdgeForSideFace);
     return kNullPointer;
   }
   if (!record.previousSide) return kNullPointer;
@@ -117,13 +111,12 @@ DgnError DgnSideFaceCreator::CreatePlanarSideFace(const curve::DgnSideFaceEdges&
   const QxgVector3d v = End(record.nextSide) - Start(record.nextSide);
   QxgVector3d n;
   if (!topology::NormalizeVector3d(u.Cross(v), n, nullptr, kZeroSquared)) {
-    AddMessage(DgnPerFileLogger::kError, 189,
-               "failure(s) to normalize the normal vector of a planar side face");
+    Count(Problem::FailureToNormalizeNormalVectorOfPlanarSideFace);
     return kDgnFailedToBuildGeometry;
   }
   face.Reset();
   if (QxCreatePlanarSideFace(Start(generating), n, face) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 190, "planar side face creation failure(s)");
+    Count(Problem::PlanarSideFaceCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   return kSuccess;
@@ -136,7 +129,7 @@ DgnError DgnSideFaceCreator::CreateBSplineSideFace(const curve::DgnSideFaceEdges
   const QxgVector3d d = Start(record.projected) - Start(generating);
   face.Reset();
   if (QxCreateBSplineSideFace(generating->GetCurve(), d, face) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 172, "B-Spline face creation failure(s)");
+    Count(Problem::BSplineFaceCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   return kSuccess;
@@ -146,14 +139,12 @@ DgnError DgnSideFaceCreator::GeneratingArc(const curve::DgnSideFaceEdges& record
                                            const DGNElemArc*& arc) const {
   const DGNElemCore* element = record.generating->element.get();
   if (!element) {
-    AddMessage(DgnPerFileLogger::kError, 69,
-               "unexpected nullptr generating element(s) for the side face of an extrusion");
+    Count(Problem::NullGeneratingElementForSideFaceOfExtrusion);
     return kNullPointer;
   }
   arc = dynamic_cast<const DGNElemArc*>(element);
   if (!arc) {
-    AddMessage(DgnPerFileLogger::kError, 70,
-               "unexpected non arc element(s) for creating a cylindrical side face");
+    Count(Problem::UnexpectedNonArcElementForCreatingCylindricalSideFace);
     return kNullPointer;
   }
   return kSuccess;
@@ -167,11 +158,11 @@ DgnError DgnSideFaceCreator::ArcAxes(const DGNElemArc& arc, QxgVector3d& x, QxgV
   QxgAxis2Placement placement;
   QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
   if (!topology::NormalizeVector3d(placement.xAxis, x, nullptr, kZeroSquared)) {
-    AddMessage(DgnPerFileLogger::kError, 71, "failure(s) to normalize the X vector of the rotation matrix");
+    Count(Problem::FailureToNormalizeXVectorOfRotationMatrix);
     return kDgnFailedToBuildGeometry;
   }
   if (!topology::NormalizeVector3d(placement.zAxis, z, nullptr, kZeroSquared)) {
-    AddMessage(DgnPerFileLogger::kError, 72, "failure(s) to normalize the Z vector of the rotation matrix");
+    Count(Problem::FailureToNormalizeZVectorOfRotationMatrix);
     return kDgnFailedToBuildGeometry;
   }
   return kSuccess;
@@ -196,8 +187,7 @@ DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceE
   topology::NormalizeVector3d(d, e, &zero, kZeroSquared);
   if (z.Cross(e).Length() > kObliqueBound) return CreateBSplineSideFace(record, face);
   if (std::fabs(1.0 - a / b) > ellipseTolerance_) {
-    AddMessage(DgnPerFileLogger::kWarning, 191,
-               "unsupported elliptical face(s) approximated by a cylindrical face");
+    Count(Problem::UnsupportedEllipticalFaceApproximatedByCylindricalFace);
   }
   face.Reset();
   double h = z.Dot(d);
@@ -213,7 +203,7 @@ DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceE
   QxCylinderFaceBuilder builder;
   builder.reversed = reversed ? 1 : 0;
   if (builder.CreateFace(face, cylinder) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 73, "cylindrical face creation failure(s)");
+    Count(Problem::CylindricalFaceCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   return kSuccess;
@@ -223,15 +213,15 @@ DgnError DgnSideFaceCreator::AddSideFaceLoop(const curve::DgnSideFaceEdges& reco
                                              const QxSmartPtr<QxFace>& face) const {
   QxSmartPtr<QxLoop> loop;
   if (DgnError result = CreateSideFaceLoop(record, loop); !result.IsOk()) {
-    AddMessage(DgnPerFileLogger::kError, 75, "loop creation failure(s) for a side face");
+    Count(Problem::LoopCreationFailureForSideFace);
     return result;
   }
   if (!loop) {
-    AddMessage(DgnPerFileLogger::kError, 81, "unexpected nullptr loop(s) for a side face");
+    Count(Problem::NullLoopForSideFace);
     return kNullPointer;
   }
   if (face->AddLoop(loop.Get()) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 77, "failure(s) to add a loop to a side face");
+    Count(Problem::FailureToAddLoopToSideFace);
     return kDgnFailedToBuildGeometry;
   }
   return kSuccess;
@@ -246,19 +236,19 @@ DgnError DgnSideFaceCreator::CreateSideFaceLoop(const curve::DgnSideFaceEdges& r
                                                               {&record.previousSide, false}};
   loop = new QxLoop(0);
   if (!handler_) {
-    AddMessage(DgnPerFileLogger::kError, 90, "unexpected error(s) while creating a side face loop");
+    Count(Problem::UnexpectedErrorWhileCreatingSideFaceLoop);
     return kNullPointer;
   }
   for (const auto& [edge, withEdge] : uses) {
     QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
     if (coedge->SetEdge(edge->Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 91, "failure(s) to set the corresponding edge of a coedge");
+      Count(Problem::SideFaceCoedgeEdgeNotSet);
       return kDgnFailedToBuildGeometry;
     }
     handler_->RegisterCoEdge(*edge, coedge);
     coedge->SetOrientation(withEdge);
     if (loop->AddCoEdge(coedge.Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 92, "failure(s) to add coedge to loop");
+      Count(Problem::SideFaceCoedgeNotAdded);
       return kDgnFailedToBuildGeometry;
     }
   }

@@ -24,37 +24,35 @@ void DgnEdgeToCoEdgeHandler::RegisterFace(const QxSmartPtr<QxFace>& face) {
 
 namespace murvel::model::geometry::curve {
 
-using utils::DgnPerFileLogger;
-
 DgnError DgnLoopCreator::CreateLoop(const std::vector<QxSmartPtr<QxEdge>>& edges,
                                     QxSmartPtr<QxLoop>& loop) const {
   if (edges.empty()) {
-    AddMessage(DgnPerFileLogger::kError, 30, "attempt(s) to create a loop with no edges");
+    Count(Problem::AttemptToCreateLoopWithNoEdges);
     return kDgnMalformedData;
   }
   // The kernel's allocator answers null when it runs out of memory.
   loop = new QxLoop(1);
   if (!loop) {
-    AddMessage(DgnPerFileLogger::kError, 31, "failure(s) to create a new loop");
+    Count(Problem::FailureToCreateNewLoop);
     return kNullPointer;
   }
   for (const QxSmartPtr<QxEdge>& edge : edges) {
     if (!edge) {
-      AddMessage(DgnPerFileLogger::kError, 32, "unexpected nullptr edge(s) when trying to create a loop");
+      Count(Problem::NullEdgeWhenTryingToCreateLoop);
       return kNullPointer;
     }
     QxSmartPtr<QxCoEdge> coedge(new QxCoEdge());
     if (!coedge) {
-      AddMessage(DgnPerFileLogger::kError, 33, "failure(s) to create a new coedge");
+      Count(Problem::FailureToCreateNewCoedge);
       return kNullPointer;
     }
     if (coedge->SetEdge(edge.Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 34, "failure(s) to set the corresponding edge of a coedge");
+      Count(Problem::LoopCoedgeEdgeNotSet);
       return kDgnFailedToBuildGeometry;
     }
     coedge->SetOrientation(true);
     if (loop->AddCoEdge(coedge.Get()) != 0) {
-      AddMessage(DgnPerFileLogger::kError, 35, "failure(s) to add coedge to loop");
+      Count(Problem::LoopCoedgeNotAdded);
       return kDgnFailedToBuildGeometry;
     }
   }

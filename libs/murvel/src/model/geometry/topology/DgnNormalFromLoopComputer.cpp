@@ -5,8 +5,6 @@
 namespace murvel::model::geometry::topology {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr double kSampleTolerance = 1e-12;
 constexpr double kZeroSquared = 1e-24;
 
@@ -27,7 +25,7 @@ DgnError DgnNormalFromLoopComputer::DiscretizeCurve(const QxgCurve& curve,
                                                     std::vector<QxgVector3d>& points) const {
   const QxgInterval interval = curve.GetInterval();
   if (interval.end < interval.start || interval.end - interval.start == 0.0) {
-    AddMessage(DgnPerFileLogger::kError, 97, "curve(s) with null interval length when discretizing a loop");
+    Count(Problem::CurveWithNullIntervalLengthWhenDiscretizingLoop);
     return kDgnMalformedData;
   }
   const std::uint32_t n = samples_ == 0 ? 1 : samples_;
@@ -39,8 +37,7 @@ DgnError DgnNormalFromLoopComputer::DiscretizeCurve(const QxgCurve& curve,
     if (curve.EvaluatePoint(t, kSampleTolerance, point) == 0) {
       points.push_back(point);
     } else {
-      AddMessage(DgnPerFileLogger::kError, 99,
-                 "failure(s) to evaluate a point on a curve during discretization");
+      Count(Problem::FailureToEvaluatePointOnCurveDuringDiscretization);
     }
   }
   return kSuccess;
@@ -49,7 +46,7 @@ DgnError DgnNormalFromLoopComputer::DiscretizeCurve(const QxgCurve& curve,
 DgnError DgnNormalFromLoopComputer::DiscretizeEdge(const QxSmartPtr<QxEdge>& edge,
                                                    std::vector<QxgVector3d>& points) const {
   if (!edge) {
-    AddMessage(DgnPerFileLogger::kError, 100, "unexpected nullptr edge(s) when discretizing a loop");
+    Count(Problem::NullEdgeWhenDiscretizingLoop);
     return kNullPointer;
   }
   const QxgCurve* curve = edge->GetCurve();
@@ -58,7 +55,7 @@ DgnError DgnNormalFromLoopComputer::DiscretizeEdge(const QxSmartPtr<QxEdge>& edg
     points.push_back(end->GetPoint());
     return kSuccess;
   }
-  AddMessage(DgnPerFileLogger::kError, 101, "edge(s) with no curve and no extremity vertex");
+  Count(Problem::EdgeWithNoCurveAndNoExtremityVertex);
   return kNullPointer;
 }
 
@@ -74,7 +71,7 @@ DgnError DgnNormalFromLoopComputer::DiscretizeLoop(const std::vector<QxSmartPtr<
 DgnError DgnNormalFromLoopComputer::ComputePolygonNormal(const std::vector<QxgVector3d>& points,
                                                          QxgVector3d& vector) const {
   if (points.size() < 3) {
-    AddMessage(DgnPerFileLogger::kWarning, 139, "degenerate polygon(s) with less than 3 vertices");
+    Count(Problem::DegeneratePolygonWithLessThan3Vertices);
     return kDgnMalformedData;
   }
   QxgVector3d sum;
@@ -82,7 +79,7 @@ DgnError DgnNormalFromLoopComputer::ComputePolygonNormal(const std::vector<QxgVe
   for (std::size_t i = 1; i + 1 < points.size(); ++i)
     sum += (points[i] - p0).Cross(points[i + 1] - p0);
   if (sum.Dot(sum) < kZeroSquared) {
-    AddMessage(DgnPerFileLogger::kWarning, 175, "degenerate polygon(s) (with an invalid normal)");
+    Count(Problem::DegeneratePolygonWithInvalidNormal);
     return kDgnMalformedData;
   }
   vector = sum;
@@ -101,7 +98,7 @@ DgnError DgnNormalFromLoopComputer::Compute(const std::vector<QxSmartPtr<QxEdge>
   DGN_TRY(ComputeAreaVector(edges, normal));
   const QxgVector3d zero;
   if (!NormalizeVector3d(normal, normal, &zero, kZeroSquared)) {
-    AddMessage(DgnPerFileLogger::kError, 103, "normal normalization failure(s)");
+    Count(Problem::NormalNormalizationFailure);
     return DgnError(0xFFFFFFFFu);
   }
   return kSuccess;

@@ -6,8 +6,6 @@
 namespace murvel::model::geometry::topology {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr double kLengthTolerance = 1e-12;
 constexpr double kParallelBound = 1e-24;
 constexpr double kShortestLength = 1e-12;
@@ -34,7 +32,7 @@ bool DgnToleranceChecker::AreSegmentsCollinear(const QxgVector3d& a, const QxgVe
 
 DgnError DgnToleranceChecker::ComputeEdgeLength(const EdgeHandle& edge, double& length) const {
   if (!edge) {
-    AddMessage(DgnPerFileLogger::kError, 104, "unexpected nullptr edge(s)");
+    Count(Problem::NullEdge);
     return kNullPointer;
   }
   if (const QxgCurve* curve = edge->GetCurve()) {
@@ -45,11 +43,11 @@ DgnError DgnToleranceChecker::ComputeEdgeLength(const EdgeHandle& edge, double& 
     return kSuccess;
   }
   if (!edge->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 105, "unexpected nullptr start vertex(es)");
+    Count(Problem::NullStartVertex);
     return kNullPointer;
   }
   if (!edge->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 106, "unexpected nullptr end vertex(es)");
+    Count(Problem::NullEndVertex);
     return kNullPointer;
   }
   length = Distance(edge->GetEndVertex()->GetPoint(), edge->GetStartVertex()->GetPoint());
@@ -66,8 +64,7 @@ DgnError DgnToleranceChecker::ComputeTolerancePercentage(double distance, double
                                                          double& percentage) const {
   percentage = std::numeric_limits<double>::quiet_NaN();
   if (std::fabs(length) < kShortestLength) {
-    AddMessage(DgnPerFileLogger::kError, 113,
-               "unexpected null length curve when computing the tolerance percentage of two vertices");
+    Count(Problem::NullLengthCurveWhenComputingTolerancePercentageOfTwoVertices);
     return kDgnMalformedData;
   }
   percentage = distance / length;
@@ -98,22 +95,19 @@ DgnError DgnToleranceChecker::CheckEdgePairConsecutivity(const EdgeHandle& previ
                                                          bool& consecutive) const {
   consecutive = false;
   if (!previous) {
-    AddMessage(DgnPerFileLogger::kError, 107,
-               "unexpected nullptr previous edge(s) when checking consecutivity");
+    Count(Problem::NullPreviousEdgeOfEdgePair);
     return kNullPointer;
   }
   if (!next) {
-    AddMessage(DgnPerFileLogger::kError, 108, "unexpected nullptr next edge(s) when checking consecutivity");
+    Count(Problem::NullNextEdgeOfEdgePair);
     return kNullPointer;
   }
   if (!previous->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 109,
-               "unexpected nullptr end vertex(es) of the previous edge when checking consecutivity");
+    Count(Problem::NullEndVertexOfPreviousEdgeWhenCheckingConsecutivity);
     return kNullPointer;
   }
   if (!next->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 110,
-               "unexpected nullptr start vertex(es) of the next edge when checking consecutivity");
+    Count(Problem::NullStartVertexOfNextEdgeWhenCheckingConsecutivity);
     return kNullPointer;
   }
   return AreVerticesCloseOnEdge(previous->GetEndVertex()->GetPoint(), next->GetStartVertex()->GetPoint(),
@@ -124,12 +118,11 @@ DgnError DgnToleranceChecker::CheckTwoEdgesConsecutivity(const EdgeHandle* previ
                                                          bool& consecutive) const {
   consecutive = false;
   if (!previous || !*previous) {
-    AddMessage(DgnPerFileLogger::kError, 111,
-               "unexpected nullptr previous edge(s) when checking consecutivity");
+    Count(Problem::NullPreviousEdgeOfTwoEdges);
     return kNullPointer;
   }
   if (!next || !*next) {
-    AddMessage(DgnPerFileLogger::kError, 112, "unexpected nullptr next edge(s) when checking consecutivity");
+    Count(Problem::NullNextEdgeOfTwoEdges);
     return kNullPointer;
   }
   return CheckEdgePairConsecutivity(*previous, *next, consecutive);
@@ -150,18 +143,15 @@ DgnError DgnToleranceChecker::CheckEdgesConsecutivity(const std::vector<EdgeHand
 DgnError DgnToleranceChecker::CheckSelfClosure(const EdgeHandle& edge, bool& closed) const {
   closed = false;
   if (!edge) {
-    AddMessage(DgnPerFileLogger::kError, 114,
-               "unexpected nullptr edge(s) when checking for self-clositivity");
+    Count(Problem::NullEdgeWhenCheckingForSelfClositivity);
     return kNullPointer;
   }
   if (!edge->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 115,
-               "unexpected nullptr start vertex(s) when checking for self-clositivity");
+    Count(Problem::NullStartVertexWhenCheckingForSelfClositivity);
     return kNullPointer;
   }
   if (!edge->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 116,
-               "unexpected nullptr end vertex(s) when checking for self-clositivity");
+    Count(Problem::NullEndVertexWhenCheckingForSelfClositivity);
     return kNullPointer;
   }
   return AreVerticesCloseOnEdge(edge->GetEndVertex()->GetPoint(), edge->GetStartVertex()->GetPoint(), edge,

@@ -27,7 +27,7 @@ DgnError DgnElemArcReader::Read(const DGNElemArc& arc, QxSmartPtr<QxgCurve>& cur
 
   QxgCurve* made = nullptr;
   if (QxgCurve::CreateEllipse(placement, arc.primaryAxis, arc.secondaryAxis, made, 3) != 0 || !made) {
-    AddMessage(utils::DgnPerFileLogger::kError, 117, "ellipse creation failure(s)");
+    Count(Problem::EllipseCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   QxSmartPtr<QxgCurve> ellipse(made);
@@ -37,7 +37,7 @@ DgnError DgnElemArcReader::Read(const DGNElemArc& arc, QxSmartPtr<QxgCurve>& cur
     interval = QxgInterval(-start, -end);
   }
   if (ellipse->SetInterval(interval) != 0) {
-    AddMessage(utils::DgnPerFileLogger::kError, 118, "failure(s) to set interval on ellipse");
+    Count(Problem::FailureToSetIntervalOnEllipse);
     return kDgnFailedToBuildGeometry;
   }
   curve = ellipse;

@@ -5,14 +5,12 @@
 #include "murvel/utils/MurvelTools.h"
 
 namespace murvel::model::geometry::wireframe {
-using utils::DgnPerFileLogger;
 
 DgnError DgnElemKnotWeightReader::CreateKnotVector(std::uint32_t order, std::uint64_t poles,
                                                    const std::vector<double>& stored,
                                                    std::vector<double>& vector) const {
   if (order == 0) {
-    AddMessage(DgnPerFileLogger::kError, 144,
-               "B-spline curve(s) or surface(s) with invalid order when creating knots vector");
+    Count(Problem::BSplineCurveOrSurfaceWithInvalidOrderWhenCreatingKnotsVector);
     return kInvalidValue;
   }
   const std::uint64_t total = poles + order;
@@ -40,8 +38,7 @@ DgnError DgnElemKnotWeightReader::CreateUniformKnotVector(std::uint64_t count, s
                                                           std::vector<double>& vector) const {
   if (count == 0) return kSuccess;
   if (count < 2ull * order) {
-    AddMessage(DgnPerFileLogger::kError, 122,
-               "B-spline(s) with number of knots too low when creating knots vector");
+    Count(Problem::BSplineWithNumberOfKnotsTooLowWhenCreatingKnotsVector);
     return kInvalidValue;
   }
   const std::uint64_t interior = count - 2ull * order;
@@ -81,11 +78,11 @@ DgnError DgnElemBSplineCurveReader::CheckAndCreateCurve(
     std::uint32_t order, std::uint32_t poleCount, std::uint32_t knotCount, const std::vector<DGNPoint>& poles,
     const std::vector<double>& knots, const std::vector<double>& weights, QxSmartPtr<QxgCurve>& curve) const {
   if (poles.size() != poleCount) {
-    AddMessage(DgnPerFileLogger::kError, 119, "B-Spline(s) with unconsistent number of poles");
+    Count(Problem::BSplineWithUnconsistentNumberOfPoles);
     return kInvalidValue;
   }
   if (knots.size() != knotCount) {
-    AddMessage(DgnPerFileLogger::kError, 120, "B-Spline(s) with unconsistent number of knots");
+    Count(Problem::BSplineWithUnconsistentNumberOfKnots);
     return kInvalidValue;
   }
   std::vector<QxgVector3d> points;
@@ -104,7 +101,7 @@ DgnError DgnElemBSplineCurveReader::CreateCurve(std::uint32_t order, const std::
   if (!weights.empty()) {
     // A short weight list would leave poles without weight; extra weights belong to no pole.
     if (weights.size() < poles.size()) {
-      AddMessage(DgnPerFileLogger::kError, 121, "B-spline curve creation failure(s)");
+      Count(Problem::BSplineCurveCreationFailure);
       return kDgnFailedToBuildGeometry;
     }
     weightArray.assign(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(poles.size()));
@@ -115,7 +112,7 @@ DgnError DgnElemBSplineCurveReader::CreateCurve(std::uint32_t order, const std::
   if (QxgCurve::CreateBSplineCurve(poles, weightArray, knotVector, static_cast<int>(order) - 1, 3, false,
                                    made) != 0 ||
       !made) {
-    AddMessage(DgnPerFileLogger::kError, 121, "B-spline curve creation failure(s)");
+    Count(Problem::BSplineCurveCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   curve = made;

@@ -5,8 +5,6 @@
 namespace murvel::model::geometry::wireframe {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr std::size_t kLeastPoints = 6;
 constexpr int kTooFewPoints = 20;
 // Stands in for the length of a chord between equal points.
@@ -33,7 +31,7 @@ double DgnInterpolationCurveCreator::ComputeAkimaSlope(double d1, double d2, dou
 int DgnInterpolationCurveCreator::ComputeCubicCoefficients(std::array<double, 4>& c, double p0, double p1,
                                                            double t0, double t1, double length) const {
   if (length == 0.0) {
-    AddMessage(DgnPerFileLogger::kError, 124, "polynomial definition(s) with a null length segment");
+    Count(Problem::PolynomialDefinitionWithNullLengthSegment);
     return -1;
   }
   const double delta = p1 - p0;
@@ -49,7 +47,7 @@ int DgnInterpolationCurveCreator::CreateSegmentDefinitions(
   const std::vector<DGNPoint>& p = element.points;
   const std::size_t n = p.size();
   if (n < kLeastPoints) {
-    AddMessage(DgnPerFileLogger::kError, 125, "interpolation curve definition(s) with too few points");
+    Count(Problem::InterpolationCurveDefinitionWithTooFewPoints);
     return kTooFewPoints;
   }
   std::vector<double> length(n - 1);
@@ -93,7 +91,7 @@ DgnError DgnInterpolationCurveCreator::Create(const DGNElemMultiPoint& element,
     if (QxgCurve::CreatePolynomial(segment.length, Ascending(segment.x), Ascending(segment.y),
                                    Ascending(segment.z), 3, piece) != 0 ||
         !piece) {
-      AddMessage(DgnPerFileLogger::kError, 126, "interpolation curve segment creation failure(s)");
+      Count(Problem::InterpolationCurveSegmentCreationFailure);
       continue;
     }
     pieces.emplace_back(piece);
@@ -104,7 +102,7 @@ DgnError DgnInterpolationCurveCreator::Create(const DGNElemMultiPoint& element,
     array.push_back(piece.Get());
   QxgCurve* composite = nullptr;
   if (QxgCurve::CreateComposite(array, 3, composite) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 127, "composite curve creation failure(s)");
+    Count(Problem::CompositeCurveCreationFailure);
     return kDgnFailedToBuildGeometry;
   }
   if (composite) curve = composite;

@@ -10,8 +10,6 @@
 namespace murvel::model::geometry::wireframe {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 // A curve element's first two and last two points only steer its end slopes.
 constexpr std::size_t kSlopePoints = 2;
 constexpr std::size_t kLeastCurvePoints = 6;
@@ -65,7 +63,7 @@ DgnError DgnWireframeCreator::CreatePolylineCurves(const DGNElemMultiPoint& elem
     points = points.subspan(kSlopePoints, points.size() - 2 * kSlopePoints);
   }
   if (points.size() < 2) {
-    AddMessage(DgnPerFileLogger::kError, 200, "multipoint(s) with less than 2 points");
+    Count(Problem::MultipointWithLessThan2Points);
     return kInvalidValue;
   }
   const std::size_t before = curves.size();
@@ -78,7 +76,7 @@ DgnError DgnWireframeCreator::CreatePolylineCurves(const DGNElemMultiPoint& elem
     curves.push_back(std::move(line));
   }
   if (curves.size() == before) {
-    AddMessage(DgnPerFileLogger::kError, 182, "malformed shape(s) with all identical vertices");
+    Count(Problem::MalformedShapeWithAllIdenticalVertices);
   }
   return kSuccess;
 }
@@ -87,7 +85,7 @@ DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, Cu
   if (element.IsKindOf(DgnClass::DGNElemBSplineCurveHeader)) {
     const auto* header = DgnCast<const DGNElemBSplineCurveHeader>(&element);
     if (!header) {
-      AddMessage(DgnPerFileLogger::kError, 198, "bspline curve header type mismatch(es)");
+      Count(Problem::BsplineCurveHeaderTypeMismatch);
       return kNullPointer;
     }
     return bsplines_.Parse(*header, curves);
@@ -95,7 +93,7 @@ DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, Cu
   if (element.IsKindOf(DgnClass::DGNElemMultiPoint)) {
     const auto* points = DgnCast<const DGNElemMultiPoint>(&element);
     if (!points) {
-      AddMessage(DgnPerFileLogger::kError, 199, "multipoint type mismatch(es)");
+      Count(Problem::WireframeMultipointTypeMismatch);
       return kNullPointer;
     }
     return CreatePolylineCurves(*points, curves);
@@ -103,7 +101,7 @@ DgnError DgnWireframeCreator::CreateElementCurves(const DGNElemCore& element, Cu
   if (element.IsKindOf(DgnClass::DGNElemArc)) {
     const auto* arc = DgnCast<const DGNElemArc>(&element);
     if (!arc) {
-      AddMessage(DgnPerFileLogger::kError, 181, "arc type mismatch(es)");
+      Count(Problem::WireframeArcTypeMismatch);
       return kNullPointer;
     }
     QxSmartPtr<QxgCurve> curve;
@@ -179,7 +177,7 @@ DgnError DgnWireframeCreator::CloseThreeEdges(ElementEdgeList& edges) const {
     if (!chained) std::rotate(edges.begin(), edges.begin() + 1, edges.end());
   }
   if (!chained) {
-    AddMessage(DgnPerFileLogger::kWarning, 183, "non-consecutive edge(s)");
+    Count(Problem::NonConsecutiveEdge);
     return kSuccess;
   }
   if (!closing_) return kSuccess;
@@ -191,28 +189,26 @@ DgnError DgnWireframeCreator::CloseThreeEdges(ElementEdgeList& edges) const {
   const QxEdge* last = edges[2].edge.Get();
   const QxEdge* first = edges[0].edge.Get();
   if (!last) {
-    AddMessage(DgnPerFileLogger::kError, 193, "unexpected nullptr last edge(s) when creating face edges");
+    Count(Problem::NullLastEdgeWhenCreatingFaceEdges);
     return kNullPointer;
   }
   if (!last->GetEndVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 194,
-               "unexpected nullptr end vertex(es) for the last edge when creating face edges");
+    Count(Problem::NullEndVertexForLastEdgeWhenCreatingFaceEdges);
     return kNullPointer;
   }
   if (!first) {
-    AddMessage(DgnPerFileLogger::kError, 195, "unexpected nullptr first edge(s) when creating face edges");
+    Count(Problem::NullFirstEdgeWhenCreatingFaceEdges);
     return kNullPointer;
   }
   if (!first->GetStartVertex()) {
-    AddMessage(DgnPerFileLogger::kError, 196,
-               "unexpected nullptr start vertex(es) for the first edge when creating face edges");
+    Count(Problem::NullStartVertexForFirstEdgeWhenCreatingFaceEdges);
     return kNullPointer;
   }
   QxgCurve* line = nullptr;
   if (QxgCurve::CreateLineThroughPoints(last->GetEndVertex()->GetPoint(), first->GetStartVertex()->GetPoint(),
                                         3, line) != 0 ||
       !line) {
-    AddMessage(DgnPerFileLogger::kError, 197, "segment creation failure(s) for face edges");
+    Count(Problem::SegmentCreationFailureForFaceEdges);
     return kDgnFailedToBuildGeometry;
   }
   QxSmartPtr<QxEdge> closingEdge;
@@ -235,16 +231,16 @@ DgnError DgnWireframeCreator::CreateLineCurve(const QxgVector3d& start, const Qx
                                               QxSmartPtr<QxgCurve>& curve) const {
   QxgCurve* made = nullptr;
   if (QxgCurve::CreateLineThroughPoints(start, end, 3, made) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 201, "segment creation failure(s) when creating line curve");
+    Count(Problem::SegmentCreationFailureWhenCreatingLineCurve);
     return kDgnFailedToBuildGeometry;
   }
   if (!made) {
-    AddMessage(DgnPerFileLogger::kError, 202, "unexpected nullptr line(s)");
+    Count(Problem::NullLine);
     return kNullPointer;
   }
   QxSmartPtr<QxgCurve> line(made);
   if (line->SetInterval(QxgInterval(0.0, 1.0)) != 0) {
-    AddMessage(DgnPerFileLogger::kError, 203, "set interval failure(s) when creating line curve");
+    Count(Problem::SetIntervalFailureWhenCreatingLineCurve);
     return kDgnFailedToBuildGeometry;
   }
   curve = line;
