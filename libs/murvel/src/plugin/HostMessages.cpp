@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "PluginState.h"
 #include "base/Format.h"
 #include "base/IoAndProgress.h"
 #include "base/MessageTexts.h"
@@ -80,7 +81,7 @@ std::int32_t HostCodeOfSeverity(std::int32_t severity) {
 }
 
 const char16_t* GetHostMessageId(std::int32_t severity, std::int32_t subCode) {
-  static char16_t buffer[kMessageCodeSize];
+  char16_t* buffer = detail::State().hostMessageId.data();
   const std::int32_t host = HostCodeOfSeverity(severity);
   if (subCode == -1) {
     FormatMessageCode(buffer, u"%s:%02d:%02d", u"DGN:R", host, severity);

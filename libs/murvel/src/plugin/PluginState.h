@@ -1,10 +1,16 @@
-// The process-wide state of the plug-in: the read in progress as the host gave it, and the
-// element statistics counted over it. Internal to the plug-in library.
+// The process-wide state of the plug-in: the read in progress as the host gave it, the element
+// statistics counted over it, the last host message id made and the wide element-type names
+// shared by the entities. Internal to the plug-in library.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
+#include "base/IoAndProgress.h"
+#include "base/QxWideString.h"
 #include "murvel/plugin/ElementStatistics.h"
 
 class QxLoadReport;
@@ -17,7 +23,14 @@ struct PluginState {
   QxReadParameters* parameters = nullptr;
   // Per element type, by StatisticKind.
   std::array<std::array<std::uint32_t, 3>, kElementTypes> statistics{};
+  // What GetHostMessageId gives: valid until its next call.
+  std::array<char16_t, kMessageCodeSize> hostMessageId{};
+  // Every entity of a type is named after it, and a handle's text never changes, so entities
+  // share one wide name per type name. A file's own names (reference files, cells) are type
+  // names too, so past kMaxSharedTypeNames a name is made afresh for each entity instead.
+  std::unordered_map<std::string, QxWideString> typeNames;
 };
+inline constexpr std::size_t kMaxSharedTypeNames = 1024;
 
 PluginState& State();
 

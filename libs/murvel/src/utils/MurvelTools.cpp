@@ -1,12 +1,12 @@
 #include "murvel/utils/MurvelTools.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "dgn/DGNElemCore.h"
 #include "dgn/DgnRecords.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "murvel/plugin/HostMessages.h"
+#include "src/plugin/PluginState.h"
 
 namespace murvel::utils::MurvelTools {
 namespace {
@@ -16,17 +16,14 @@ constexpr int kEmptyEdge = 200;
 // Where a failing edge is recorded (kept stable for whoever reads the kernel's error record).
 constexpr int kLineEdge = 155, kLineEmptyEdge = 171, kLineAddItem = 173, kLineSingleEdge = 181;
 
-// The wide names of element types, made once: every entity of a read is named after its type, and
-// a handle's text never changes, so all entities of one type can share one.
-struct TypeNames {
-  std::unordered_map<std::string, QxWideString> byName;
-};
-
-const QxWideString& WideTypeName(const TString& name) {
-  static TypeNames names;
-  const auto [at, added] = names.byName.try_emplace(std::string(name.View()));
-  if (added) at->second = QxWideString(name);
-  return at->second;
+// The shared wide name of an element type (see PluginState::typeNames).
+QxWideString WideTypeName(const TString& name) {
+  auto& names = detail::State().typeNames;
+  std::string key(name.View());
+  if (const auto found = names.find(key); found != names.end()) return found->second;
+  QxWideString wide(name);
+  if (names.size() < detail::kMaxSharedTypeNames) names.emplace(std::move(key), wide);
+  return wide;
 }
 
 }  // namespace
