@@ -1,8 +1,10 @@
 #include "murvel/utils/MurvelTools.h"
 
+#include <numbers>
 #include <string>
 
 #include "dgn/DGNElemCore.h"
+#include "dgn/DgnElements.h"
 #include "dgn/DgnRecords.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "murvel/plugin/HostMessages.h"
@@ -142,6 +144,20 @@ double* ToKernelPoint(double out[3], const DGNPoint& point) {
   out[1] = point.y;
   out[2] = point.z;
   return out;
+}
+
+QxgAxis2Placement ArcPlacement(const DGNElemArc& arc) {
+  double centre[3];
+  ToKernelPoint(centre, arc.origin);
+  QxMatrix matrix;
+  MatrixFromQuaternion(matrix, arc.quaternion.data(), centre);
+  QxgAxis2Placement placement;
+  QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
+  return placement;
+}
+
+double ToRadians(double degrees) {
+  return degrees * std::numbers::pi / 180.0;
 }
 
 void SetEntityNameAndIds(QxEntity& entity, const DGNElemCore& element) {

@@ -9,6 +9,7 @@
 #include "kernel/QxValues.h"
 #include "kernel/topology/QxTopology.h"
 
+class DGNElemArc;
 class DGNElemCore;
 class DGNPoint;
 
@@ -32,6 +33,10 @@ QxMatrix& MatrixFromRotationAndOrigin(QxMatrix& out, const double rot[9], const 
 // Three rows of four: rotation and translation.
 QxMatrix& MatrixFrom3x4(QxMatrix& out, const double values[12]);
 double* ToKernelPoint(double out[3], const DGNPoint& point);
+// The placement of an arc's ellipse: its centre, and its axes from its quaternion.
+QxgAxis2Placement ArcPlacement(const DGNElemArc& arc);
+// Degrees to radians, multiplying first as stored angles expect.
+double ToRadians(double degrees);
 // Name (the element's type name) and ids (ordinal; element id) of the entity's graphics.
 void SetEntityNameAndIds(QxEntity& entity, const DGNElemCore& element);
 

@@ -11,8 +11,6 @@
 namespace murvel::model::geometry {
 namespace {
 
-constexpr double kPointTolerance = 1e-12;
-constexpr double kRelativeTolerance = 0.0001;
 constexpr std::uint32_t kSamplesPerCurve = 20;
 
 }  // namespace
@@ -24,7 +22,7 @@ DgnError DgnElemComplexShapeReader::CreateFace(const DGNElemComplexHeader& shape
     Count(Problem::ComplexShapeHeaderWithNotNullElementCountButNoSubelement);
     return kDgnMissingSubElements;
   }
-  const topology::DgnToleranceChecker checker(logger_, kPointTolerance, kRelativeTolerance);
+  const topology::DgnToleranceChecker checker(logger_);
   const wireframe::DgnWireframeCreator wireframe(logger_, &checker, true,
                                                  std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
   wireframe::EdgeList edges;

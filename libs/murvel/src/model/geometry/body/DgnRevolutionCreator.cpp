@@ -23,7 +23,6 @@ using wireframe::EdgeList;
 
 // The element class of rule elements, which show how the profile turns.
 constexpr std::uint32_t kRuleClass = 4;
-constexpr double kPi = 3.141592653589793;
 // A message sent to the host at once goes to its error callback at this level.
 constexpr std::int32_t kHostError = 2;
 // The profile record's sense: the face runs with its curve.
@@ -319,8 +318,7 @@ bool DgnRevolutionCreator::NeedsExtremityFaces(double sweep, const EdgeList& edg
   // A whole turn either way closes on itself.
   if (!solid_ || std::fabs(std::fabs(sweep) - kFullTurn) <= kFullTurnTolerance) return false;
   bool closed = false;
-  (void)topology::DgnToleranceChecker(logger_, kPointTolerance, kRelativeTolerance)
-      .CheckEdgesConsecutivity(edges, closed);
+  (void)topology::DgnToleranceChecker(logger_).CheckEdgesConsecutivity(edges, closed);
   return closed;
 }
 
@@ -343,7 +341,7 @@ DgnError DgnRevolutionCreator::CreateRotatedExtremityFace(const DgnElementList& 
   CurveList curves;
   DGN_TRY(CreateProfileCurves(profile, curves));
   QxgAxis2Placement placement;
-  (void)placement.SetRotation(axis.point, axis.direction, axis.sweep * kPi / 180.0);
+  (void)placement.SetRotation(axis.point, axis.direction, utils::MurvelTools::ToRadians(axis.sweep));
   const QxMatrix turn = placement.ToMatrix();
   // The far end runs the other way round, so that its loop is a chain in reverse order.
   for (const QxSmartPtr<QxgCurve>& curve : curves) {

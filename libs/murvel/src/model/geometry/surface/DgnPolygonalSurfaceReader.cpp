@@ -11,15 +11,13 @@
 namespace murvel::model::geometry::surface {
 namespace {
 
-constexpr double kPointTolerance = 1e-12;
-constexpr double kRelativeTolerance = 0.0001;
 constexpr std::uint32_t kSamplesPerCurve = 20;
 
 }  // namespace
 
 DgnError DgnPolygonalSurfaceReader::CreateFace(const DgnElementPtr& element, QxSmartPtr<QxFace>& face) const {
   if (!element) return kNullPointer;
-  const topology::DgnToleranceChecker checker(logger_, kPointTolerance, kRelativeTolerance);
+  const topology::DgnToleranceChecker checker(logger_);
   const wireframe::DgnWireframeCreator wireframe(logger_, &checker, false,
                                                  std::make_shared<wireframe::DgnEdgesFromCurvesCreator>());
   wireframe::EdgeList edges;

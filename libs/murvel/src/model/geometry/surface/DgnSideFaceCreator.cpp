@@ -9,7 +9,6 @@
 namespace murvel::model::geometry::surface {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kZeroSquared = 1e-24;
 // Beyond this |Z x e| the extrusion is oblique to the arc's plane: a right cylinder would miss
 // the arc's own edges.
@@ -151,12 +150,7 @@ DgnError DgnSideFaceCreator::GeneratingArc(const curve::DgnSideFaceEdges& record
 }
 
 DgnError DgnSideFaceCreator::ArcAxes(const DGNElemArc& arc, QxgVector3d& x, QxgVector3d& z) const {
-  double centre[3];
-  utils::MurvelTools::ToKernelPoint(centre, arc.origin);
-  QxMatrix matrix;
-  utils::MurvelTools::MatrixFromQuaternion(matrix, arc.quaternion.data(), centre);
-  QxgAxis2Placement placement;
-  QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
+  const QxgAxis2Placement placement = utils::MurvelTools::ArcPlacement(arc);
   if (!topology::NormalizeVector3d(placement.xAxis, x, nullptr, kZeroSquared)) {
     Count(Problem::FailureToNormalizeXVectorOfRotationMatrix);
     return kDgnFailedToBuildGeometry;
@@ -178,8 +172,8 @@ DgnError DgnSideFaceCreator::CreateCylindricalSideFace(const curve::DgnSideFaceE
   double centre[3];
   utils::MurvelTools::ToKernelPoint(centre, arc->origin);
   const QxgVector3d c(centre);
-  double s = arc->startAngle * kPi / 180.0;
-  double t = (arc->startAngle + arc->sweepAngle) * kPi / 180.0;
+  double s = utils::MurvelTools::ToRadians(arc->startAngle);
+  double t = utils::MurvelTools::ToRadians(arc->startAngle + arc->sweepAngle);
   const double a = arc->primaryAxis, b = arc->secondaryAxis;
   const QxgVector3d d = Start(record.projected) - Start(record.generating->edge);
   QxgVector3d e;

@@ -3,27 +3,11 @@
 #include "murvel/utils/MurvelTools.h"
 
 namespace murvel::model::geometry::wireframe {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-// Degrees to radians, multiplying first as stored angles expect.
-double ToRadians(double degrees) {
-  return degrees * kPi / 180.0;
-}
-
-}  // namespace
 
 DgnError DgnElemArcReader::Read(const DGNElemArc& arc, QxSmartPtr<QxgCurve>& curve) const {
-  double origin[3];
-  utils::MurvelTools::ToKernelPoint(origin, arc.origin);
-  const double start = ToRadians(arc.startAngle);
-  const double end = ToRadians(arc.startAngle + arc.sweepAngle);
-
-  QxMatrix matrix;
-  utils::MurvelTools::MatrixFromQuaternion(matrix, arc.quaternion.data(), origin);
-  QxgAxis2Placement placement;
-  QxMatrixToAxisPlacement(matrix, placement, nullptr, true);
+  const double start = utils::MurvelTools::ToRadians(arc.startAngle);
+  const double end = utils::MurvelTools::ToRadians(arc.startAngle + arc.sweepAngle);
+  const QxgAxis2Placement placement = utils::MurvelTools::ArcPlacement(arc);
 
   QxgCurve* made = nullptr;
   if (QxgCurve::CreateEllipse(placement, arc.primaryAxis, arc.secondaryAxis, made, 3) != 0 || !made) {

@@ -16,12 +16,11 @@ namespace murvel::model::geometry::body {
 class DgnProjectionCreator : public utils::DgnPerFileLoggerHolder {
  public:
   static constexpr double kPointTolerance = 0.0006;
-  static constexpr double kRelativeTolerance = 0.0001;
 
   DgnProjectionCreator(utils::DgnPerFileLogger* logger, bool solid)
       : DgnPerFileLoggerHolder(logger),
         solid_(solid),
-        checker_(logger, kPointTolerance, kRelativeTolerance),
+        checker_(logger, kPointTolerance, topology::kRelativeTolerance),
         handler_(std::make_shared<topology::DgnEdgeToCoEdgeHandler>()),
         planar_(std::make_unique<surface::DgnPlanarFaceCreator>(logger, handler_)) {}
 

@@ -30,8 +30,6 @@ class DgnRevolutionCreator : public utils::DgnPerFileLoggerHolder {
   static constexpr double kFullTurn = 360.0;         // degrees
   static constexpr double kFullTurnTolerance = 0.1;  // degrees
   static constexpr double kRevolvedFaceTolerance = 0.001;
-  static constexpr double kPointTolerance = 1e-12;
-  static constexpr double kRelativeTolerance = 0.0001;
 
   DgnRevolutionCreator(utils::DgnPerFileLogger* logger, bool solid)
       : DgnPerFileLoggerHolder(logger),

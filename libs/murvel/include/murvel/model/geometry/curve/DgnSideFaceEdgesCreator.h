@@ -18,13 +18,8 @@ struct DgnSideFaceEdges {
 
 class DgnSideFaceEdgesCreator : public utils::DgnPerFileLoggerHolder {
  public:
-  static constexpr double kPointTolerance = 1e-12;
-  static constexpr double kRelativeTolerance = 0.0001;
-
   DgnSideFaceEdgesCreator(utils::DgnPerFileLogger* logger, const wireframe::DgnWireframeCreator* wireframe)
-      : DgnPerFileLoggerHolder(logger),
-        checker_(logger, kPointTolerance, kRelativeTolerance),
-        wireframe_(wireframe) {}
+      : DgnPerFileLoggerHolder(logger), checker_(logger), wireframe_(wireframe) {}
 
   DgnError CreateSideEdges(const wireframe::ElementEdgeList& generating, const wireframe::EdgeList& projected,
                            std::vector<DgnSideFaceEdges>& records) const;

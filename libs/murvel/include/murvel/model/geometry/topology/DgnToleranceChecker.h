@@ -13,9 +13,14 @@ namespace murvel::model::geometry::topology {
 
 using EdgeHandle = QxSmartPtr<QxEdge>;
 
+// The conversion's tolerances: a distance in model units, and a fraction of an edge's length.
+inline constexpr double kPointTolerance = 1e-12;
+inline constexpr double kRelativeTolerance = 0.0001;
+
 class DgnToleranceChecker : public utils::DgnPerFileLoggerHolder {
  public:
-  DgnToleranceChecker(utils::DgnPerFileLogger* logger, double distanceTolerance, double relativeTolerance)
+  explicit DgnToleranceChecker(utils::DgnPerFileLogger* logger, double distanceTolerance = kPointTolerance,
+                               double relativeTolerance = kRelativeTolerance)
       : DgnPerFileLoggerHolder(logger), distance_(distanceTolerance), relative_(relativeTolerance) {}
 
   bool ArePointsEqual(const QxgVector3d& p, const QxgVector3d& q) const;
