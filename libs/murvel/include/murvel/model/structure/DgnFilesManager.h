@@ -1,5 +1,6 @@
 // The state of one read: the model file being filled, the load, the model stack and the open
-// files with their models. It runs the structure pass, the treatment pass and the geometry.
+// files with their models. It runs the structure pass (DgnStructurePass.cpp), the treatment
+// pass (DgnTreatmentPass.cpp) and the geometry pass (DgnGeometryPass.cpp).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,10 @@ class DgnFilesManager {
   bool IsGeometryCreationSkipped() const;
 
  private:
+  // Shares of the read's progress: the structure pass, then the treatment pass.
+  static constexpr int kStructureWeight = 30;
+  static constexpr int kTreatmentWeight = 70;
+
   QxModelFile& modelFile_;
   QxInfoLoadFile& load_;
   DgnModelStack modelStack_;
