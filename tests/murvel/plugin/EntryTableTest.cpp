@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "base/QxWideString.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxReaderTable.h"
 #include "murvel/plugin/ReaderEntry.h"
 
 namespace {
@@ -20,8 +22,14 @@ int Read(QxInfoLoadFile&, QxModelFile&) {
   return 0;
 }
 
+// The host's table, seen also as its bytes.
 struct Table {
-  alignas(8) std::array<unsigned char, 0x60> bytes{};
+  alignas(ReaderFunctionTable) std::array<unsigned char, sizeof(ReaderFunctionTable)> bytes{};
+  ReaderFunctionTable* typed = nullptr;
+  Table() : typed(new (bytes.data()) ReaderFunctionTable()) {}
+  ~Table() { typed->~ReaderFunctionTable(); }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
   template <class T>
   T At(std::size_t offset) const {
     T value;
@@ -36,27 +44,24 @@ TEST(EntryTable, NullTableIsRefused) {
 
 TEST(EntryTable, FillsTheThreeEntriesAndLeavesTheRest) {
   Table table;
-  table.bytes.fill(0xAB);
-  // A handle without text at 0x20, the loaded flag clear.
-  new (table.bytes.data() + 0x20) QxWideString();
-  table.bytes[0x28] = 0;
-  EXPECT_EQ(murvel::LoadFunctions(table.bytes.data(), &FastCheck, &SetIo, &Read), 0);
+  // The host's own members marked; a handle without text at 0x20, the loaded flag clear.
+  std::memset(table.typed->reserved1, 0xAB, sizeof table.typed->reserved1);
+  std::memset(table.typed->reserved2, 0xAB, sizeof table.typed->reserved2);
+  EXPECT_EQ(murvel::LoadFunctions(table.typed, &FastCheck, &SetIo, &Read), 0);
   EXPECT_EQ(table.At<murvel::FastCheckEntry>(0x38), &FastCheck);
   EXPECT_EQ(table.At<murvel::SetIoAndProgressEntry>(0x40), &SetIo);
   EXPECT_EQ(table.At<murvel::ReadAllProductsEntry>(0x58), &Read);
   EXPECT_EQ(table.bytes[0x28], 0);  // no text: nothing loaded
   EXPECT_EQ(table.bytes[0x30], 0xAB);
   EXPECT_EQ(table.bytes[0x48], 0xAB);
-  reinterpret_cast<QxWideString*>(table.bytes.data() + 0x20)->~QxWideString();
 }
 
 TEST(EntryTable, ALoadedMessageLibraryIsNotLoadedAgain) {
   Table table;
-  new (table.bytes.data() + 0x20) QxWideString(u"no-such-library");
+  table.typed->messageLibraryPath = QxWideString(u"no-such-library");
   table.bytes[0x28] = 1;
-  EXPECT_EQ(murvel::LoadFunctions(table.bytes.data(), &FastCheck, &SetIo, &Read), 0);
+  EXPECT_EQ(murvel::LoadFunctions(table.typed, &FastCheck, &SetIo, &Read), 0);
   EXPECT_EQ(table.bytes[0x28], 1);
-  reinterpret_cast<QxWideString*>(table.bytes.data() + 0x20)->~QxWideString();
 }
 
 TEST(SetIoAndProgress, NeedsAKernelContext) {

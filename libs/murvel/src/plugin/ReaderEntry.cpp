@@ -9,6 +9,7 @@
 #include "dgn/DgnLaolaStorage.h"
 #include "dgn/TDgnFile.h"
 #include "kernel/QxContext.h"
+#include "kernel/QxReaderTable.h"
 #include "kernel/QxReading.h"
 #include "murvel/model/structure/DgnFilesManager.h"
 #include "murvel/plugin/ElementStatistics.h"
@@ -109,18 +110,16 @@ int SetIoAndProgress(const S_io_and_progress& block) {
   return kReaderSuccess;
 }
 
-int LoadFunctions(void* table, FastCheckEntry fastCheck, SetIoAndProgressEntry setIo,
+int LoadFunctions(ReaderFunctionTable* table, FastCheckEntry fastCheck, SetIoAndProgressEntry setIo,
                   ReadAllProductsEntry read) {
   if (!table) return kReaderNullTable;
-  auto* bytes = static_cast<unsigned char*>(table);
-  std::memcpy(bytes + ReaderTableLayout::kFastCheck, &fastCheck, sizeof(fastCheck));
-  std::memcpy(bytes + ReaderTableLayout::kSetIoAndProgress, &setIo, sizeof(setIo));
-  std::memcpy(bytes + ReaderTableLayout::kReadAllProducts, &read, sizeof(read));
-  unsigned char& loaded = bytes[ReaderTableLayout::kMessageLibraryLoaded];
-  const auto* path = reinterpret_cast<const QxWideString*>(bytes + ReaderTableLayout::kMessageLibraryPath);
-  if (loaded == 0 && path->Text() && path->Text()[0] != u'\0') {
-    (void)LoadMessageLibrary(path->Text());
-    loaded = 1;
+  table->fastCheck = fastCheck;
+  table->setIoAndProgress = setIo;
+  table->readAllProducts = read;
+  const char16_t* path = table->messageLibraryPath.Text();
+  if (table->messageLibraryLoaded == 0 && path && path[0] != u'\0') {
+    (void)LoadMessageLibrary(path);
+    table->messageLibraryLoaded = 1;
   }
   return kReaderSuccess;
 }

@@ -10,17 +10,9 @@
 class QxInfoFastCheck;
 class QxInfoLoadFile;
 class QxModelFile;
+struct ReaderFunctionTable;
 
 namespace murvel {
-
-// Byte offsets in the host's entry table.
-struct ReaderTableLayout {
-  static constexpr std::size_t kMessageLibraryPath = 0x20;    // QxWideString
-  static constexpr std::size_t kMessageLibraryLoaded = 0x28;  // byte
-  static constexpr std::size_t kFastCheck = 0x38;
-  static constexpr std::size_t kSetIoAndProgress = 0x40;
-  static constexpr std::size_t kReadAllProducts = 0x58;
-};
 
 // Result codes of the exports.
 enum ReaderResult : int {
@@ -54,7 +46,7 @@ int Initialize();
 int ReadAllProducts(QxInfoLoadFile& load, QxModelFile& model);
 int SetIoAndProgress(const S_io_and_progress& block);
 // Writes the three entries into `table` and loads the host's message library once.
-int LoadFunctions(void* table, FastCheckEntry fastCheck, SetIoAndProgressEntry setIo,
+int LoadFunctions(ReaderFunctionTable* table, FastCheckEntry fastCheck, SetIoAndProgressEntry setIo,
                   ReadAllProductsEntry read);
 
 }  // namespace murvel

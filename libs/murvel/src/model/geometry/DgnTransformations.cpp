@@ -25,13 +25,6 @@ QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> row
   return new QxMatrixTransformation(MatrixFromRows(rows, factor));
 }
 
-QxTransformation* CreateScaledTransformationFromMatrix(std::span<const double, 12> rows, double factor,
-                                                       double scale) {
-  QxMatrix matrix = MatrixFromRows(rows, factor);
-  matrix.SetScales(scale, scale, scale);
-  return new QxMatrixTransformation(matrix);
-}
-
 QxTransformation* CreateTransformationFromValues(std::span<const double> values, double factor) {
   if (values.size() < 3) return nullptr;
   if (values.size() == 12) return CreateTransformationFromMatrix(values.first<12>(), factor);

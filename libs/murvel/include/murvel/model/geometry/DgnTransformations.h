@@ -10,10 +10,6 @@ namespace murvel::model::geometry {
 
 // A new transformation owned by the caller alone, or null.
 QxTransformation* CreateTransformationFromMatrix(std::span<const double, 12> rows, double factor);
-// The same with the axes of the rotation given the length `scale` (the translation keeps its
-// own factor).
-QxTransformation* CreateScaledTransformationFromMatrix(std::span<const double, 12> rows, double factor,
-                                                       double scale);
 // 12, 3 or 7 values; other counts of at least 3 send "Skipping invalid transformation." and
 // give none, fewer than 3 give none quietly.
 QxTransformation* CreateTransformationFromValues(std::span<const double> values, double factor);
