@@ -1,6 +1,6 @@
 // The process-wide state of the plug-in: the read in progress as the host gave it, the element
-// statistics counted over it, the last host message id made and the wide element-type names
-// shared by the entities. Internal to the plug-in library.
+// statistics counted over it, the last host message id made, the wide element-type names
+// shared by the entities and the default product information. Internal to the plug-in library.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 
 #include "base/IoAndProgress.h"
 #include "base/QxWideString.h"
+#include "kernel/QxModel.h"
 #include "murvel/plugin/ElementStatistics.h"
 
 class QxLoadReport;
@@ -29,6 +30,8 @@ struct PluginState {
   // share one wide name per type name. A file's own names (reference files, cells) are type
   // names too, so past kMaxSharedTypeNames a name is made afresh for each entity instead.
   std::unordered_map<std::string, QxWideString> typeNames;
+  // The product information of a model stack with nothing stacked.
+  QxProductInformationGeneric defaultProductInformation;
 };
 inline constexpr std::size_t kMaxSharedTypeNames = 1024;
 

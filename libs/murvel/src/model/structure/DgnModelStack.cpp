@@ -4,6 +4,7 @@
 
 #include "murvel/model/structure/DgnFileRecords.h"
 #include "murvel/model/structure/DgnReferenceCreator.h"
+#include "src/plugin/PluginState.h"
 
 namespace murvel::model::structure {
 
@@ -17,8 +18,7 @@ TString FilePathOf(const QxProductInformation& information) {
 }
 
 QxProductInformationGeneric& DgnModelStack::DefaultProductInformation() {
-  static QxProductInformationGeneric information;
-  return information;
+  return detail::State().defaultProductInformation;
 }
 
 void DgnModelStack::PushModel(DgnModelRecord* record) {

@@ -24,7 +24,7 @@ class DgnModelStack {
   void PopReference();
 
   bool GetTopDepth(std::uint16_t& depth) const;
-  // The last pushed, or the process-wide default when none is stacked.
+  // The last pushed, or the process-wide default (in the plug-in state) when none is stacked.
   QxProductInformationGeneric& GetCurrentProductInformation();
   double GetUorToMasterScale() const;
   double GetUnitScale(const QxProductOccurrence* occurrence) const;
