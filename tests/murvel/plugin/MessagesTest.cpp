@@ -187,6 +187,26 @@ TEST(Problems, DetailFollowsTheRowText) {
             u"1 Parasolid format not recognized in smart solid(s) with PS Error: 7 encountered in f.dgn.\n");
 }
 
+TEST(Notices, EachRowIsSentAtOnceWithItsArguments) {
+  for (const murvel::NoticeRow& row : murvel::kNotices) {
+    CapturedMessages captured;
+    murvel::ReportMessage(row.notice, "a", "b");
+    // The format filled in by hand, with its ending fixed.
+    std::string text = row.format;
+    for (const char* argument : {"a", "b"}) {
+      if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
+    }
+    if (text.back() == '.') text.pop_back();
+    ASSERT_EQ(captured.Messages().size(), 1u) << row.format;
+    const auto& sent = captured.Messages()[0];
+    EXPECT_EQ(sent.id, U16("DGN:R:" + std::to_string(row.code))) << row.format;
+    EXPECT_EQ(sent.slot, row.type == murvel::kWarning ? 2 : 1) << row.format;
+    EXPECT_EQ(sent.format, U16(text + ".\n"));
+  }
+  EXPECT_EQ(RowOf(murvel::Notice::ReferenceFileNotFound).code, 135u);
+  EXPECT_EQ(RowOf(murvel::Notice::ReferencedModelSkipped).code, 145u);
+}
+
 TEST(ElementStatistics, ListsCountedTypesAndTotalsOnlyTheListed) {
   QxLoadReport report;
   murvel::HostReadContext::SetReportObject(&report);

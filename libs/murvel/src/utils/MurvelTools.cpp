@@ -8,6 +8,7 @@
 #include "dgn/DgnRecords.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "murvel/plugin/HostMessages.h"
+#include "murvel/utils/Problems.h"
 #include "src/plugin/PluginState.h"
 
 namespace murvel::utils::MurvelTools {
@@ -35,14 +36,14 @@ int CreateLineSegmentItem(const double p1[3], const double p2[3], QxSmartPtr<QxR
   int status = QxgCurve::CreateLineThroughPoints(QxgVector3d(p1), QxgVector3d(p2), 3, made);
   QxSmartPtr<QxgCurve> line(made);
   if (status != 0 || !line) {
-    ReportMessage(kError, 136, "Failed to create line segment");
+    ReportMessage(Notice::LineSegmentNotCreated);
     return status != 0 ? status : 1;
   }
   const QxgInterval interval(0.0, 1.0);
   QxSmartPtr<QxRepresentationItem> madeItem;
   status = QxCreateCurveItem(line.Get(), &interval, 0, madeItem);
   if (status != 0) {
-    ReportMessage(kError, 137, "Failed to create curve from line segment");
+    ReportMessage(Notice::LineSegmentCurveNotCreated);
     return status;
   }
   item = madeItem;

@@ -1,7 +1,8 @@
 // The problems that the conversion counts per file (DgnPerFileLogger): each with its code, type
 // and text in one row, named at its call site (`Count(Problem::MeshWithoutCoordinates)`). The
 // host sees "<count> <text> encountered in <file>." under "DGN:R:<code>", so codes and texts are
-// fixed; a code may come with several texts and a text with several codes.
+// fixed; a code may come with several texts and a text with several codes. The messages sent at
+// once (`Notice`) follow in a table of their own.
 #pragma once
 
 #include <array>
@@ -509,5 +510,64 @@ constexpr bool ProblemRowsInOrder() {
   return true;
 }
 static_assert(ProblemRowsInOrder());
+
+// Messages sent to the host at once rather than counted, each with its code, type and format
+// (printf manner): `ReportMessage(Notice::ReferenceFileNotFound, name)`.
+enum class Notice : std::uint16_t {
+  ArcClassMismatch,
+  ReferenceFileNotFound,
+  LineSegmentNotCreated,
+  LineSegmentCurveNotCreated,
+  ReferencedModelSkipped,
+  NullProductOccurrence,
+  NullElementForGeometry,
+  NullElementForItem,
+  SmartGeometryIdTaken,
+  GlobalTransformationIdTaken,
+};
+
+struct NoticeRow {
+  Notice notice;
+  std::uint32_t code;
+  MessageLevel type;
+  const char* format;
+};
+
+// In the order of `Notice`.
+inline constexpr std::array<NoticeRow, 10> kNotices{{
+    {Notice::ArcClassMismatch, 123, kError, "Element class mismatch: arc"},
+    {Notice::ReferenceFileNotFound, 135, kWarning, "Failed to find reference file: %s"},
+    {Notice::LineSegmentNotCreated, 136, kError, "Failed to create line segment"},
+    {Notice::LineSegmentCurveNotCreated, 137, kError, "Failed to create curve from line segment"},
+    {Notice::ReferencedModelSkipped, 145, kWarning,
+     "Failed to load the model %s from referenced file: %s, this model will be skipped"},
+    {Notice::NullProductOccurrence, 217, kError,
+     "Unexpected null product occurrence when trying to create geometry."},
+    {Notice::NullElementForGeometry, 218, kError, "Unexpected null element when trying to create geometry."},
+    {Notice::NullElementForItem, 219, kError,
+     "unexpected null element(s) when trying to create a representation item."},
+    {Notice::SmartGeometryIdTaken, 220, kWarning, "smart geometry(es) with an already existing id"},
+    {Notice::GlobalTransformationIdTaken, 221, kWarning,
+     "global transformation(s) with an already existing id"},
+}};
+
+constexpr const NoticeRow& RowOf(Notice notice) {
+  return kNotices[static_cast<std::size_t>(notice)];
+}
+
+constexpr bool NoticeRowsInOrder() {
+  for (std::size_t i = 0; i < kNotices.size(); ++i) {
+    if (static_cast<std::size_t>(kNotices[i].notice) != i) return false;
+  }
+  return true;
+}
+static_assert(NoticeRowsInOrder());
+
+// Sends the notice's row with `args` for its format.
+template <class... Args>
+void ReportMessage(Notice notice, Args... args) {
+  const NoticeRow& row = RowOf(notice);
+  ReportMessage(row.type, static_cast<std::int32_t>(row.code), row.format, args...);
+}
 
 }  // namespace murvel

@@ -5,6 +5,7 @@
 #include "murvel/model/geometry/DgnGeometryCreator.h"
 #include "murvel/model/structure/DgnGlobalElementsReader.h"
 #include "murvel/plugin/HostMessages.h"
+#include "murvel/utils/Problems.h"
 
 namespace murvel::model::structure {
 
@@ -23,7 +24,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
   DgnError result = kSuccess;
   for (auto& [occurrence, elements] : queue_) {
     if (!occurrence) {
-      ReportMessage(kError, 217, "Unexpected null product occurrence when trying to create geometry.");
+      ReportMessage(Notice::NullProductOccurrence);
       continue;
     }
     // Each element goes once converted: with the models' lists dropped, its memory is free for
@@ -32,7 +33,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
     for (DgnElementPtr& slot : queued) {
       const DgnElementPtr element = std::move(slot);
       if (!element) {
-        ReportMessage(kError, 218, "Unexpected null element when trying to create geometry.");
+        ReportMessage(Notice::NullElementForGeometry);
         continue;
       }
       QxSmartPtr<QxRepresentationItem> item;
@@ -55,7 +56,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
 DgnError DgnGeometriesToCreateManager::CreateElementGeometry(const DgnElementPtr& element,
                                                              QxSmartPtr<QxRepresentationItem>& item) {
   if (!element) {
-    ReportMessage(kError, 219, "unexpected null element(s) when trying to create a representation item.");
+    ReportMessage(Notice::NullElementForItem);
     return kNullPointer;
   }
   geometry::DgnGeometryCreator creator(logger_, unitScale_);

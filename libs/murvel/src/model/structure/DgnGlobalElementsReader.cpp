@@ -7,6 +7,7 @@
 #include "murvel/model/geometry/DgnTransformations.h"
 #include "murvel/plugin/HostMessages.h"
 #include "murvel/utils/MurvelTools.h"
+#include "murvel/utils/Problems.h"
 
 namespace murvel::model::structure {
 namespace {
@@ -50,16 +51,14 @@ void DgnDependencyManager::Register(const DgnElementPtr& element) {
 
 void DgnDependencyManager::RegisterTransformation(std::int64_t id, const DgnElementPtr& element) {
   if (transformations_.count(id)) {
-    ReportMessage(kWarning, 221, "global transformation(s) with an already existing id",
-                  static_cast<long long>(id));
+    ReportMessage(Notice::GlobalTransformationIdTaken);
   }
   transformations_[id] = element;
 }
 
 void DgnDependencyManager::RegisterSmartGeometry(std::int64_t id, const DgnElementPtr& element) {
   if (smartGeometries_.count(id)) {
-    ReportMessage(kWarning, 220, "smart geometry(es) with an already existing id",
-                  static_cast<long long>(id));
+    ReportMessage(Notice::SmartGeometryIdTaken);
     return;
   }
   smartGeometries_[id] = element;

@@ -4,6 +4,7 @@
 #include "murvel/model/structure/DgnFilesManager.h"
 #include "murvel/model/structure/DgnReferenceCreator.h"
 #include "murvel/plugin/HostMessages.h"
+#include "murvel/utils/Problems.h"
 
 namespace murvel::model::structure {
 namespace {
@@ -93,7 +94,7 @@ QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReference(const DGNElemRefe
   if (!creator.IsFileFound()) {
     TString name = element.GetStringAttribute(kDgnKeyFullFileName);
     if (name.IsEmpty()) name = element.GetStringAttribute(kDgnKeyFileName);
-    ReportMessage(kWarning, 135, "Failed to find reference file: %s", name.CStr());
+    ReportMessage(Notice::ReferenceFileNotFound, name.CStr());
   } else {
     file = GetOrLoadFile(creator.foundPath);
   }
@@ -102,9 +103,7 @@ QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReference(const DGNElemRefe
     const TString modelName = element.GetModelName();
     model = &file->GetModel(modelName, !modelStack_.HasModel());
     if (!model->error.IsOk()) {
-      ReportMessage(kWarning, 145,
-                    "Failed to load the model %s from referenced file: %s, this model will be skipped",
-                    modelName.CStr(), creator.foundPath.CStr());
+      ReportMessage(Notice::ReferencedModelSkipped, modelName.CStr(), creator.foundPath.CStr());
       modelStack_.PopReference();
       return {};
     }

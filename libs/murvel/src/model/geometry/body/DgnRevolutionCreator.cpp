@@ -14,6 +14,7 @@
 #include "murvel/model/geometry/wireframe/DgnInterpolationCurveCreator.h"
 #include "murvel/plugin/HostMessages.h"
 #include "murvel/utils/MurvelTools.h"
+#include "murvel/utils/Problems.h"
 
 namespace murvel::model::geometry::body {
 namespace {
@@ -23,8 +24,6 @@ using wireframe::EdgeList;
 
 // The element class of rule elements, which show how the profile turns.
 constexpr std::uint32_t kRuleClass = 4;
-// A message sent to the host at once goes to its error callback at this level.
-constexpr std::int32_t kHostError = 2;
 // The profile record's sense: the face runs with its curve.
 constexpr unsigned char kWithCurve = 1;
 
@@ -122,7 +121,7 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
       if (!child || !child->IsKindOf(DgnClass::DGNElemArc)) continue;
       const auto* candidate = DgnCast<const DGNElemArc>(child.get());
       if (!candidate) {
-        if (!quiet_) ReportMessage(kHostError, 123, "Element class mismatch: arc");
+        if (!quiet_) ReportMessage(Notice::ArcClassMismatch);
         continue;
       }
       if (candidate->primaryAxis > 0.0) {
