@@ -12,8 +12,6 @@
 namespace murvel::model::structure {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 // The id an element is registered under: its element id, else its ordinal.
 std::optional<std::int64_t> RegistrationId(const DGNElemCore& element) {
   if (element.elementHeader.elementId != -1) return element.elementHeader.elementId;

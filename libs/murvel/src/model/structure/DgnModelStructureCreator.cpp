@@ -9,8 +9,6 @@
 namespace murvel::model::structure {
 namespace {
 
-using utils::DgnPerFileLogger;
-
 constexpr std::uint32_t kVersion8 = 8;
 constexpr const char* kSmartSolidPrefixes[] = {"SMSLD", "SMSURF", "BREP"};
 
