@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr double kInversion = 5e-9;
@@ -154,6 +155,48 @@ TEST(SurfaceTable, EvaluateThenProjectReturnsToThePointAtSeamsAndPoles) {
         EXPECT_LT(Dist(p, q), kInversion) << u << ", " << v;
       }
   }
+}
+
+// A thread's flank as the files hold it: linear across, and along it rational quarter circles
+// that climb a pitch a turn, far more spans than the projection's grid samples. Each turn lies
+// within the grid's spacing of the next, so a point is found only where the search starts on its
+// own turn.
+QxSmartPtr<QxgSurface> ThreadFlank(int turns) {
+  constexpr double kInner = 0.010, kOuter = 0.0125, kPitch = 0.002;
+  const int arcs = 4 * turns, rows = 2 * arcs + 1;
+  std::vector<QxgVector3d> poles;
+  std::vector<double> weights;
+  for (const double radius : {kInner, kOuter})
+    for (int r = 0; r < rows; ++r) {
+      const double angle = std::numbers::pi / 4 * r, corner = r % 2 ? std::sqrt(2.0) : 1.0;
+      poles.push_back({radius * corner * std::cos(angle), radius * corner * std::sin(angle),
+                       kPitch * r / 8 + (radius - kInner)});
+      weights.push_back(1.0 / corner);
+    }
+  std::vector<double> knots;
+  std::vector<int> mult;
+  for (int k = 0; k <= arcs; ++k) {
+    knots.push_back(k);
+    mult.push_back(k == 0 || k == arcs ? 3 : 2);
+  }
+  QxgSurface* s = nullptr;
+  EXPECT_EQ(
+      QxgSurface::CreateBSplineSurfaceXt(poles, weights, {0, 1}, knots, {2, 2}, mult, 1, 2, false, false, s),
+      0);
+  return QxSmartPtr<QxgSurface>(s);
+}
+
+TEST(SurfaceInversion, FindsEveryTurnOfASurfaceWithMoreSpansThanSamples) {
+  const QxSmartPtr<QxgSurface> flank = ThreadFlank(250);
+  ASSERT_TRUE(flank);
+  for (const double u : {0.0, 0.4, 1.0})
+    for (const double v : {0.3, 17.5, 401.0, 512.25, 999.9}) {
+      QxgVector3d p;
+      ASSERT_EQ(flank->EvaluatePoint(u, v, 0, p), 0);
+      std::vector<QxgSurfaceSolution> feet;
+      ASSERT_EQ(flank->ProjectPoint(p, kInversion, feet), 0);
+      EXPECT_LT(feet.front().distance, kInversion) << u << ", " << v;
+    }
 }
 
 TEST(SurfaceTable, NormalsAreUnitAndTurnWithReverse) {

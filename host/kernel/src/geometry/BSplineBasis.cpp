@@ -358,4 +358,28 @@ bool EvaluateSurfaceBeyond(const BSplineSurfaceData& data, double u, double v, i
   return true;
 }
 
+const std::vector<PatchBox>& SurfacePatchBoxes(const BSplineSurfaceData& data) {
+  PatchBoxes& memo = data.patches;
+  if (memo.made) return memo.boxes;
+  const KnotVector &ku = data.u, &kv = data.v;
+  const auto rows = static_cast<size_t>(data.rows);
+  for (int i = ku.degree; i < ku.PoleCount(); ++i) {
+    const double u0 = ku.knots[static_cast<size_t>(i)], u1 = ku.knots[static_cast<size_t>(i) + 1];
+    if (!(u0 < u1)) continue;
+    for (int j = kv.degree; j < kv.PoleCount(); ++j) {
+      const double v0 = kv.knots[static_cast<size_t>(j)], v1 = kv.knots[static_cast<size_t>(j) + 1];
+      if (!(v0 < v1)) continue;
+      PatchBox patch{Eigen::AlignedBox3d(), u0, u1, v0, v1};
+      for (int c = i - ku.degree; c <= i; ++c)
+        for (int r = j - kv.degree; r <= j; ++r) {
+          const Vec4& h = data.poles[static_cast<size_t>(c) * rows + static_cast<size_t>(r)];
+          patch.box.extend(Vec3(h.head<3>() / h.w()));
+        }
+      memo.boxes.push_back(patch);
+    }
+  }
+  memo.made = true;
+  return memo.boxes;
+}
+
 }  // namespace kgeom

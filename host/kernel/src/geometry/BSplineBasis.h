@@ -86,6 +86,27 @@ struct BasisMemo {
   double N[kMaxSurfaceOrder + 1][kBasisCount];
 };
 
+// A box about the poles of one knot patch of a surface: with positive weights the patch lies in
+// the hull of its poles, so the box's distance from a point bounds the patch's from below.
+struct PatchBox {
+  Eigen::AlignedBox3d box;
+  double u0, u1, v0, v1;  // the patch's knot interval in each direction
+};
+
+// The boxes of a surface's patches, made when first asked for. A copy of the data, whose poles
+// may then be changed, starts empty, as EdgePartials does.
+struct PatchBoxes {
+  PatchBoxes() = default;
+  PatchBoxes(const PatchBoxes&) {}
+  PatchBoxes& operator=(const PatchBoxes&) {
+    made = false;
+    boxes.clear();
+    return *this;
+  }
+  bool made = false;
+  std::vector<PatchBox> boxes;
+};
+
 struct BSplineSurfaceData {
   KnotVector u, v;
   std::vector<Vec4> poles;
@@ -94,7 +115,11 @@ struct BSplineSurfaceData {
   bool periodicU = false, periodicV = false;
   mutable EdgePartials edge;         // kept by EvaluateSurfaceBeyond
   mutable BasisMemo uBasis, vBasis;  // kept by every surface evaluation
+  mutable PatchBoxes patches;        // kept by SurfacePatchBoxes
 };
+
+// The boxes of the nonempty knot patches of a surface, u patch by u patch.
+const std::vector<PatchBox>& SurfacePatchBoxes(const BSplineSurfaceData& data);
 
 // Point and derivatives d[0..order] of a curve at t.
 void EvaluateCurve(const BSplineCurveData& data, double t, int order, Vec3* d);

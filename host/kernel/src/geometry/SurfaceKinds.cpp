@@ -241,11 +241,49 @@ void QxgBSplineSurface::ApplyTransform(const QxMatrix& map) {
   data_ = std::move(data);
 }
 
+namespace {
+// The projection grid's samples in a direction: three a span, within bounds.
+constexpr int kSamplesPerSpan = 3, kFewestSamples = 16, kMostSamples = 64;
+int WantedSamples(const KnotVector& k) {
+  return kSamplesPerSpan * (k.PoleCount() - k.degree + 1);
+}
+// Patches whose centres start a projection where the grid is coarser than the patches.
+constexpr size_t kPatchSeeds = 8;
+}  // namespace
+
 int QxgBSplineSurface::SamplesU() const {
-  return std::clamp(3 * (data_->u.PoleCount() - data_->u.degree + 1), 16, 64);
+  return std::clamp(WantedSamples(data_->u), kFewestSamples, kMostSamples);
 }
 int QxgBSplineSurface::SamplesV() const {
-  return std::clamp(3 * (data_->v.PoleCount() - data_->v.degree + 1), 16, 64);
+  return std::clamp(WantedSamples(data_->v), kFewestSamples, kMostSamples);
+}
+
+// Where the grid has fewer samples than its spans want, a foot may lie on a patch between them
+// (the turns of a long helical sweep lie closer than the samples along it): the patches whose
+// pole boxes lie nearest the point start the search too, nearest box first, while a box lies no
+// farther than the nearest patch centre met.
+std::vector<std::pair<double, double>> QxgBSplineSurface::ProjectionSeeds(const QxgVector3d& p) const {
+  if (WantedSamples(data_->u) <= kMostSamples && WantedSamples(data_->v) <= kMostSamples) return {};
+  const Vec3 q = V(p);
+  std::vector<std::pair<double, const PatchBox*>> near;
+  for (const PatchBox& patch : SurfacePatchBoxes(*data_))
+    if (patch.u1 >= box_[0] && patch.u0 <= box_[2] && patch.v1 >= box_[1] && patch.v0 <= box_[3])
+      near.push_back({patch.box.exteriorDistance(q), &patch});
+  const size_t count = std::min(near.size(), kPatchSeeds);
+  std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count), near.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<double, double>> seeds;
+  double nearest = INFINITY;
+  for (size_t k = 0; k < count && near[k].first <= nearest; ++k) {
+    const PatchBox& patch = *near[k].second;
+    const double u = std::clamp(0.5 * (patch.u0 + patch.u1), box_[0], box_[2]);
+    const double v = std::clamp(0.5 * (patch.v0 + patch.v1), box_[1], box_[3]);
+    QxgVector3d s[6];
+    Evaluate(u, v, 0, s);
+    nearest = std::min(nearest, (V(s[0]) - q).norm());
+    seeds.push_back({u, v});
+  }
+  return seeds;
 }
 
 // ---- creation ----

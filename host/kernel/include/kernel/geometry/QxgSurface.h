@@ -250,6 +250,7 @@ class QxgBSplineSurface : public QxgSurface {
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override;
   const kgeom::BSplineSurfaceData& Data() const { return *data_; }
   int Join(const QxgSurface& other, bool alongU, QxgSurface*& out) const override;
+  std::vector<std::pair<double, double>> ProjectionSeeds(const QxgVector3d& p) const override;
   bool SharesPolesWith(const QxgBSplineSurface& other) const { return data_ == other.data_; }
 
  protected:
