@@ -983,6 +983,19 @@ int CurveFromOtherSurface(QxCoEdge& coedge, const XtSpCurve& sp, QxgCurve& bc) {
   return 0;
 }
 
+// Whether an edge without a curve of its own runs along a fin's trace on a surface that does not
+// keep the file's p-curves (a blend about an intersection spine) while the face being made keeps
+// them. That trace was refitted to the vertices and strays from the face beside it between them,
+// by microns where the edge crosses the blend; the trace on this face follows the file's p-curve
+// and takes its place.
+bool RunsOnRefittedTrace(const XtFin& fin, const QxEdge& edge) {
+  const XtEdge* node = XtGet<XtEdge>(fin.edge);
+  const auto* on = dynamic_cast<const QxgCurveOnSurface*>(edge.GetCurve());
+  const QxgSurface* own = Body().faceSurface;
+  return node != nullptr && node->curve == 0 && on != nullptr && on->GetSurface() != nullptr &&
+         !on->GetSurface()->KeepsFinPCurves() && own != nullptr && own->KeepsFinPCurves();
+}
+
 // The file's p-curve trimmed to the fin's trim; `reversed` when the trim runs against it.
 int TrimmedPCurve(const XtFin& fin, const FinCurveNodes& n, QxSmartPtr<QxgCurve>& bc, bool& reversed) {
   XtTrimmedCurve& tc = *n.trimmed;
@@ -1034,7 +1047,8 @@ int ConvertXtFinCurve(QxCoEdge& coedge, const XtFin& fin) {
     if (AreXtDebugStatisticsOn()) ReportXtStatistic("READER_XT_FIN_SP_CURVE_NOT_ON_FACE_SURFACE");
     if (coedge.GetEdge() != nullptr && coedge.GetEdge()->GetCurve() != nullptr) return 0;
     if (const int r = CurveFromOtherSurface(coedge, *n.sp, *bc); r != 1) return r;
-  } else if (QxEdge* edge = coedge.GetEdge(); edge != nullptr && edge->GetCurve() == nullptr) {
+  } else if (QxEdge* edge = coedge.GetEdge();
+             edge != nullptr && (edge->GetCurve() == nullptr || RunsOnRefittedTrace(fin, *edge))) {
     // An edge without a curve of its own runs along its first fin's trace, so that it keeps a
     // curve in space; the coedge keeps the trace too.
     if (const int r = CurveFromOtherSurface(coedge, *n.sp, *bc); r != 0 && r != 1) return r;
