@@ -1,6 +1,6 @@
 // A rolling-ball blend touches both supports at its radius from the spine. Damage that moves a
-// support away leaves a blend that holds no ball: it is refused (and the face on it with it),
-// where the same blend with its supports in place is made.
+// support away leaves a blend that holds no ball: it is still made, for the face on it, and noted,
+// so that no curve is refined onto it, where the same blend with its supports in place is not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,7 +51,7 @@ bool Move(XtPtr index, double by) {
   return true;
 }
 
-TEST(ConvertBlendBall, ABlendWhoseSupportMovedOffTheBallIsRefused) {
+TEST(ConvertBlendBall, ABlendWhoseSupportMovedOffTheBallIsKeptAndNoted) {
   auto folder = testsupport::CorpusFolder();
   if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
   SetXtUnitsForTest(1000.0, 1.0);
@@ -61,7 +61,7 @@ TEST(ConvertBlendBall, ABlendWhoseSupportMovedOffTheBallIsRefused) {
   const struct {
     const char* what;
     int moved;  // the support moved away: 0, 1, or -1 for none
-    bool made;
+    bool holds;
   } cases[] = {{"supports in place", -1, true},
                {"first support moved away", 0, false},
                {"second support moved away", 1, false}};
@@ -74,7 +74,8 @@ TEST(ConvertBlendBall, ABlendWhoseSupportMovedOffTheBallIsRefused) {
     xtconv::ClearBodyCaches();
     const auto* made =
         dynamic_cast<const QxgBlendXt*>(xtconv::ConvertXtSurface(xt_get_node(blend->index), nullptr));
-    EXPECT_EQ(made != nullptr, c.made);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(xtconv::IsOnXtBlendWithoutBall(blend->index), !c.holds);
     if (support != 0) {
       ASSERT_TRUE(Move(support, -kAway));
     }

@@ -85,6 +85,8 @@ struct XtBodyState {
   std::uint32_t edgeSideSurfaces[2] = {0, 0};
   // While set, intersection curves take neither the blend-boundary route nor the cache.
   bool skipBlendBoundRoute = false;
+  // The rolling-ball blend nodes made whose supports do not hold the ball.
+  std::unordered_set<std::uint32_t> blendsWithoutBall;
   // The style shared by every face made so far (0xFFFE before the first face);
   // `commonFaceStyleOn` drops when two faces differ.
   bool commonFaceStyleOn = true;
@@ -176,6 +178,10 @@ QxgSurface* ConvertXtSurfaceCopy(const xt_node* record, int* reversed);
 // The boundary curve on `side` (0: v = 0, 1: v = 1) of the blend a surface node converts to, as a
 // new curve owned by the caller; null when the node converts to no blend.
 QxgCurve* GetXtBlendBoundaryCurve(const xt_node* record, int side);
+// Whether a converted surface node is, or is a boundary or an offset of, a rolling-ball blend
+// whose supports do not hold its ball. Points on such a blend cost a search of a whole support
+// each, so a curve that would be refined onto it takes the file's chart instead.
+bool IsOnXtBlendWithoutBall(XtPtr surface);
 // Widens the box of a face's NURBS surface (also under an offset) to the node's stored surface
 // data where that reaches beyond it, in the directions that are not periodic.
 void FitXtSurfaceDataRange(const xt_node* record, QxFace& face);

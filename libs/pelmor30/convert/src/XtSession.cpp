@@ -75,6 +75,7 @@ void ClearBodyCaches() {
   ClearXtMap(b.curvesInProgress);
   ClearXtMap(b.topology);
   ClearXtMap(b.equalities);
+  ClearXtMap(b.blendsWithoutBall);
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();

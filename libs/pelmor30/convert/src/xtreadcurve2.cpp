@@ -325,6 +325,7 @@ QxgCurve* ConvertXtIntersectionWithKernel(const XtIntersection& n) {
   const XtLimit* end = GetXtLimit(n.end, nullptr);
   const XtChart* chart = GetXtChart(n.chart, nullptr);
   if (start == nullptr || end == nullptr) return nullptr;
+  if (IsOnXtBlendWithoutBall(n.surface[0]) || IsOnXtBlendWithoutBall(n.surface[1])) return nullptr;
   const std::vector<QxgVector3d> points = BuildXtIntersectionLimits(chart, *start, *end);
   if (points.empty()) return nullptr;
   const double base = OrDefault(chart, &XtChart::base_parameter, 0.0, false);
@@ -469,7 +470,7 @@ QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBl
   const xt_node* blendNode = xt_get_node(bb.blend);
   if (blendNode == nullptr) return nullptr;
   QxSmartPtr<QxgCurve> k(GetXtBlendBoundaryCurve(blendNode, 1 - bb.boundary));
-  if (!k || !k->IsKindOf(QxClassId::kCurveOnSurface)) return nullptr;
+  if (!k || !k->IsKindOf(QxClassId::kCurveOnSurface) || IsOnXtBlendWithoutBall(bb.blend)) return nullptr;
   auto* blend = dynamic_cast<QxgBlendXt*>(static_cast<QxgCurveOnSurface*>(k.Get())->GetSurface());
   if (blend == nullptr) {
     QxgReportError(200, u"xtreadcurve2", 555, 0);

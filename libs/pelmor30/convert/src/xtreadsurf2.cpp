@@ -257,9 +257,12 @@ bool ConvertBlendParts(const XtBlendedEdge& b, const bool onRing[2], double r[2]
 }
 
 // A rolling ball touches both supports at its radius from the spine. Damage that moves a support
-// or the spine away leaves the contacts off the radius all along the spine, and each point of
-// such a blend costs a search of a whole support: the blend is refused. Spine ends may roll off a
-// support, so a blend that holds the ball at one of its inner samples is kept.
+// or the spine away leaves the contacts off the radius all along the spine, and so does a support
+// that the ball touches where our blends do not reach (the far side of a blend's tube, which the
+// file's offsets of blends name). Each point of such a blend costs a search of a whole support:
+// it is kept for its face, and noted, so that no curve is refined onto it (IsOnXtBlendWithoutBall).
+// Spine ends may roll off a support, so a blend that holds the ball at one of its inner samples
+// holds it.
 constexpr double kBallSlack = 0.01;  // of the radius
 bool HoldsBall(const QxgBlendXt& blend) {
   const QxgInterval range = blend.GetBlendSpine()->GetInterval();
@@ -333,14 +336,31 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1, nullptr,
                          nullptr, nullptr, s) != 0)
     return nullptr;
-  QxSmartPtr<QxgSurface> made(s);
-  if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) return nullptr;
-  s = made.HandOver();
+  if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) Body().blendsWithoutBall.insert(b.index);
   if (!parts.spineReversed) s->Reverse(0);
   static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
                                                  parts.spineReversed);
   return s;
 }
+
+}  // namespace
+
+bool IsOnXtBlendWithoutBall(XtPtr surface) {
+  // Offsets of offsets are followed as far as the conversion's own nesting goes.
+  for (int depth = 0; depth < kMaxNesting; ++depth) {
+    if (const auto* bound = XtGet<XtBlendBound>(surface)) {
+      surface = bound->blend;
+    } else if (const auto* offset = XtGet<XtOffsetSurf>(surface)) {
+      surface = offset->surface;
+    } else {
+      return XtGet<XtBlendedEdge>(surface) != nullptr &&
+             Body().blendsWithoutBall.contains(static_cast<std::uint32_t>(surface));
+    }
+  }
+  return false;
+}
+
+namespace {
 
 QxgSurface* MakeBlendBound(const XtBlendBound& b, int& reversed) {
   if (b.boundary != 0 && b.boundary != 1) return nullptr;
