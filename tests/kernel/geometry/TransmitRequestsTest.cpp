@@ -224,7 +224,9 @@ TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {
   // torus: at spine angle u and arc share v, with w = pi v / 2, the blend is
   // ((1.5 + 0.5 sin w) cos u, (1.5 + 0.5 sin w) sin u, 0.5 - 0.5 cos w). Its derivatives, and
   // those of the boundary surfaces (the lines from a contact to the spine point), must be these
-  // at the spine's ends too, and v must turn with the blend.
+  // at the spine's ends too, and v must turn with the blend. They are the fit's of the contacts
+  // along u, which holds its points within 1e-9 over spans up to a fifth long here: its second
+  // derivatives in u may differ from the exact ones by up to 64e-9 / 0.2^2, some 2e-6.
   constexpr double kPi = 3.14159265358979323846;
   QxgSurface *floor = nullptr, *drum = nullptr, *blend = nullptr;
   QxgAxis2Placement axis, ring;
@@ -240,8 +242,10 @@ TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {
     ASSERT_EQ(static_cast<QxgBlendXt*>(blend)->GetBoundarySurface(k, bounds[k]), 0);
   QxSmartPtr<QxgSurface> bound0(bounds[0]), bound1(bounds[1]);
   auto near = [](const QxgVector3d* got, const std::array<QxgVector3d, 6>& want, double tolerance) {
-    for (int k = 0; k < 6; ++k)
-      EXPECT_LT((got[k] - want[k]).Length(), tolerance * (1 + want[k].Length())) << "derivative " << k;
+    EXPECT_LT((got[0] - want[0]).Length(), 1e-9);
+    for (int k = 1; k < 6; ++k)
+      EXPECT_LT((got[k] - want[k]).Length(), (k == 3 ? 2e-6 : tolerance) * (1 + want[k].Length()))
+          << "derivative " << k;
   };
   for (bool reversed : {false, true}) {
     for (double u : {0.0, 0.4, kPi / 2})

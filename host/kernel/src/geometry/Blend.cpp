@@ -1,12 +1,13 @@
-// The rolling-ball blend and its boundary surfaces and curves. Their points come from inverting
-// the spine point onto the supports; the one projection routine refines the contacts. The
-// derivatives follow from the contact conditions (the contacts' rates in u) and from the arc's
-// closed form in v; differences of points stand in where those do not hold.
+// The rolling-ball blend and its boundary surfaces and curves. The spine point and the two
+// contacts are fitted along u once, from exact contacts: the spine point inverted onto the
+// supports, and the contacts' rates from the contact conditions. Every point and derivative is
+// then the fit's, with the arc's closed form in v, so that one costs a bounded amount whatever
+// the supports and the spine are built on, and derivatives agree with points.
 #include "kernel/geometry/QxgBlend.h"
 
 #include "kernel/geometry/QxgLaw.h"
 #include "src/geometry/Convert.h"
-#include "src/geometry/ParameterMemo.h"
+#include "src/geometry/HermiteTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +18,14 @@ namespace {
 constexpr double kStep = 1e-5;   // relative step of the central differences
 constexpr double kWide = 100.0;  // the second derivatives' step, in first steps
 constexpr double kContactTolerance = 1e-12;
-// How far along the spine, as a share of its interval, a contact is followed from a known one.
-constexpr double kFollowWindow = 0.1;
 // How far a blend boundary surface reaches beyond the blend's ends, as a share of its interval.
 constexpr double kBoundaryMargin = 0.05;
 
-// The step, as a share of the spine's interval, over which the contacts' second derivatives are
-// taken from the first ones (the supports give no third derivatives).
+// The step, as a share of a coarse span of the fit, over which the contacts' second derivatives
+// are taken from the first ones (the supports give no third derivatives).
 constexpr double kRateStep = 1e-4;
-// How far the spine and the contacts may have moved from contacts whose derivatives are known,
-// as a share of the ball's radius, for their second-order Taylor polynomial to stand in for them.
-constexpr double kTaylorReach = 1e-7;
+// The step, in the same share, of the contacts' differences where the contact conditions fail.
+constexpr double kDifferenceStep = 1e-3;
 // How far from orthogonal a foot's distance may be, as a cosine, for the contact conditions to
 // hold there (a foot held at the edge of its support's range breaks them). Projected feet on
 // offset supports come out up to some 1e-7 from orthogonal; the rates found there are as far
@@ -136,15 +134,6 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
   bool freeS = false, freeT = false;
   return HeldAt(s, box[0], box[2], periodic(1, box[2] - box[0]), su.dot(r), su.norm() * rn, freeS) ||
          HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
-}
-
-// Whether a surface's points depend on nothing evaluated before it: not a blend, which follows
-// its contacts from those met last, nor a surface built on one.
-bool Memoryless(const QxgSurface& s) {
-  if (s.IsKindOf(QxClassId::kOffsetSurface))
-    return Memoryless(static_cast<const QxgOffsetSurface&>(s).Base());
-  return s.IsKindOf(QxClassId::kBSplineSurface) || s.IsKindOf(QxClassId::kPlane) ||
-         s.IsKindOf(QxClassId::kCone);
 }
 
 // Newton steps on a foot's orthogonality conditions themselves, from a foot (s, t) found by
@@ -343,12 +332,203 @@ void Differentiate2(F point, double u, double v, double hu, double hv, int order
 }
 }  // namespace
 
-// ---- blend ----
+// ---- the contacts' fit ----
 
-struct QxgBlendXt::ContactMemo {
-  ParameterMemo<Contact> at;
-  double box[4] = {0, 0, 0, 0};  // the box of the blends that share it
+namespace {
+// The fit holds the spine point and the two contacts, three coordinates each, with their first
+// and second derivatives in u (quintic spans).
+constexpr int kCoordinates = 9;
+constexpr int kSample = 3 * kCoordinates;
+// The fit's domain is cut into this many coarse spans, each built the first time a point in it
+// is asked for, from at most kSamplesPerSpan exact contacts: a blend costs at most their
+// product, whatever its supports.
+constexpr int kCoarseSpans = 8;
+constexpr int kSamplesPerSpan = 128;
+// How far the fit may lie from the exact contacts where it is checked, in metres: a tenth of
+// the transmit file's usual resolution.
+constexpr double kFitTolerance = 1e-9;
+// An unbounded spine (a straight line, along which the supports do not change) is fitted over
+// this many ball radii each way from its origin; beyond, its end spans continue.
+constexpr double kUnboundedReach = 1e4;
+
+void Pack(const QxgVector3d* points[3], double* sample, int derivative) {
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < 3; ++i)
+      sample[derivative * kCoordinates + 3 * p + i] = (*points[p])[i];
+}
+void Unpack(const double* sample, int derivative, QxgVector3d* points[3]) {
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < 3; ++i)
+      (*points[p])[i] = sample[derivative * kCoordinates + 3 * p + i];
+}
+
+// Whether a map is a similarity (rigid, perhaps mirrored, evenly scaled), and its scale: under
+// one, feet stay feet and arcs stay arcs.
+bool Similarity(const QxMatrix& map, double& stretch) {
+  const Vec3 x = V(map.GetColumn(0)), y = V(map.GetColumn(1)), z = V(map.GetColumn(2));
+  const double s2 = x.squaredNorm(), slack = 1e-12 * s2;
+  stretch = std::sqrt(s2);
+  return s2 > 0 && std::abs(y.squaredNorm() - s2) <= slack && std::abs(z.squaredNorm() - s2) <= slack &&
+         std::abs(x.dot(y)) <= slack && std::abs(y.dot(z)) <= slack && std::abs(z.dot(x)) <= slack;
+}
+}  // namespace
+
+// The fit of the spine point and the contacts along u, shared by the blend's copies. Made empty
+// with the blend, laid out when a point is first asked for, and replaced when a copy is moved.
+struct QxgBlendXt::ContactFit {
+  HermiteTrack track;
+  std::vector<double> breaks;  // of the coarse spans
+  bool laid = false, periodic = false;
+  double rateStep = 0;  // in u, for the contacts' second derivatives
+  // Every exact contact found so far, by u: inside a coarse span the feet are followed from the
+  // nearest, which is one of the span's own.
+  std::vector<Contact> found;
 };
+
+QxgBlendXt::ContactFit& QxgBlendXt::Fit() const {
+  ContactFit& fit = *fit_;
+  if (fit.laid) return fit;
+  fit.laid = true;
+  // Over the spine's interval, reaching a little beyond it where the spine does, so that the
+  // boundary surfaces' margins are fitted too.
+  const QxgInterval i = spine_->GetInterval();
+  double lo = i.start, hi = i.end;
+  fit.periodic = periodic_[1];
+  if (fit.periodic) {
+    hi = lo + period_[1];
+  } else if (!(i.Length() < kQxgUnboundedCurve)) {
+    const double origin = std::clamp(0.0, i.start, i.end);
+    QxgVector3d d[2];
+    if (spine_->EvaluateDerivatives(origin, 1, d) != kOk) return fit;
+    const double reach = kUnboundedReach * std::max(std::abs(r1_), std::abs(r2_)) / V(d[1]).norm();
+    if (!std::isfinite(reach) || !(reach > 0)) return fit;
+    lo = std::max(lo, origin - reach);
+    hi = std::min(hi, origin + reach);
+  } else {
+    const double margin = kBoundaryMargin * i.Length();
+    if (spine_->Reaches(lo - margin)) lo -= margin;
+    if (spine_->Reaches(hi + margin)) hi += margin;
+  }
+  if (!(lo < hi)) return fit;
+  std::vector<double> breaks;
+  for (int k = 0; k <= kCoarseSpans; ++k)
+    breaks.push_back(k == kCoarseSpans ? hi : lo + (hi - lo) * k / kCoarseSpans);
+  HermiteTrackOptions options;
+  options.dimension = kCoordinates;
+  options.order = 2;
+  options.tolerance = kFitTolerance;
+  options.periodic = fit.periodic;
+  options.samplesPerSpan = kSamplesPerSpan;
+  fit.track = HermiteTrack(breaks, options);
+  fit.breaks = std::move(breaks);
+  fit.rateStep = kRateStep * (hi - lo) / kCoarseSpans;
+  return fit;
+}
+
+bool QxgBlendXt::Fitted(double u, int order, Contact& out) const {
+  if (!std::isfinite(u) || !spine_->Reaches(u)) return false;
+  const ContactFit& fit = Fit();
+  const auto exact = [this](double t, double* sample) {
+    Contact c;
+    if (!Exact(t, c)) return false;
+    for (int k = 0; k < 3; ++k) {
+      const QxgVector3d* points[3] = {k == 0 ? &c.centre : &c.dc[k - 1], k == 0 ? &c.q[0] : &c.dq[0][k - 1],
+                                      k == 0 ? &c.q[1] : &c.dq[1][k - 1]};
+      Pack(points, sample, k);
+    }
+    return true;
+  };
+  double s[kSample] = {};
+  if (!fit.track.Evaluate(u, order, s, exact)) {
+    // No exact contacts at a coarse break (the spine or a support gives none there) leave the
+    // spans on both sides of it without a fit. The nearest span with one continues across them,
+    // as its second-order Taylor polynomial from its end: bounded, and smooth with its rates.
+    if (fit.periodic || fit.breaks.empty()) return false;
+    const std::vector<double>& b = fit.breaks;
+    const auto in = std::upper_bound(b.begin(), b.end(), u) - b.begin() - 1;
+    const auto span = static_cast<std::ptrdiff_t>(std::clamp<std::ptrdiff_t>(in, 0, kCoarseSpans - 1));
+    double end[kSample], from = NAN;
+    for (std::ptrdiff_t k = span - 1; k >= 0 && std::isnan(from); --k) {
+      const double at = std::nextafter(b[static_cast<size_t>(k + 1)], -INFINITY);
+      if (fit.track.Evaluate(at, 2, end, exact)) from = at;
+    }
+    double after[kSample], to = NAN;
+    for (std::ptrdiff_t k = span + 1; k < kCoarseSpans && std::isnan(to); ++k)
+      if (fit.track.Evaluate(b[static_cast<size_t>(k)], 2, after, exact)) to = b[static_cast<size_t>(k)];
+    if (std::isnan(from) || (!std::isnan(to) && to - u < u - from)) {
+      if (std::isnan(to)) return false;
+      from = to;
+      std::copy(after, after + kSample, end);
+    }
+    const double d = u - from;
+    for (int i = 0; i < kCoordinates; ++i) {
+      s[i] = end[i] + d * end[kCoordinates + i] + 0.5 * d * d * end[2 * kCoordinates + i];
+      s[kCoordinates + i] = end[kCoordinates + i] + d * end[2 * kCoordinates + i];
+      s[2 * kCoordinates + i] = end[2 * kCoordinates + i];
+    }
+  }
+  out.u = u;
+  for (int k = 0; k <= std::min(order, 2); ++k) {
+    QxgVector3d* points[3] = {k == 0 ? &out.centre : &out.dc[k - 1], k == 0 ? &out.q[0] : &out.dq[0][k - 1],
+                              k == 0 ? &out.q[1] : &out.dq[1][k - 1]};
+    Unpack(s, k, points);
+  }
+  return true;
+}
+
+bool QxgBlendXt::Exact(double u, Contact& out) const {
+  ContactFit& fit = *fit_;
+  // At a coarse break the feet are searched for afresh, so that no span depends on which were
+  // built before it; inside a span they are followed from the nearest contacts, its own.
+  const Contact* seed = nullptr;
+  const auto after = std::lower_bound(fit.found.begin(), fit.found.end(), u,
+                                      [](const Contact& c, double t) { return c.u < t; });
+  if (!std::binary_search(fit.breaks.begin(), fit.breaks.end(), u) && !fit.found.empty()) {
+    seed = after == fit.found.end() ? &fit.found.back() : &*after;
+    if (after != fit.found.begin() && (after == fit.found.end() || u - (after - 1)->u < after->u - u))
+      seed = &*(after - 1);
+  }
+  if (!Located(u, seed, out) || !(Rates(out) || Differenced(out))) return false;
+  fit.found.insert(after, out);
+  return true;
+}
+
+bool QxgBlendXt::Located(double u, const Contact* seed, Contact& out) const {
+  QxgVector3d d[3];
+  if (spine_->EvaluateDerivatives(u, 2, d) != kOk || !Finite(d[0]) || !Finite(d[1]) || !Finite(d[2]))
+    return false;
+  out.u = u;
+  out.centre = d[0];
+  out.dc[0] = d[1];
+  out.dc[1] = d[2];
+  return FootOn(0, seed, out) && FootOn(1, seed, out);
+}
+
+bool QxgBlendXt::Differenced(Contact& c) const {
+  // Where the contact conditions do not hold at a foot (one far from orthogonal, or where the
+  // ball's curvature matches its support's), differences of the contacts followed a step each
+  // way stand in for their rates: central, or one-sided of the same order at the spine's ends.
+  const double h = kDifferenceStep * fit_->rateStep / kRateStep;
+  Contact at = c, near[2];
+  std::fill(at.dfu, at.dfu + 2, 0.0);
+  std::fill(at.dfv, at.dfv + 2, 0.0);
+  double steps[2] = {-h, h};
+  if (!spine_->Reaches(c.u - h)) steps[0] = 2 * h;
+  if (!spine_->Reaches(c.u + h)) steps[1] = -2 * h;
+  for (int k = 0; k < 2; ++k)
+    if (steps[0] == steps[1] || !Located(c.u + steps[k], &at, near[k])) return false;
+  // The parabola through the three contacts, differentiated at c.u.
+  const double a = steps[0], b = steps[1];
+  for (int side = 0; side < 2; ++side) {
+    const Vec3 f0 = V(c.q[side]), fa = V(near[0].q[side]) - f0, fb = V(near[1].q[side]) - f0;
+    c.dq[side][0] = X((fa * b * b - fb * a * a) / (a * b * (b - a)));
+    c.dq[side][1] = X(2 * (fb * a - fa * b) / (a * b * (b - a)));
+    c.dfu[side] = c.dfv[side] = 0;
+  }
+  return true;
+}
+
+// ---- blend ----
 
 int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spine, double r1, double r2, int,
                        QxgCurve* ring1, QxgCurve* ring2, void*, QxgSurface*& out) {
@@ -365,7 +545,7 @@ int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spi
   b->ring2_ = ring2;
   b->r1_ = r1;
   b->r2_ = r2;
-  b->memo_ = std::make_shared<ContactMemo>();
+  b->fit_ = std::make_shared<ContactFit>();
   const QxgInterval i = spine->GetInterval();
   const double box[4] = {i.start, 0.0, i.end, 1.0};
   std::copy(box, box + 4, b->box_);
@@ -381,9 +561,8 @@ QxgSurface* QxgBlendXt::Copy() const {
 
 double QxgBlendXt::Start(const QxgSurface& support, const Contact& near, int side, double u,
                          bool alongU) const {
-  // The known foot, moved by its rate where that is known, within the support's range.
+  // The known foot, moved by its rate, within the support's range.
   const double at = alongU ? near.fu[side] : near.fv[side];
-  if (near.rated < 1) return at;
   const double moved = at + (u - near.u) * (alongU ? near.dfu[side] : near.dfv[side]);
   double box[4];
   support.GetParameterBox(box);
@@ -393,172 +572,46 @@ double QxgBlendXt::Start(const QxgSurface& support, const Contact& near, int sid
   return std::clamp(moved, lo, hi);
 }
 
-bool QxgBlendXt::FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const {
-  const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
+bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
+  const QxgSurface* support = Support(side);
   if (support == nullptr)
-    return Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), centre, out.q[side], &out.fu[side]);
-  // Follow the contact from the nearest spine parameter met, when one is near enough that the
-  // foot moves only a little; else search the whole support.
-  const Contact* near = nullptr;
-  for (int k = 0; k < recentCount_; ++k)
-    if (!near || std::abs(recent_[k].u - u) < std::abs(near->u - u)) near = &recent_[k];
+    return Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), out.centre, out.q[side], &out.fu[side]);
   // A followed foot away from the ball's radius has run onto another sheet of the support (a
   // widened support's extension may pass near the centre): the search then picks the contact.
-  // One held at an edge of the range of a support with points of its own has not: the ball has
-  // rolled off the support there, away from the blend's face, and the search finds that same
-  // foot. On a blend support, whose points come from nested solves, a foot held at its edge
-  // slides along it only to their noise when followed; the search's refinement takes it on.
+  // One held at an edge of the support's range has not: the ball has rolled off the support
+  // there, away from the blend's face, and the search finds that same foot (a blend support's
+  // points are its fit's too, so such a foot is followed along its edge as on any other).
   const double radius = std::abs(side == 0 ? r1_ : r2_);
   QxgSurfaceSolution foot;
-  if (near && std::abs(near->u - u) <= kFollowWindow * (box_[2] - box_[0]) &&
-      support->ProjectPointFrom(centre, Start(*support, *near, side, u, true),
-                                Start(*support, *near, side, u, false), kContactTolerance, foot) == 0 &&
-      (std::abs((V(foot.point) - V(centre)).norm() - radius) <= kRadiusSlack * radius ||
-       (!support->IsKindOf(QxClassId::kRollingBallBlend) &&
-        HeldAtEdge(*support, V(centre), foot.u, foot.v)))) {
-    out.q[side] = foot.point;
-    out.fu[side] = foot.u;
-    out.fv[side] = foot.v;
-  } else {
-    return SearchedFoot(side, *support, centre, u, out);
-  }
-  SettleFoot(*support, V(centre), out.q[side], out.fu[side], out.fv[side]);
+  if (seed == nullptr ||
+      support->ProjectPointFrom(out.centre, Start(*support, *seed, side, out.u, true),
+                                Start(*support, *seed, side, out.u, false), kContactTolerance, foot) != 0 ||
+      !(std::abs((V(foot.point) - V(out.centre)).norm() - radius) <= kRadiusSlack * radius ||
+        HeldAtEdge(*support, V(out.centre), foot.u, foot.v)))
+    return SearchedFoot(side, *support, out);
+  out.q[side] = foot.point;
+  out.fu[side] = foot.u;
+  out.fv[side] = foot.v;
+  SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
   return true;
 }
 
-bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, const QxgVector3d& centre, double u,
-                              Contact& out) const {
-  const bool kept = Memoryless(support);
-  const auto same = [&](const Searched& k) {
-    return k.side == side && k.u == u && k.centre.x == centre.x && k.centre.y == centre.y &&
-           k.centre.z == centre.z;
-  };
-  Searched found;
-  const auto met = kept ? std::find_if(searched_.begin(), searched_.end(), same) : searched_.end();
-  if (met != searched_.end()) {
-    found = *met;
-  } else {
-    found.side = side;
-    found.u = u;
-    found.centre = centre;
-    std::vector<QxgSurfaceSolution> feet;
-    found.found = support.ProjectPoint(centre, kContactTolerance, feet) == 0 && !feet.empty();
-    if (found.found) {
-      const QxgSurfaceSolution& contact = ContactFoot(feet, centre, std::abs(side == 0 ? r1_ : r2_));
-      found.q = contact.point;
-      found.fu = contact.u;
-      found.fv = contact.v;
-      SettleFoot(support, V(centre), found.q, found.fu, found.fv);
-    }
-    if (kept && searched_.size() < kSearched) {
-      searched_.push_back(found);
-    } else if (kept) {
-      searched_[searchedNext_] = found;
-      searchedNext_ = (searchedNext_ + 1) % kSearched;
-    }
-  }
-  if (!found.found) return false;
-  out.q[side] = found.q;
-  out.fu[side] = found.fu;
-  out.fv[side] = found.fv;
+bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, Contact& out) const {
+  std::vector<QxgSurfaceSolution> feet;
+  if (support.ProjectPoint(out.centre, kContactTolerance, feet) != 0 || feet.empty()) return false;
+  const QxgSurfaceSolution& contact = ContactFoot(feet, out.centre, std::abs(side == 0 ? r1_ : r2_));
+  out.q[side] = contact.point;
+  out.fu[side] = contact.u;
+  out.fv[side] = contact.v;
+  SettleFoot(support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
   return true;
 }
 
-bool QxgBlendXt::Contacts(double u, Contact& out) const {
-  for (int k = 0; k < recentCount_; ++k)
-    if (recent_[k].u == u) {
-      out = recent_[k];
-      return true;
-    }
-  ContactMemo& memo = Memo();
-  if (const Contact* met = memo.at.Find(u); met != nullptr) {
-    out = *met;
-  } else if (!Followed(u, out)) {
-    out.u = u;
-    out.rated = 0;
-    out.followed = false;
-    if (spine_->EvaluatePoint(u, 0, out.centre) != 0 || !FootOn(0, out.centre, u, out) ||
-        !FootOn(1, out.centre, u, out))
-      return false;
-    Remember(out);
-  }
-  recent_[recentNext_] = out;
-  recentNext_ = (recentNext_ + 1) % kRecent;
-  recentCount_ = std::min(recentCount_ + 1, kRecent);
-  return true;
-}
-
-bool QxgBlendXt::Followed(double u, Contact& out) const {
-  // The contacts at a parameter so near one met, with its derivatives found, that their Taylor
-  // polynomial of second order is exact to rounding: the spine and the contacts move less than
-  // kTaylorReach of the ball's radius, so the next terms are far below the coordinates' rounding.
-  // Contacts found so are not followed further, lest their remainders add up.
-  const Contact* base = nullptr;
-  for (int k = 0; k < recentCount_; ++k) {
-    const Contact& c = recent_[k];
-    if (c.rated >= 2 && !c.followed && (!base || std::abs(c.u - u) < std::abs(base->u - u))) base = &c;
-  }
-  if (base == nullptr || !spine_->Reaches(u)) return false;
-  const double d = u - base->u;
-  const Vec3 centre = V(base->centre);
-  const double radius = std::min((V(base->q[0]) - centre).norm(), (V(base->q[1]) - centre).norm());
-  const double rate = std::max({V(base->dc[0]).norm(), V(base->dq[0][0]).norm(), V(base->dq[1][0]).norm()});
-  if (!(std::abs(d) * rate <= kTaylorReach * radius)) return false;
-  const auto taylor = [d](const QxgVector3d& p, const QxgVector3d& d1, const QxgVector3d& d2) {
-    return X(V(p) + d * V(d1) + 0.5 * d * d * V(d2));
-  };
-  const auto along = [d](const QxgVector3d& d1, const QxgVector3d& d2) { return X(V(d1) + d * V(d2)); };
-  out = *base;
-  out.u = u;
-  out.followed = true;
-  out.centre = taylor(base->centre, base->dc[0], base->dc[1]);
-  out.dc[0] = along(base->dc[0], base->dc[1]);
-  for (int side = 0; side < 2; ++side) {
-    out.q[side] = taylor(base->q[side], base->dq[side][0], base->dq[side][1]);
-    out.dq[side][0] = along(base->dq[side][0], base->dq[side][1]);
-    out.fu[side] += d * base->dfu[side];
-    out.fv[side] += d * base->dfv[side];
-  }
-  return true;
-}
-
-bool QxgBlendXt::RatedContacts(double u, int order, Contact& out) const {
-  if (!Contacts(u, out)) return false;
-  if (out.rated >= order) return true;
-  if (!Rates(out, order)) return false;
-  for (int k = 0; k < recentCount_; ++k)
-    if (recent_[k].u == u) recent_[k] = out;
-  Remember(out);
-  return true;
-}
-
-QxgBlendXt::ContactMemo& QxgBlendXt::Memo() const {
-  // The feet are followed over a window and the rates taken over a step that are shares of the
-  // box: a copy with another box finds its own.
-  if (!memo_ || !std::equal(box_, box_ + 4, memo_->box)) {
-    memo_ = std::make_shared<ContactMemo>();
-    std::copy(box_, box_ + 4, memo_->box);
-  }
-  return *memo_;
-}
-
-void QxgBlendXt::Remember(const Contact& c) const {
-  // Only contacts about a spine found by refinement are dear enough to keep.
-  if (!spine_->IsKindOf(QxClassId::kIntersectionCurve)) return;
-  ContactMemo& memo = Memo();
-  if (memo.at.Size() >= kMemo) memo.at.Clear();
-  memo.at.InsertOrAssign(c.u, c);
-}
-
-bool QxgBlendXt::Rates(Contact& c, int order) const {
-  QxgVector3d d[3];
-  if (spine_->EvaluateDerivatives(c.u, order, d) != kOk) return false;
-  c.dc[0] = d[1];
-  c.dc[1] = order >= 2 ? d[2] : QxgVector3d{};
-  const Vec3 centre = V(c.centre), dc = V(d[1]), ddc = V(c.dc[1]);
+bool QxgBlendXt::Rates(Contact& c) const {
+  const Vec3 centre = V(c.centre), dc = V(c.dc[0]), ddc = V(c.dc[1]);
   // The second derivatives: the first ones' change along the contact's own path, over a step
   // each way from the foot moved by its rate.
-  const double h = kRateStep * (box_[2] - box_[0]);
+  const double h = fit_->rateStep;
   for (int side = 0; side < 2; ++side) {
     const QxgSurface* support = Support(side);
     const QxgCurve* ring = side == 0 ? ring1_.Get() : ring2_.Get();
@@ -566,26 +619,24 @@ bool QxgBlendXt::Rates(Contact& c, int order) const {
     double ds = 0, dt = 0, ds2 = 0, dt2 = 0;
     if (support != nullptr) {
       Hold hold;
-      if (!SurfaceRate(*support, c.fu[side], c.fv[side], centre, dc, true, hold, dq, ds, dt)) return false;
-      if (order >= 2 && (!SurfaceRate(*support, c.fu[side] + h * ds, c.fv[side] + h * dt, centre + h * dc,
-                                      dc + h * ddc, false, hold, plus, ds2, dt2) ||
-                         !SurfaceRate(*support, c.fu[side] - h * ds, c.fv[side] - h * dt, centre - h * dc,
-                                      dc - h * ddc, false, hold, minus, ds2, dt2)))
+      if (!SurfaceRate(*support, c.fu[side], c.fv[side], centre, dc, true, hold, dq, ds, dt) ||
+          !SurfaceRate(*support, c.fu[side] + h * ds, c.fv[side] + h * dt, centre + h * dc, dc + h * ddc,
+                       false, hold, plus, ds2, dt2) ||
+          !SurfaceRate(*support, c.fu[side] - h * ds, c.fv[side] - h * dt, centre - h * dc, dc - h * ddc,
+                       false, hold, minus, ds2, dt2))
         return false;
     } else {
       bool held = false;
-      if (ring == nullptr || !CurveRate(*ring, c.fu[side], centre, dc, true, held, dq, dt)) return false;
-      if (order >= 2 &&
-          (!CurveRate(*ring, c.fu[side] + h * dt, centre + h * dc, dc + h * ddc, false, held, plus, dt2) ||
-           !CurveRate(*ring, c.fu[side] - h * dt, centre - h * dc, dc - h * ddc, false, held, minus, dt2)))
+      if (ring == nullptr || !CurveRate(*ring, c.fu[side], centre, dc, true, held, dq, dt) ||
+          !CurveRate(*ring, c.fu[side] + h * dt, centre + h * dc, dc + h * ddc, false, held, plus, dt2) ||
+          !CurveRate(*ring, c.fu[side] - h * dt, centre - h * dc, dc - h * ddc, false, held, minus, dt2))
         return false;
     }
     c.dq[side][0] = X(dq);
     c.dfu[side] = support != nullptr ? ds : dt;
     c.dfv[side] = support != nullptr ? dt : 0.0;
-    c.dq[side][1] = order >= 2 ? X((plus - minus) / (2 * h)) : QxgVector3d{};
+    c.dq[side][1] = X((plus - minus) / (2 * h));
   }
-  c.rated = order;
   return true;
 }
 
@@ -626,31 +677,9 @@ bool QxgBlendXt::ArcJet(const Contact& contact, double v, QxgVector3d* s) const 
   return true;
 }
 
-bool QxgBlendXt::MovedContacts(const Contact& at, const QxgVector3d& tangent, double u, Contact& out) const {
-  // Outside the spine's domain the point is undefined, as Contacts finds it.
-  if (!spine_->Reaches(u)) return false;
-  out = at;
-  out.u = u;
-  out.centre = X(V(at.centre) + (u - at.u) * V(tangent));
-  for (int side = 0; side < 2; ++side) {
-    const QxgSurface* support = side == 0 ? support1_.Get() : support2_.Get();
-    if (support == nullptr) {
-      if (!Foot(nullptr, side == 0 ? ring1_.Get() : ring2_.Get(), out.centre, out.q[side])) return false;
-      continue;
-    }
-    QxgSurfaceSolution foot;
-    if (support->ProjectPointFrom(out.centre, at.fu[side], at.fv[side], kContactTolerance, foot) != 0)
-      return false;
-    out.q[side] = foot.point;
-    out.fu[side] = foot.u;
-    out.fv[side] = foot.v;
-  }
-  return true;
-}
-
 void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
   Contact contact;
-  if (!Contacts(u, contact)) {
+  if (!Fitted(u, 0, contact)) {
     p = {NAN, NAN, NAN};
     return;
   }
@@ -677,53 +706,29 @@ void QxgBlendXt::ArcPoint(const Contact& contact, double v, QxgVector3d& p) cons
 }
 
 void QxgBlendXt::Evaluate(double u, double v, int order, QxgVector3d* s) const {
-  Contact exact;
-  if (order >= 1 && RatedContacts(u, order, exact)) {
-    QxgVector3d jet[6];
-    if (ArcJet(exact, v, jet)) {
-      std::copy(jet, jet + (order == 1 ? 3 : 6), s);
-      return;
-    }
-  }
-  const double hu = kStep * std::max(1.0, box_[2] - box_[0]);
-  QxgVector3d spine[2];
-  if (order < 1 || !Contacts(u, exact) || spine_->EvaluateDerivatives(u, 1, spine) != kOk) {
-    Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
+  Contact contact;
+  if (!Fitted(u, order, contact)) {
+    for (int k = 0; k < (order < 1 ? 1 : order < 2 ? 3 : 6); ++k)
+      s[k] = {NAN, NAN, NAN};
     return;
   }
-  // Every spine point of a spine that is itself found by refinement costs a nested solve, and
-  // the differences need four more along u: those are moved from the exact one along the
-  // spine's tangent, and only their contacts are found on the supports.
-  // The differences meet each neighbouring u at up to three v: its contacts are kept.
-  constexpr int kNeighbours = 8;
-  std::array<Contact, kNeighbours> moved;
-  std::array<bool, kNeighbours> found{};
-  int count = 0;
-  auto point = [&](double a, double b, QxgVector3d& p) {
-    if (a == u) return ArcPoint(exact, b, p);
-    int k = 0;
-    while (k < count && moved[static_cast<size_t>(k)].u != a)
-      ++k;
-    if (k == count) {
-      if (count == kNeighbours) k = count - 1;  // not met: the stencil has fewer neighbours
-      found[static_cast<size_t>(k)] = MovedContacts(exact, spine[1], a, moved[static_cast<size_t>(k)]);
-      moved[static_cast<size_t>(k)].u = a;
-      count = std::max(count, k + 1);
-    }
-    if (!found[static_cast<size_t>(k)]) {
-      p = {NAN, NAN, NAN};
-      return;
-    }
-    ArcPoint(moved[static_cast<size_t>(k)], b, p);
-  };
-  Differentiate2(point, u, v, hu, kStep, order, s);
+  if (order < 1) {
+    ArcPoint(contact, v, s[0]);
+    return;
+  }
+  QxgVector3d jet[6];
+  if (ArcJet(contact, v, jet)) {
+    std::copy(jet, jet + (order == 1 ? 3 : 6), s);
+    return;
+  }
+  // Where the arc's plane is undefined, differences of the fitted points stand in.
+  const ContactFit& fit = *fit_;
+  const double span = fit.breaks.size() > 1 ? fit.breaks[1] - fit.breaks[0] : 1.0;
+  Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, kStep * span, kStep,
+                 order, s);
 }
 
 void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
-  recentCount_ = recentNext_ = 0;
-  memo_ = std::make_shared<ContactMemo>();
-  searched_.clear();
-  searchedNext_ = 0;
   auto moved = [&](auto& held) {
     if (!held) return;
     auto* c = held->Copy();
@@ -736,6 +741,25 @@ void QxgBlendXt::ApplyTransform(const QxMatrix& map) {
   moved(spine_);
   moved(ring1_);
   moved(ring2_);
+  // Under a similarity feet stay feet, so the fit moves with the supports, its tolerance and the
+  // ball's radii scaled; under any other map the contacts are found afresh.
+  auto next = std::make_shared<ContactFit>();
+  double stretch = 1;
+  if (Similarity(map, stretch)) {
+    *next = *fit_;
+    const QxgVector3d x = map.GetColumn(0), y = map.GetColumn(1), z = map.GetColumn(2),
+                      t = map.GetTranslation();
+    const double a[9] = {x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z}, b[3] = {t.x, t.y, t.z};
+    if (!fit_->track.Empty()) next->track = fit_->track.Mapped(a, b, stretch);
+    for (Contact& c : next->found) {
+      c.centre = map.Apply(c.centre);
+      for (int side = 0; side < 2; ++side)
+        c.q[side] = map.Apply(c.q[side]);
+    }
+    r1_ *= stretch;
+    r2_ *= stretch;
+  }
+  fit_ = next;
 }
 
 QxgCurve* QxgBlendXt::GetBoundaryCurve(int side) const {
@@ -752,7 +776,7 @@ QxgCurve* QxgBlendXt::GetBoundaryCurve(int side) const {
 
 bool QxgBlendXt::ContactOn(double u, int support, QxgVector3d& contact, QxgVector3d& centre) const {
   Contact c;
-  if (!Contacts(u, c) || (support != 0 && support != 1)) return false;
+  if ((support != 0 && support != 1) || !Fitted(u, 0, c)) return false;
   contact = c.q[support];
   centre = c.centre;
   return true;
@@ -761,7 +785,7 @@ bool QxgBlendXt::ContactOn(double u, int support, QxgVector3d& contact, QxgVecto
 bool QxgBlendXt::ContactRatesOn(double u, int support, int order, QxgVector3d contact[3],
                                 QxgVector3d centre[3]) const {
   Contact c;
-  if ((support != 0 && support != 1) || order < 1 || order > 2 || !RatedContacts(u, order, c)) return false;
+  if ((support != 0 && support != 1) || order < 1 || order > 2 || !Fitted(u, order, c)) return false;
   contact[0] = c.q[support];
   centre[0] = c.centre;
   for (int k = 0; k < order; ++k) {
@@ -780,6 +804,8 @@ int QxgBlendXt::GetBoundarySurface(int boundary, QxgSurface*& out) const {
   out = s;
   return kOk;
 }
+
+// ---- boundary surface ----
 
 QxgBlendBoundarySurface::QxgBlendBoundarySurface(QxSmartPtr<QxgSurface> blend, int boundary)
     : blend_(std::move(blend)), boundary_(boundary) {
@@ -800,39 +826,29 @@ QxgSurface* QxgBlendBoundarySurface::Copy() const {
   return new QxgBlendBoundarySurface(*this);
 }
 
-void QxgBlendBoundarySurface::Point(double u, double v, QxgVector3d& p) const {
-  const auto* blend = static_cast<const QxgBlendXt*>(blend_.Get());
-  QxgVector3d contact, centre;
-  // Boundary 0 lies on the second support, boundary 1 on the first, however the blend is turned.
-  if (!blend->ContactOn(u, 1 - boundary_, contact, centre)) {
-    p = {NAN, NAN, NAN};
-    return;
-  }
-  p = X(V(contact) + v * (V(centre) - V(contact)));
-}
-
 void QxgBlendBoundarySurface::Evaluate(double u, double v, int order, QxgVector3d* s) const {
-  // The straight line from the contact to the spine point: exact from the contacts' rates.
+  // The straight line from the contact to the spine point, from the blend's fitted contacts.
+  // Boundary 0 lies on the second support, boundary 1 on the first, however the blend is turned.
   const auto* blend = static_cast<const QxgBlendXt*>(blend_.Get());
   QxgVector3d q[3], c[3];
-  if (order >= 1 && blend->ContactRatesOn(u, 1 - boundary_, order, q, c)) {
-    const auto along = [v](const QxgVector3d& from, const QxgVector3d& to) {
-      return X(V(from) + v * (V(to) - V(from)));
-    };
-    s[0] = along(q[0], c[0]);
-    s[1] = along(q[1], c[1]);
-    s[2] = X(V(c[0]) - V(q[0]));
-    if (order >= 2) {
-      s[3] = along(q[2], c[2]);
-      s[4] = X(V(c[1]) - V(q[1]));
-      s[5] = {};
-    }
+  const bool found = order < 1 ? blend->ContactOn(u, 1 - boundary_, q[0], c[0])
+                               : blend->ContactRatesOn(u, 1 - boundary_, std::min(order, 2), q, c);
+  if (!found) {
+    for (int k = 0; k < (order < 1 ? 1 : order < 2 ? 3 : 6); ++k)
+      s[k] = {NAN, NAN, NAN};
     return;
   }
-  double box[4];
-  blend_->GetParameterBox(box);
-  const double hu = kStep * std::max(1.0, box[2] - box[0]);
-  Differentiate2([this](double a, double b, QxgVector3d& p) { Point(a, b, p); }, u, v, hu, kStep, order, s);
+  const auto along = [v](const QxgVector3d& from, const QxgVector3d& to) {
+    return X(V(from) + v * (V(to) - V(from)));
+  };
+  s[0] = along(q[0], c[0]);
+  if (order < 1) return;
+  s[1] = along(q[1], c[1]);
+  s[2] = X(V(c[0]) - V(q[0]));
+  if (order < 2) return;
+  s[3] = along(q[2], c[2]);
+  s[4] = X(V(c[1]) - V(q[1]));
+  s[5] = {};
 }
 
 void QxgBlendBoundarySurface::ApplyTransform(const QxMatrix& map) {

@@ -56,7 +56,8 @@ class QxgBlendXt : public QxgSurface {
   // The chart points a boundary curve was fitted to; kept for the caller's checks.
   void SetData(const std::vector<QxgVector3d>& points) { chart_ = points; }
   const std::vector<QxgVector3d>& GetData() const { return chart_; }
-  // Nothing is cached, so there is nothing to bring up to date.
+  // The fit of the contacts depends on the supports and the spine alone, which do not change:
+  // there is nothing to bring up to date.
   int Update() { return 0; }
   const QxgSurface* Support(int side) const { return side == 0 ? support1_.Get() : support2_.Get(); }
   // Whether the first support, the second and the spine ran against their own senses when the
@@ -74,71 +75,42 @@ class QxgBlendXt : public QxgSurface {
   int SamplesV() const override { return 6; }
 
  private:
-  // The spine point and the two contact points at spine parameter u.
+  // The spine point and the two contact points at spine parameter u, with their first and
+  // second derivatives in u.
   struct Contact {
     double u = 0;
     QxgVector3d centre, q[2];
-    double fu[2] = {0, 0}, fv[2] = {0, 0};  // the feet on the supports (fu the parameter on a ring)
-    // Derivatives in u up to `rated` (0: none): the spine's first and second, and the contacts'.
-    int rated = 0;
     QxgVector3d dc[2], dq[2][2];
-    double dfu[2] = {0, 0}, dfv[2] = {0, 0};  // the feet's rates, when rated
-    bool followed = false;                    // found from another's derivatives (Followed)
+    double fu[2] = {0, 0}, fv[2] = {0, 0};    // the feet on the supports (fu the parameter on a ring)
+    double dfu[2] = {0, 0}, dfv[2] = {0, 0};  // the feet's rates
   };
-  bool Contacts(double u, Contact& out) const;
-  // The contacts at u with their derivatives up to `order`, found once per spine parameter met.
-  bool RatedContacts(double u, int order, Contact& out) const;
-  bool Rates(Contact& c, int order) const;
-  // The contacts at u from those met very near it, where their derivatives make that exact.
-  bool Followed(double u, Contact& out) const;
-  bool FootOn(int side, const QxgVector3d& centre, double u, Contact& out) const;
+  // The contacts along u are fitted once, shared by the blend's copies (the curves on a blend
+  // and its boundary surfaces hold copies), and every point is the fit's: see Blend.cpp.
+  struct ContactFit;
+  ContactFit& Fit() const;
+  // The fitted contacts at u, with derivatives up to `order`; false where there are none.
+  bool Fitted(double u, int order, Contact& out) const;
+  // The exact contacts at u, for the fit: the spine point, the feet found on the supports and
+  // their rates; false where the spine or a support gives none.
+  bool Exact(double u, Contact& out) const;
+  // The spine point and the feet at u, followed from `seed` when given, without their rates.
+  bool Located(double u, const Contact* seed, Contact& out) const;
+  bool Differenced(Contact& c) const;
+  bool FootOn(int side, const Contact* seed, Contact& out) const;
   // The contact on a support found by searching its whole range, and settled.
-  bool SearchedFoot(int side, const QxgSurface& support, const QxgVector3d& centre, double u,
-                    Contact& out) const;
+  bool SearchedFoot(int side, const QxgSurface& support, Contact& out) const;
   // Where the foot on a support is followed from, at u, from the contacts `near` (u or v).
   double Start(const QxgSurface& support, const Contact& near, int side, double u, bool alongU) const;
-  // The contacts at u near `at`, whose spine tangent is `tangent`: the spine point moved along
-  // the tangent, the feet followed from those of `at`. For the derivatives' neighbouring points.
-  bool MovedContacts(const Contact& at, const QxgVector3d& tangent, double u, Contact& out) const;
-  void Point(double u, double v, QxgVector3d& p) const;
+  // The contacts' derivatives in u from the contact conditions, the spine's being set.
+  bool Rates(Contact& c) const;
   // The point at v on the arc between the contacts.
   void ArcPoint(const Contact& contact, double v, QxgVector3d& p) const;
-  // The point and its first and second derivatives, from rated contacts; false where they fail.
+  // The point and its first and second derivatives, from the contacts' rates; false where the
+  // arc's plane is undefined.
   bool ArcJet(const Contact& contact, double v, QxgVector3d* s) const;
+  void Point(double u, double v, QxgVector3d& p) const;
 
-  // Contacts at the spine parameters met last. Points come in runs at a few parameters (central
-  // differences, quadrature along v), and a new parameter follows the nearest foot known.
-  static constexpr int kRecent = 16;
-  mutable std::array<Contact, kRecent> recent_{};
-  mutable int recentCount_ = 0, recentNext_ = 0;
-
-  // Feet found by searching a whole support whose points depend on nothing met before (not a
-  // blend, nor an offset of one): such a search, and the settling after it, depend only on the
-  // side and the centre, so a spine parameter met again (a sample, once its contacts have left
-  // recent_) gets what it got before. The last kSearched are kept.
-  struct Searched {
-    int side = 0;
-    double u = 0;
-    QxgVector3d centre, q;
-    double fu = 0, fv = 0;
-    bool found = false;
-  };
-  static constexpr size_t kSearched = 256;
-  mutable std::vector<Searched> searched_;
-  mutable size_t searchedNext_ = 0;
-
-  // The contacts found at every spine parameter met, with their derivatives once found, shared
-  // by the blend's copies with its box (which keep its supports and spine) and dropped when one
-  // is moved. The curves on a blend hold copies of it, and each inversion onto one samples it at
-  // the same parameters: a parameter met again gets what it got before, its spine point with
-  // it, instead of a new point of the spine and new feet on both supports. Emptied when full,
-  // which bounds it (some 5 MB). Made with the blend.
-  struct ContactMemo;
-  static constexpr size_t kMemo = 1 << 14;
-  ContactMemo& Memo() const;
-  void Remember(const Contact& c) const;
-  mutable std::shared_ptr<ContactMemo> memo_;
-
+  mutable std::shared_ptr<ContactFit> fit_;
   QxSmartPtr<QxgSurface> support1_, support2_;
   QxSmartPtr<QxgCurve> spine_, ring1_, ring2_;
   double r1_ = 0, r2_ = 0;
@@ -164,7 +136,6 @@ class QxgBlendBoundarySurface : public QxgSurface {
   void ApplyTransform(const QxMatrix& map) override;
 
  private:
-  void Point(double u, double v, QxgVector3d& p) const;
   QxSmartPtr<QxgSurface> blend_;
   int boundary_;
 };

@@ -1,0 +1,230 @@
+// A blend's points come from one fit of its contacts along u, built from exact contacts the
+// first time a part of it is asked for and shared by its copies: once built, no point of it,
+// nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
+// where the spine gives no point, the fit nearest continues across the gap.
+#include "kernel/QxValues.h"
+#include "kernel/geometry/QxgBlend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+// A support that counts its evaluations.
+class CountedSurface : public QxgSurface {
+ public:
+  CountedSurface(QxSmartPtr<QxgSurface> surface, int* count) : surface_(std::move(surface)), count_(count) {
+    double box[4];
+    surface_->GetParameterBox(box);
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new CountedSurface(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    ++*count_;
+    surface_->Evaluate(u, v, order, s);
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix& map) override {
+    QxgSurface* s = surface_->Copy();
+    (void)s->Transform(map);
+    surface_ = s;
+  }
+
+ private:
+  QxSmartPtr<QxgSurface> surface_;
+  int* count_;
+};
+
+// The segment from a to b on [0, 1], with no point on the open interval (gap0, gap1).
+class GappedSpine : public QxgCurve {
+ public:
+  GappedSpine(const QxgVector3d& a, const QxgVector3d& b, double gap0, double gap1)
+      : QxgCurve(3, {0, 1}, true), a_(a), b_(b), gap0_(gap0), gap1_(gap1) {}
+  QxgCurve* Copy() const override { return new GappedSpine(*this); }
+  void Evaluate(double t, int order, QxgVector3d* d) const override {
+    const bool gap = t > gap0_ && t < gap1_;
+    d[0] = gap ? QxgVector3d{NAN, NAN, NAN} : a_ + (b_ - a_) * t;
+    if (order >= 1) d[1] = gap ? QxgVector3d{NAN, NAN, NAN} : b_ - a_;
+    if (order >= 2) d[2] = {};
+  }
+
+ protected:
+  QxgInterval Domain() const override { return {0, 1}; }
+  void ApplyTransform(const QxMatrix&) override {}
+
+ private:
+  QxgVector3d a_, b_;
+  double gap0_, gap1_;
+};
+
+QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal, const QxgVector3d& x) {
+  QxgAxis2Placement placement;
+  (void)placement.Set(origin, x, normal, true);
+  QxgSurface* s = nullptr;
+  EXPECT_EQ(QxgSurface::CreatePlane(placement, s), 0);
+  return QxSmartPtr<QxgSurface>(s);
+}
+
+QxSmartPtr<QxgSurface> Blend(QxgSurface* first, QxgSurface* second, QxgCurve* spine, double radius) {
+  QxgSurface* made = nullptr;
+  EXPECT_EQ(QxgBlendXt::Create(first, second, spine, radius, radius, 1, nullptr, nullptr, nullptr, made), 0);
+  return QxSmartPtr<QxgSurface>(made);
+}
+
+// The fillet of radius 0.5 in the corner of the floor z = 0 and the wall x = 0, along y from 0
+// to 2: at v it is the quarter circle about (0.5, y, 0.5) from the floor to the wall.
+QxgVector3d Fillet(double y, double v) {
+  const double a = v * kPi / 2;
+  return {0.5 - 0.5 * std::sin(a), y, 0.5 - 0.5 * std::cos(a)};
+}
+
+// Derivatives that agree with the points they come from: central differences of the points.
+void ExpectDerivativesOfItsPoints(const QxgSurface& s, double u, double v) {
+  QxgVector3d d[6], p[2][2], pp, pm, mp, mm;
+  ASSERT_EQ(s.EvaluateDerivatives(u, v, 2, d), 0);
+  constexpr double h = 1e-4;
+  for (int k = 0; k < 2; ++k)
+    for (int sign = 0; sign < 2; ++sign)
+      ASSERT_EQ(s.EvaluatePoint(u + (k == 0 ? (sign ? h : -h) : 0), v + (k == 1 ? (sign ? h : -h) : 0), 0,
+                                p[k][sign]),
+                0);
+  ASSERT_EQ(s.EvaluatePoint(u + h, v + h, 0, pp), 0);
+  ASSERT_EQ(s.EvaluatePoint(u + h, v - h, 0, pm), 0);
+  ASSERT_EQ(s.EvaluatePoint(u - h, v + h, 0, mp), 0);
+  ASSERT_EQ(s.EvaluatePoint(u - h, v - h, 0, mm), 0);
+  const QxgVector3d want[5] = {(p[0][1] - p[0][0]) / (2 * h), (p[1][1] - p[1][0]) / (2 * h),
+                               (p[0][1] - d[0] * 2 + p[0][0]) / (h * h), (pp - pm - mp + mm) / (4 * h * h),
+                               (p[1][1] - d[0] * 2 + p[1][0]) / (h * h)};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_LT((d[k + 1] - want[k]).Length(), 1e-5 * (1 + want[k].Length())) << "derivative " << k + 1;
+}
+
+TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
+  int count = 0;
+  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
+  for (int k = 0; k <= 16; ++k) {
+    QxgVector3d p;
+    ASSERT_EQ(blend->EvaluatePoint(k / 16.0, 0.3, 0, p), 0);
+    EXPECT_LT((p - Fillet(2 * k / 16.0, 0.3)).Length(), 1e-9) << k;
+  }
+  ASSERT_GT(count, 0);
+  // Every further point, of any order, anywhere, of the blend or a copy, and the curves on it.
+  const int built = count;
+  const QxSmartPtr<QxgSurface> copy(blend->Copy());
+  const QxSmartPtr<QxgCurve> side(static_cast<const QxgBlendXt&>(*blend).GetBoundaryCurve(1));
+  ASSERT_TRUE(side);
+  for (int k = 0; k < 500; ++k) {
+    const double u = std::fmod(0.618034 * k, 1.0), v = std::fmod(0.414214 * k, 1.0);
+    QxgVector3d d[6];
+    ASSERT_EQ((k % 2 ? copy : blend)->EvaluateDerivatives(u, v, 2, d), 0);
+    EXPECT_LT((d[0] - Fillet(2 * u, v)).Length(), 1e-9) << u << " " << v;
+    ASSERT_EQ(side->EvaluateDerivatives(u, 2, d), 0);
+    EXPECT_LT((d[0] - Fillet(2 * u, 1)).Length(), 1e-9) << u;
+  }
+  EXPECT_EQ(count, built);
+  for (double u : {0.05, 0.3, 0.95})
+    ExpectDerivativesOfItsPoints(*blend, u, 0.4);
+}
+
+TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {
+  // The inner fillet of radius 0.5 between the floor z = 0 and the wall x = 0; a ball of radius
+  // 0.1 rolls between it and the end wall y = 0, its centre on the circle of radius 0.4 about
+  // (0.5, 0.1, 0.5), from below the axis (angle 0) to beside it (angle 90). Once the outer fit
+  // is built, its points ask nothing of the inner fillet, nor of the inner's supports.
+  int count = 0;
+  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  QxgCurve* line = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, line), 0);
+  int innerCount = 0;
+  QxSmartPtr<QxgSurface> inner(new CountedSurface(Blend(floor, wall, line, 0.5), &innerCount));
+  QxSmartPtr<QxgSurface> end = Plane({0, 0, 0}, {0, 1, 0}, {0, 0, -1});
+  QxgAxis2Placement ring;
+  (void)ring.Set({0.5, 0.1, 0.5}, {0, 0, -1}, {0, 1, 0}, true);
+  QxgCurve* arc = nullptr;
+  ASSERT_EQ(QxgCurve::CreateCircle(ring, 0.4, 0, 90, arc), 0);
+  const QxSmartPtr<QxgSurface> outer = Blend(inner.Get(), end.Get(), arc, 0.1);
+  const auto* blend = static_cast<const QxgBlendXt*>(outer.Get());
+  for (int k = 0; k <= 8; ++k) {
+    const double a = kPi / 2 * k / 8;
+    const QxgVector3d out{-std::sin(a), 0, -std::cos(a)};
+    QxgVector3d contact, centre;
+    ASSERT_TRUE(blend->ContactOn(a, 0, contact, centre));
+    EXPECT_LT((contact - (QxgVector3d{0.5, 0.1, 0.5} + out * 0.5)).Length(), 1e-9) << k;
+    ASSERT_TRUE(blend->ContactOn(a, 1, contact, centre));
+    EXPECT_LT((contact - (QxgVector3d{0.5, 0, 0.5} + out * 0.4)).Length(), 1e-9) << k;
+  }
+  const int built = count, innerBuilt = innerCount;
+  for (int k = 0; k < 200; ++k) {
+    QxgVector3d d[6];
+    ASSERT_EQ(outer->EvaluateDerivatives(kPi / 2 * std::fmod(0.618034 * k, 1.0), std::fmod(0.414214 * k, 1.0),
+                                         2, d),
+              0);
+  }
+  EXPECT_EQ(count, built);
+  EXPECT_EQ(innerCount, innerBuilt);
+  ExpectDerivativesOfItsPoints(*outer, 0.7, 0.5);
+}
+
+TEST(BlendFit, AMovedCopyMovesItsFitAndItsRadii) {
+  int count = 0;
+  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
+  std::vector<QxgVector3d> first;
+  for (int k = 0; k <= 16; ++k) {
+    first.emplace_back();
+    ASSERT_EQ(blend->EvaluatePoint(k / 16.0, 0.3, 0, first.back()), 0);
+  }
+  // Turned a quarter about z, scaled by 3 and shifted.
+  QxMatrix map;
+  map.SetColumn(0, {0, 3, 0});
+  map.SetColumn(1, {-3, 0, 0});
+  map.SetColumn(2, {0, 0, 3});
+  map.SetTranslation({1, 2, 3});
+  const QxSmartPtr<QxgSurface> moved(blend->Copy());
+  ASSERT_EQ(moved->Transform(map), 0);
+  const int before = count;
+  for (int k = 0; k <= 16; ++k) {
+    QxgVector3d p;
+    ASSERT_EQ(moved->EvaluatePoint(k / 16.0, 0.3, 0, p), 0);
+    EXPECT_LT((p - map.Apply(first[static_cast<size_t>(k)])).Length(), 1e-12) << k;
+  }
+  EXPECT_EQ(count, before);
+  EXPECT_DOUBLE_EQ(moved->GetBlendRadius(0), 1.5);
+  EXPECT_DOUBLE_EQ(blend->GetBlendRadius(0), 0.5);
+}
+
+TEST(BlendFit, WhereTheSpineGivesNoPointTheNearestFitContinues) {
+  // The fillet along a spine with no point for 0.45 < u < 0.55: its contacts there follow the
+  // fit on either side, which for this fillet is exact, with derivatives of its points; no
+  // point is asked of the supports twice.
+  int count = 0;
+  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  const QxSmartPtr<QxgSurface> blend =
+      Blend(floor, wall, new GappedSpine({0.5, 0, 0.5}, {0.5, 2, 0.5}, 0.45, 0.55), 0.5);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int before = count;
+    for (double u : {0.3, 0.44, 0.46, 0.5, 0.54, 0.56, 0.7}) {
+      QxgVector3d p;
+      ASSERT_EQ(blend->EvaluatePoint(u, 0.6, 0, p), 0) << u;
+      EXPECT_LT((p - Fillet(2 * u, 0.6)).Length(), 1e-9) << u;
+    }
+    if (pass == 1) {
+      EXPECT_EQ(count, before);
+    }
+  }
+  ExpectDerivativesOfItsPoints(*blend, 0.5, 0.6);
+}
+}  // namespace
