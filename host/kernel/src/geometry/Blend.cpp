@@ -362,6 +362,17 @@ void Unpack(const double* sample, int derivative, QxgVector3d* points[3]) {
       (*points[p])[i] = sample[derivative * kCoordinates + 3 * p + i];
 }
 
+// How far from t, up to `margin` (signed), the curve reaches.
+double Reach(const QxgCurve& curve, double t, double margin) {
+  if (curve.Reaches(t + margin)) return t + margin;
+  double in = 0, out = margin;  // bisected to the double's resolution, within a fixed count
+  for (int k = 0; k < 64 && in != out; ++k) {
+    const double mid = 0.5 * (in + out);
+    (curve.Reaches(t + mid) ? in : out) = mid;
+  }
+  return t + in;
+}
+
 // Whether a map is a similarity (rigid, perhaps mirrored, evenly scaled), and its scale: under
 // one, feet stay feet and arcs stay arcs.
 bool Similarity(const QxMatrix& map, double& stretch) {
@@ -405,9 +416,8 @@ QxgBlendXt::ContactFit& QxgBlendXt::Fit() const {
     lo = std::max(lo, origin - reach);
     hi = std::min(hi, origin + reach);
   } else {
-    const double margin = kBoundaryMargin * i.Length();
-    if (spine_->Reaches(lo - margin)) lo -= margin;
-    if (spine_->Reaches(hi + margin)) hi += margin;
+    lo = Reach(*spine_, lo, -kBoundaryMargin * i.Length());
+    hi = Reach(*spine_, hi, kBoundaryMargin * i.Length());
   }
   if (!(lo < hi)) return fit;
   std::vector<double> breaks;
