@@ -104,34 +104,42 @@ void ExpectDerivativesOfItsPoints(const QxgSurface& s, double u, double v) {
 }
 
 TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
-  int count = 0;
-  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
-  QxgCurve* spine = nullptr;
-  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
-  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
-  for (int k = 0; k <= 16; ++k) {
-    QxgVector3d p;
-    ASSERT_EQ(blend->EvaluatePoint(k / 16.0, 0.3, 0, p), 0);
-    EXPECT_LT((p - Fillet(2 * k / 16.0, 0.3)).Length(), 1e-9) << k;
+  // Along a segment (u from 0 to 1 runs y from 0 to 2) and along an unbounded line (u is y).
+  for (const bool unbounded : {false, true}) {
+    int count = 0;
+    auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+    auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+    QxgCurve* spine = nullptr;
+    ASSERT_EQ(unbounded ? QxgCurve::CreateLine({0.5, 0, 0.5}, {0, 1, 0}, spine)
+                        : QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine),
+              0);
+    const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
+    const double scale = unbounded ? 20 : 1, y = unbounded ? 1 : 2, from = unbounded ? -10 : 0;
+    for (int k = 0; k <= 16; ++k) {
+      QxgVector3d p;
+      const double u = from + scale * k / 16.0;
+      ASSERT_EQ(blend->EvaluatePoint(u, 0.3, 0, p), 0);
+      EXPECT_LT((p - Fillet(y * u, 0.3)).Length(), 1e-9) << u;
+    }
+    ASSERT_GT(count, 0);
+    // Every further point, of any order, anywhere, of the blend or a copy, and the curves on it.
+    const int built = count;
+    const QxSmartPtr<QxgSurface> copy(blend->Copy());
+    const QxSmartPtr<QxgCurve> side(static_cast<const QxgBlendXt&>(*blend).GetBoundaryCurve(1));
+    ASSERT_TRUE(side);
+    for (int k = 0; k < 500; ++k) {
+      const double u = from + scale * std::fmod(0.618034 * k, 1.0), v = std::fmod(0.414214 * k, 1.0);
+      QxgVector3d d[6];
+      ASSERT_EQ((k % 2 ? copy : blend)->EvaluateDerivatives(u, v, 2, d), 0);
+      EXPECT_LT((d[0] - Fillet(y * u, v)).Length(), 1e-9) << u << " " << v;
+      if (unbounded) continue;  // the boundary curve's interval is the blend's unbounded box
+      ASSERT_EQ(side->EvaluateDerivatives(u, 2, d), 0);
+      EXPECT_LT((d[0] - Fillet(y * u, 1)).Length(), 1e-9) << u;
+    }
+    EXPECT_EQ(count, built) << unbounded;
+    for (double u : {0.05, 0.3, 0.95})
+      ExpectDerivativesOfItsPoints(*blend, from + scale * u, 0.4);
   }
-  ASSERT_GT(count, 0);
-  // Every further point, of any order, anywhere, of the blend or a copy, and the curves on it.
-  const int built = count;
-  const QxSmartPtr<QxgSurface> copy(blend->Copy());
-  const QxSmartPtr<QxgCurve> side(static_cast<const QxgBlendXt&>(*blend).GetBoundaryCurve(1));
-  ASSERT_TRUE(side);
-  for (int k = 0; k < 500; ++k) {
-    const double u = std::fmod(0.618034 * k, 1.0), v = std::fmod(0.414214 * k, 1.0);
-    QxgVector3d d[6];
-    ASSERT_EQ((k % 2 ? copy : blend)->EvaluateDerivatives(u, v, 2, d), 0);
-    EXPECT_LT((d[0] - Fillet(2 * u, v)).Length(), 1e-9) << u << " " << v;
-    ASSERT_EQ(side->EvaluateDerivatives(u, 2, d), 0);
-    EXPECT_LT((d[0] - Fillet(2 * u, 1)).Length(), 1e-9) << u;
-  }
-  EXPECT_EQ(count, built);
-  for (double u : {0.05, 0.3, 0.95})
-    ExpectDerivativesOfItsPoints(*blend, u, 0.4);
 }
 
 TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {
