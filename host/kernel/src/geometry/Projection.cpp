@@ -204,12 +204,21 @@ SurfaceState Refine(const SurfaceEval& eval, const SurfaceProjection& setup, con
     h << su.squaredNorm() + st.s[3].dot(r), su.dot(sv) + st.s[4].dot(r), su.dot(sv) + st.s[4].dot(r),
         sv.squaredNorm() + st.s[5].dot(r);
     // A parameter held at its range's end by a descent that leads outside: the step moves
-    // only the other one, so that a foot on the edge of the range settles.
+    // only the other one, so that a foot on the edge of the range settles. The held one's
+    // curvature term does not enter that step: left in, a strongly curved edge (a blend's
+    // contact path where the ball rolls off a support) makes the matrix indefinite, and the
+    // damping it then takes stalls the other parameter short of the foot.
     const bool heldU = Held(setup.u, st.u, g.x()), heldV = Held(setup.v, st.v, g.y());
     if (heldU || heldV) {
       h(0, 1) = h(1, 0) = 0;
-      if (heldU) g.x() = 0;
-      if (heldV) g.y() = 0;
+      if (heldU) {
+        g.x() = 0;
+        h(0, 0) = su.squaredNorm();
+      }
+      if (heldV) {
+        g.y() = 0;
+        h(1, 1) = sv.squaredNorm();
+      }
     }
     const double scale = std::max({h(0, 0), h(1, 1), 1e-300});
     bool accepted = false;
