@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DgnLog.h"
+#include "DgnReader.h"
 #include "dgn/DgnSmartGeometry.h"
 
 namespace {
@@ -87,29 +88,27 @@ DgnError DgnFileStorage::GetFileVersion(std::uint32_t& out) {
 
 DgnError DgnFileStorage::InitFileInfo() {
   constexpr const char* kMethod = "DgnFileStorage::InitFileInfo";
-  TLogger* logger = GetLogger();
-  auto& archive = GetArchive();
-  if (!archive) return DgnNullError(logger, kMethod);
-  DGN_TRY(DgnLogged(logger, kMethod, archive->Seek(0, kSeekBegin)));
+  DgnReader in(*this, kMethod);
+  DGN_TRY(in.Open());
+  DGN_TRY(in.Seek(0));
   info_.elementCounter = 0;
   info_.controlBlockApplied = false;
   info_.scale = 1.0;
   info_.CloseSmartGeometryChain();
   std::uint8_t first = 0;
-  DGN_TRY(DgnLogged(logger, kMethod, archive->ReadU8(&first)));
+  DGN_TRY(in.U8(first));
   info_.dimension = first == kV7ThreeD ? 3 : 2;
-  return DgnLogged(logger, kMethod, archive->Seek(0, kSeekBegin));
+  return in.Seek(0);
 }
 
 DgnError DgnFileStorage::ParseHeader(std::uint8_t& level, std::uint32_t& type, std::uint8_t& complex,
                                      std::uint32_t& size) {
   constexpr const char* kMethod = "DgnFileStorage::ParseHeader";
-  TLogger* logger = GetLogger();
-  auto& archive = GetArchive();
-  if (!archive) return kNullPointer;
+  if (!GetArchive()) return kNullPointer;
   if (GetVersion() == kV8) return kSuccess;
+  DgnReader in(*this, kMethod);
   std::uint8_t head[4] = {};
-  DGN_TRY(DgnLogged(logger, kMethod, archive->ReadBytes(sizeof head, head)));
+  DGN_TRY(in.Bytes(head, sizeof head));
   if (head[0] == kV7EndMarker && head[1] == kV7EndMarker) return kEndOfArchive;
   level = head[0] & 0x3F;
   complex = head[0] & 0x80;
@@ -117,8 +116,7 @@ DgnError DgnFileStorage::ParseHeader(std::uint8_t& level, std::uint32_t& type, s
   size = (head[2] | (head[3] << 8)) * 2u + 4u;
   info_.currentElementSize = size;
   std::memcpy(elementBuffer_.get(), head, sizeof head);
-  return DgnLogged(logger, kMethod,
-                   archive->ReadBytes(size - sizeof head, elementBuffer_.get() + sizeof head));
+  return in.Bytes(elementBuffer_.get() + sizeof head, size - sizeof head);
 }
 
 DgnError DgnFileStorage::ProcessElement(std::uint32_t type, std::uint32_t level, DgnElementPtr& element) {
@@ -134,21 +132,23 @@ DgnError DgnFileStorage::ProcessElement(std::uint32_t type, std::uint32_t level,
 DgnError DgnFileStorage::ReadElement(DgnElementPtr& element) {
   constexpr const char* kMethod = "DgnFileStorage::ReadElement";
   TLogger* logger = GetLogger();
-  auto& archive = GetArchive();
-  if (!archive) return DgnNullError(logger, kMethod);
-  if (archive->AtEnd()) return kEndOfArchive;
-  info_.currentElementOffset = archive->GetPosition();
+  DgnReader in(*this, kMethod);
+  DGN_TRY(in.Open());
+  if (in.AtEnd()) return kEndOfArchive;
+  info_.currentElementOffset = in.Position();
   if (GetVersion() == kV8) {
+    // The type and level are peeked without a line: a block's tail ends here quietly.
+    DgnByteReader peek(GetArchive().get(), nullptr, kMethod);
     std::uint32_t zero = 0;
     std::uint16_t type = 0;
     std::uint32_t level = 0;
-    DGN_TRY(archive->ReadU32(&zero));
+    DGN_TRY(peek.U32(zero));
     if (zero != 0) return kInvalidValue;
-    DGN_TRY(archive->ReadU16(&type));
+    DGN_TRY(peek.U16(type));
     if (type >= kV8FirstElementEnd) return kEndOfArchive;
-    DGN_TRY(archive->Skip(10));
-    DGN_TRY(archive->ReadU32(&level));
-    DGN_TRY(archive->Skip(-16));
+    DGN_TRY(peek.Move(10));
+    DGN_TRY(peek.U32(level));
+    DGN_TRY(peek.Move(-16));
     return ProcessElement(type, level, element);
   }
   std::uint8_t level = 0;
@@ -188,12 +188,11 @@ DgnError DgnFileStorage::SkipRecordsV8(std::uint64_t count) {
 }
 
 bool DgnFileStorage::ResyncAfterFailure(const DGNElemCore& element) {
-  auto& archive = GetArchive();
   const std::uint32_t words = element.elementHeader.words;
   if (words < kV8MinimumWords) return false;
   const std::uint64_t end = info_.currentElementOffset + 4 + 2ull * words;
-  if (end > static_cast<std::uint64_t>(archive->Length())) return false;
-  return archive->Seek(static_cast<std::int64_t>(end), kSeekBegin).IsOk();
+  DgnByteReader in(GetArchive().get(), nullptr, "DgnFileStorage::ResyncAfterFailure");
+  return end <= in.Length() && in.Seek(static_cast<std::int64_t>(end)).IsOk();
 }
 
 DgnError DgnFileStorage::RecoverV8(DgnElementPtr& element, const DgnError& failure, std::uint64_t& consumed) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "DgnLog.h"
+#include "DgnReader.h"
 #include "base/file/TFileUtils.h"
 #include "base/file/laola/CompoundCheck.h"
 #include "dgn/DgnElements.h"
@@ -606,31 +607,32 @@ DgnError DgnLaolaStorage::ReadBlock(DgnV8Block& block, DgnElementList& list) {
 DgnError DgnLaolaStorage::ReadBlockAssociation(DgnV8Block& block, DgnElementList& list) {
   if (block.released || block.size == 0) return kSuccess;
   DGN_TRY(OpenBlock(block));
-  DgnArchive& archive = *currentArchive_;
+  // Framing only: the end of the block is the normal end of its records, and says nothing.
+  DgnByteReader in(currentArchive_.get(), nullptr, "DgnLaolaStorage::ReadBlockAssociation");
   DgnError result = kSuccess;
   do {
-    const std::uint64_t start = archive.GetPosition();
+    const std::uint64_t start = in.Position();
     DGNGlobalPropertyHeader header;
     if (header.Parse(*this).GetCode() == kEndOfArchive) {
       result = kEndOfArchive;
       break;
     }
     const std::uint64_t end = start + DGNGlobalPropertyHeader::kSize + header.elementSize;
-    for (std::uint32_t i = 0; i < header.propertyCount && archive.GetPosition() < end; ++i) {
+    for (std::uint32_t i = 0; i < header.propertyCount && in.Position() < end; ++i) {
       DgnElementPtr property;
       const DgnError read = ReadGlobalProperty(block.path, header.ownerElementId, i, property);
       if (read.IsOk() && property) list.push_back(std::move(property));
       // Code 2 may come from a property's own payload (an inflated buffer that ends early);
       // only the end of the block ends the record, and the property costs only itself.
-      if (read.GetCode() == kEndOfArchive && archive.AtEnd()) break;
+      if (read.GetCode() == kEndOfArchive && in.AtEnd()) break;
     }
     std::uint32_t trailing = 0;
-    if (archive.ReadU32(&trailing).GetCode() == kEndOfArchive) {
+    if (in.U32(trailing).GetCode() == kEndOfArchive) {
       result = kEndOfArchive;
       break;
     }
-    if (archive.GetPosition() != end) result = archive.Seek(static_cast<std::int64_t>(end), kSeekBegin);
-  } while (result.IsOk() && !archive.AtEnd());
+    if (in.Position() != end) result = in.Seek(static_cast<std::int64_t>(end));
+  } while (result.IsOk() && !in.AtEnd());
   currentArchive_.reset();
   return result;
 }
@@ -670,18 +672,18 @@ DgnError MakeGlobalProperty(std::uint16_t type, std::uint16_t flags,
 DgnError DgnLaolaStorage::ReadGlobalProperty(const TString& blockPath, std::uint64_t elementId,
                                              std::uint32_t index, DgnElementPtr& property) {
   constexpr const char* kMethod = "DgnLaolaStorage::ReadGlobalProperty";
-  if (!currentArchive_) return DgnNullError(GetLogger(), kMethod);
-  DgnArchive& archive = *currentArchive_;
-  if (archive.AtEnd()) return kEndOfArchive;
-  const std::uint64_t start = archive.GetPosition();
+  DgnReader in(*this, kMethod);
+  DGN_TRY(in.Open());
+  if (in.AtEnd()) return kEndOfArchive;
+  const std::uint64_t start = in.Position();
   std::uint16_t flags = 0;
   std::uint16_t type = 0;
-  LOG_TRY(kMethod, archive.ReadU16(&flags));
-  LOG_TRY(kMethod, archive.ReadU16(&type));
+  DGN_TRY(in.U16(flags));
+  DGN_TRY(in.U16(type));
   // The record's stored size: every property, read or refused, ends at start + 16 + it.
   std::uint32_t words[2] = {};
-  LOG_TRY(kMethod, archive.ReadU32Array(2, words));
-  LOG_TRY(kMethod, archive.Skip(-8));
+  DGN_TRY(in.U32s(words, 2));
+  DGN_TRY(in.Move(-8));
   const std::uint64_t end =
       start + DGNGlobalProperty::kRecordHeaderSize + (words[1] & DGNGlobalProperty::kSizeMask);
   std::shared_ptr<DGNGlobalProperty> made;
@@ -694,8 +696,6 @@ DgnError DgnLaolaStorage::ReadGlobalProperty(const TString& blockPath, std::uint
     property = made;
     result = made->Parse(*this);
   }
-  if (end <= static_cast<std::uint64_t>(archive.Length()) && archive.GetPosition() != end) {
-    LOG_TRY(kMethod, archive.Seek(static_cast<std::int64_t>(end), kSeekBegin));
-  }
+  if (end <= in.Length() && in.Position() != end) DGN_TRY(in.Seek(static_cast<std::int64_t>(end)));
   return result;
 }

@@ -1,5 +1,5 @@
-// Sequential reads of one V8 record from the storage's current archive, each failure logged
-// with the method's name and the caller's line, so that a Parse reads like the record layout:
+// Sequential reads of one V8 record, each failure logged with the method's name and the
+// caller's line, so that a Parse reads like the record layout:
 //
 //   DgnReader in(storage, "DGNElemLine::Parse");
 //   DGN_TRY(in.Begin(*this));
@@ -15,37 +15,25 @@
 #include "dgn/DgnArchive.h"
 #include "dgn/DgnFileStorage.h"
 
-class DgnReader {
+// The one reader of bytes in the parser: sequential values of an archive, each failure logged
+// with the method's name and the caller's line. Every stored count or size is checked here
+// (`Holds`, `Room`) before it sizes memory, so no caller reaches the archive itself.
+class DgnByteReader {
+ protected:
   using Where = DgnWhere;
 
  public:
-  DgnReader(DgnFileStorage& storage, const char* method)
-      : storage(storage), method(method), logger(storage.GetLogger()), archive(storage.GetArchive().get()) {}
-
-  // The archive check (7 with the null-pointer line) and the start position.
-  DgnError Open(Where where = Where::Current()) {
-    if (!archive) return DgnNullError(logger, method, where);
-    start = static_cast<std::int64_t>(archive->GetPosition());
-    return kSuccess;
-  }
-  // Open, then the common part of the record (DGNElemCore::Parse).
-  DgnError Begin(DGNElemCore& element, Where where = Where::Current()) {
-    DGN_TRY(Open(where));
-    return Check(element.DGNElemCore::Parse(storage), where);
-  }
-  // The attribute linkages and the move to the element's end.
-  DgnError Finish(DGNElemCore& element, Where where = Where::Current()) {
-    return Check(element.FinishParse(storage, start), where);
-  }
+  DgnByteReader(DgnArchive* archive, TLogger* logger, const char* method)
+      : method(method), logger_(logger), archive_(archive) {}
 
   DgnError U8(std::uint8_t& value, Where where = Where::Current()) {
-    return Check(archive->ReadU8(&value), where);
+    return Check(archive_->ReadU8(&value), where);
   }
   DgnError U16(std::uint16_t& value, Where where = Where::Current()) {
-    return Check(archive->ReadU16(&value), where);
+    return Check(archive_->ReadU16(&value), where);
   }
   DgnError U32(std::uint32_t& value, Where where = Where::Current()) {
-    return Check(archive->ReadU32(&value), where);
+    return Check(archive_->ReadU32(&value), where);
   }
   DgnError I32(std::int32_t& value, Where where = Where::Current()) {
     std::uint32_t raw = 0;
@@ -54,7 +42,7 @@ class DgnReader {
     return kSuccess;
   }
   DgnError U64(std::uint64_t& value, Where where = Where::Current()) {
-    return Check(archive->ReadU64(&value), where);
+    return Check(archive_->ReadU64(&value), where);
   }
   DgnError F64(double& value, Where where = Where::Current()) {
     std::uint64_t raw = 0;
@@ -66,23 +54,115 @@ class DgnReader {
   DgnError Drop(std::uint64_t count, std::uint64_t width = 4, Where where = Where::Current()) {
     return Skip(count * width, where);
   }
+  // Forward over `bytes`; past the end it stops there and answers 2.
   DgnError Skip(std::uint64_t bytes, Where where = Where::Current()) {
-    if (bytes > archive->Remaining()) {
-      (void)archive->Seek(static_cast<std::int64_t>(archive->Remaining()), kSeekCurrent);
+    if (bytes > archive_->Remaining()) {
+      (void)archive_->Seek(static_cast<std::int64_t>(archive_->Remaining()), kSeekCurrent);
       return Check(kEndOfArchive, where);
     }
-    return Check(archive->Skip(static_cast<std::int64_t>(bytes)), where);
+    return Check(archive_->Skip(static_cast<std::int64_t>(bytes)), where);
+  }
+  // Relative and absolute moves, as the stream allows them (3 when it refuses).
+  DgnError Move(std::int64_t distance, Where where = Where::Current()) {
+    return Check(archive_->Skip(distance), where);
+  }
+  DgnError Seek(std::int64_t position, Where where = Where::Current()) {
+    return Check(archive_->Seek(position, kSeekBegin), where);
+  }
+  // A move whose failure the next read reports (to a record's end, or back over a peek).
+  void MoveQuietly(std::int64_t distance) { (void)archive_->Skip(distance); }
+
+  DgnError U32s(std::uint32_t* values, std::uint64_t count, Where where = Where::Current()) {
+    return Check(archive_->ReadU32Array(count, values), where);
   }
   DgnError Doubles(double* values, std::uint64_t count, Where where = Where::Current()) {
-    return Check(archive->ReadDoubleArray(count, values), where);
-  }
-  // A short array read answers 11 ("TInvalidValue") in place of the archive's code.
-  DgnError DoublesOr11(double* values, std::uint64_t count, Where where = Where::Current()) {
-    if (archive->ReadDoubleArray(count, values).IsOk()) return kSuccess;
-    return Check(kInvalidValue, where, kTextInvalidValue);
+    return Check(archive_->ReadDoubleArray(count, values), where);
   }
   DgnError Bytes(void* buffer, std::uint64_t count, Where where = Where::Current()) {
-    return Check(archive->ReadBytes(count, buffer), where);
+    return Check(archive_->ReadBytes(count, buffer), where);
+  }
+  // Short reads that answer 11 ("TInvalidValue") in place of the archive's code.
+  DgnError DoublesOr11(double* values, std::uint64_t count, Where where = Where::Current()) {
+    return Or11(archive_->ReadDoubleArray(count, values), where);
+  }
+  DgnError BytesOr11(void* buffer, std::uint64_t count, Where where = Where::Current()) {
+    return Or11(archive_->ReadBytes(count, buffer), where);
+  }
+  // The three text forms of records (DgnArchive): 8-bit, string linkage, UTF-16LE.
+  DgnError String(TString& out, std::uint32_t length, Where where = Where::Current()) {
+    return Check(archive_->ReadString(logger_, out, length), where);
+  }
+  DgnError StringAttribute(TString& out, std::uint32_t length, Where where = Where::Current()) {
+    return Check(archive_->ReadStringAttribute(logger_, out, length), where);
+  }
+  DgnError Utf16String(TString& out, std::uint16_t units, Where where = Where::Current()) {
+    return Check(archive_->ReadUtf16String(logger_, out, units), where);
+  }
+  // Forward so that (position - base) becomes a multiple of `alignment`; `padding` the bytes passed.
+  DgnError Align(std::uint64_t base, std::int32_t alignment, std::uint64_t& padding,
+                 Where where = Where::Current()) {
+    return Check(archive_->DoAlignment(logger_, base, alignment, padding), where);
+  }
+
+  // Whether `bytes` more are in the stream.
+  bool Holds(std::uint64_t bytes) const { return bytes <= archive_->Remaining(); }
+  // Room for `bytes` more values before they are sized: `code` (with `text`) when they pass
+  // `limit`, the size the record or property gives them, and 2 (the end of the data) when
+  // they pass the bytes the stream holds, so that no stored count claims memory beyond them.
+  DgnError Room(std::uint64_t bytes, std::uint64_t limit, std::uint32_t code = kBadSize,
+                const char* text = kTextBadSize, Where where = Where::Current()) const {
+    if (bytes > limit) return Check(code, where, text);
+    if (!Holds(bytes)) return Check(kEndOfArchive, where);
+    return kSuccess;
+  }
+  std::uint64_t Position() const { return archive_->GetPosition(); }
+  std::uint64_t Remaining() const { return archive_->Remaining(); }
+  std::uint64_t Length() const { return static_cast<std::uint64_t>(archive_->Length()); }
+  bool AtEnd() const { return archive_->AtEnd(); }
+
+  DgnError Check(const DgnError& error, Where where = Where::Current(), const char* text = nullptr) const {
+    if (!error.IsOk() && logger_) DgnLogLine(logger_, method, text ? text : error.GetMessage(), where);
+    return error;
+  }
+  DgnError Fail(std::uint32_t code, const char* text = nullptr, Where where = Where::Current()) const {
+    return Check(code, where, text);
+  }
+  TLogger* Logger() const { return logger_; }
+
+  const char* method;
+
+ protected:
+  bool HasArchive() const { return archive_ != nullptr; }
+
+ private:
+  DgnError Or11(const DgnError& read, Where where) const {
+    return read.IsOk() ? read : Check(kInvalidValue, where, kTextInvalidValue);
+  }
+
+  TLogger* logger_;
+  DgnArchive* archive_;
+};
+
+// The byte reader over the storage's current archive, with the parts every V8 record shares.
+class DgnReader : public DgnByteReader {
+ public:
+  DgnReader(DgnFileStorage& storage, const char* method)
+      : DgnByteReader(storage.GetArchive().get(), storage.GetLogger(), method), storage(storage) {}
+
+  // The archive check (7 with the null-pointer line) and the start position.
+  DgnError Open(Where where = Where::Current()) {
+    if (!HasArchive()) return DgnNullError(Logger(), method, where);
+    start = static_cast<std::int64_t>(Position());
+    return kSuccess;
+  }
+  // Open, then the common part of the record (DGNElemCore::Parse).
+  DgnError Begin(DGNElemCore& element, Where where = Where::Current()) {
+    DGN_TRY(Open(where));
+    return Check(element.DGNElemCore::Parse(storage), where);
+  }
+  // The attribute linkages and the move to the element's end.
+  DgnError Finish(DGNElemCore& element, Where where = Where::Current()) {
+    return Check(element.FinishParse(storage, start), where);
   }
   DgnError Point(DGNPoint& point, std::uint32_t dimension, Where where = Where::Current()) {
     return Check(point.Parse(storage, dimension), where);
@@ -93,35 +173,22 @@ class DgnReader {
     storage.Info().TransformPoint(point);
     return kSuccess;
   }
+  using DgnByteReader::Position;
 
-  DgnError Check(const DgnError& error, Where where = Where::Current(), const char* text = nullptr) const {
-    if (!error.IsOk() && logger) DgnLogLine(logger, method, text ? text : error.GetMessage(), where);
-    return error;
-  }
-  DgnError Fail(std::uint32_t code, const char* text = nullptr, Where where = Where::Current()) const {
-    return Check(code, where, text);
-  }
   // Bytes of the record left after the position (the record being words x 2 from start).
   std::uint64_t RecordLeft(const DGNElemCore& element) const {
     const std::uint64_t end = static_cast<std::uint64_t>(start) + 2ull * element.elementHeader.words;
-    return archive->GetPosition() < end ? end - archive->GetPosition() : 0;
+    return Position() < end ? end - Position() : 0;
   }
-  // Room for `bytes` more values of the record before they are sized: `code` (with `text`)
-  // when they pass the record's stored size, 2 (the end of the data) when they pass the bytes
-  // the block holds, so that no stored count or size claims memory beyond them.
+  // Room inside the record's stored size.
   DgnError Room(std::uint64_t bytes, const DGNElemCore& element, std::uint32_t code = kBadSize,
                 const char* text = kTextBadSize, Where where = Where::Current()) const {
-    if (bytes > RecordLeft(element)) return Check(code, where, text);
-    if (bytes > archive->Remaining()) return Check(kEndOfArchive, where);
-    return kSuccess;
+    return DgnByteReader::Room(bytes, RecordLeft(element), code, text, where);
   }
-  std::uint64_t Position() const { return archive->GetPosition(); }
+  using DgnByteReader::Room;
   double Scale() const { return storage.Info().scale; }
 
   DgnFileStorage& storage;
-  const char* method;
-  TLogger* logger;
-  DgnArchive* archive;
   std::int64_t start = 0;
 };
 

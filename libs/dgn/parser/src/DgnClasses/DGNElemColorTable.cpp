@@ -41,7 +41,7 @@ DgnError DGNElemColorTable::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U16(length));
   if (in.RecordLeft(*this) < kNameArea) return in.Fail(kInvalidValue, kTextInvalidValue);
   const std::uint32_t kept = length < kNameArea ? length : static_cast<std::uint32_t>(kNameArea);
-  DGN_TRY(in.Check(in.archive->ReadString(in.logger, name, kept)));
+  DGN_TRY(in.String(name, kept));
   DGN_TRY(in.Skip(kNameArea - kept));
   return in.Finish(*this);
 }

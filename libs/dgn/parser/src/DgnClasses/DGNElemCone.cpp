@@ -40,8 +40,7 @@ DgnError DGNElemCone::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.U16(coneType));
   std::uint16_t dropped[3];
-  if (!in.archive->ReadBytes(sizeof dropped, dropped).IsOk())
-    return in.Fail(kInvalidValue, kTextInvalidValue);
+  DGN_TRY(in.BytesOr11(dropped, sizeof dropped));
   const bool threeD = IsThreeD();
   const std::uint32_t d = threeD ? 3 : 2;
   if (threeD) {

@@ -63,12 +63,12 @@ const std::vector<DGNDependencyAttribute> kNoDependencies;
 // (14). `in` was opened after the linkage id; `size` counts from the id on.
 DgnError ReadUnkeyedName(DgnReader& in, std::uint32_t size, std::int64_t end, TString& name) {
   constexpr std::uint64_t kTextOffset = 4;  // the id and the count, as `size` counts
-  DGN_TRY(in.Check(in.archive->Seek(in.start, kSeekBegin)));
+  DGN_TRY(in.Seek(in.start));
   std::uint16_t units = 0;
   DGN_TRY(in.U16(units));
   const std::uint64_t used = kTextOffset + 2ull * units;
   if (used > size || in.Position() + 2ull * units > static_cast<std::uint64_t>(end)) return kNotSupported;
-  DGN_TRY(in.Check(in.archive->ReadUtf16String(in.logger, name, units)));
+  DGN_TRY(in.Utf16String(name, units));
   return in.Skip(size - used);
 }
 
@@ -107,7 +107,7 @@ DgnError DGNElemCore::Parse(DgnFileStorage& storage) {
   if (parseBody) return hasDisplayHeader ? in.Check(displayHeader.Parse(storage)) : DgnError(kSuccess);
   // The body is not read: move to the record's end and say so.
   if (2ull * elementHeader.words < 33) return in.Fail(kInvalidValue);
-  DGN_TRY(in.Check(in.archive->Skip(2ll * elementHeader.words - 32)));
+  DGN_TRY(in.Move(2ll * elementHeader.words - 32));
   return kNotSupported;
 }
 
@@ -164,7 +164,7 @@ DgnError DGNElemCore::ParseAttributes(DgnFileStorage& storage, std::int64_t star
   const std::int64_t attributes = start + 2ll * elementHeader.attributeOffset;
   const std::int64_t end = start + 2ll * elementHeader.words;
   if (static_cast<std::int64_t>(in.Position()) != attributes) {
-    DGN_TRY(in.Check(in.archive->Seek(attributes, kSeekBegin)));
+    DGN_TRY(in.Seek(attributes));
   }
   while (static_cast<std::int64_t>(in.Position()) < end) {
     const std::int64_t linkage = static_cast<std::int64_t>(in.Position());
@@ -204,7 +204,7 @@ DgnError DGNElemCore::ParseAttributes(DgnFileStorage& storage, std::int64_t star
         break;
     }
     // Every linkage but the string one is left at its stored size, whatever its reader took.
-    DGN_TRY(in.Check(in.archive->Seek(linkageEnd, kSeekBegin)));
+    DGN_TRY(in.Seek(linkageEnd));
   }
   return kSuccess;
 }
@@ -227,9 +227,9 @@ DgnError DGNElemCore::ParseStringAttribute(DgnFileStorage& storage, std::uint8_t
   }
   if (static_cast<std::uint64_t>(end) < in.Position() + length) return in.Fail(kDgnInvalidValue);
   TString text;
-  DGN_TRY(in.Check(in.archive->ReadStringAttribute(in.logger, text, length)));
+  DGN_TRY(in.StringAttribute(text, length));
   std::uint64_t padding = 0;
-  DGN_TRY(in.Check(in.archive->DoAlignment(in.logger, base, 8, padding)));
+  DGN_TRY(in.Align(base, 8, padding));
   Linkages().stringAttributes[key] = std::move(text);
   const std::uint64_t used = padding + 10 + length;
   if (used < size) DGN_TRY(in.Skip(size - used));
@@ -243,7 +243,7 @@ DgnError DGNElemCore::ParseDependencyAttribute(DgnFileStorage& storage, std::uin
   DGN_TRY(in.Drop(2, 2));
   if (w < 6) return kBadSize;
   const std::uint32_t count = (w - 6u) / 4u;
-  if (8ull * count > in.archive->Remaining()) return in.Fail(kBadSize);
+  if (!in.Holds(8ull * count)) return in.Fail(kBadSize);
   auto& entries = Linkages().dependencyEntries;
   entries.reserve(entries.size() + count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -320,7 +320,7 @@ DgnError DGNElemCore::SeekToEndOfElement(DgnFileStorage& storage, std::int64_t s
   DGN_TRY(in.Open());
   const std::int64_t moved = static_cast<std::int64_t>(in.Position()) - start;
   const std::int64_t wanted = 2ll * elementHeader.words;
-  if (moved != wanted) (void)in.archive->Skip(wanted - moved);
+  if (moved != wanted) in.MoveQuietly(wanted - moved);
   return kSuccess;
 }
 

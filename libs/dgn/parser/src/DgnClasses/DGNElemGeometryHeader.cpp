@@ -63,9 +63,7 @@ DgnError DGNElemGeometryHeader::Parse(DgnFileStorage& storage) {
   std::uint16_t storedKind = 0;
   DGN_TRY(in.U16(storedKind));
   kind = storedKind;
-  if (!in.archive->ReadBytes(sizeof reservedWords, reservedWords.data()).IsOk()) {
-    return in.Fail(kInvalidValue, kTextInvalidValue);
-  }
+  DGN_TRY(in.BytesOr11(reservedWords.data(), sizeof reservedWords));
   return in.Finish(*this);
 }
 
@@ -95,7 +93,7 @@ DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Drop(3));
   DGN_TRY(in.Room(4ull * count, *this));
   values.resize(count);
-  DGN_TRY(in.Check(in.archive->ReadU32Array(count, reinterpret_cast<std::uint32_t*>(values.data()))));
+  DGN_TRY(in.U32s(reinterpret_cast<std::uint32_t*>(values.data()), count));
   DGN_TRY(DropClosingWord(in, *this));
   return in.Finish(*this);
 }

@@ -81,18 +81,19 @@ DgnError DGNElemSmartGeometry::ReadGeometryBuffer(DgnFileStorage& storage, std::
     owner->ReleaseBuffer();
     return DgnLogged(storage.GetLogger(), kRead, kAllocationError, kTextAllocation);
   }
+  DgnReader in(storage, kRead);
   DgnError read = kSuccess;
   if (storage.GetVersion() == kV8) {
-    auto& archive = storage.GetArchive();
-    read = archive ? archive->ReadBytes(count, room) : DgnNullError(storage.GetLogger(), kRead);
+    read = in.Open();
+    if (read.IsOk()) read = in.Bytes(room, count);
   } else if (const std::uint8_t* bytes = storage.RecordBytes(v7Offset, count)) {
     std::memcpy(room, bytes, count);
   } else {
-    read = kInvalidValue;
+    read = in.Fail(kInvalidValue);
   }
   if (!read.IsOk()) {
     owner->size -= count;  // only bytes really read count
-    return DgnLogged(storage.GetLogger(), kRead, read);
+    return read;
   }
   owner->filled += count;
   return kSuccess;

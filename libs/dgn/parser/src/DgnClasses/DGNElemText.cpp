@@ -71,7 +71,7 @@ DgnError DGNElemText::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Position(origin, threeD ? 3 : 2));
   DGN_TRY(in.U16(v8Word));
   if (textLength > in.RecordLeft(*this)) return in.Fail(kInvalidValue, kTextInvalidValue);
-  DGN_TRY(in.Check(in.archive->ReadString(in.logger, text, textLength)));
+  DGN_TRY(in.String(text, textLength));
   return in.Finish(*this);
 }
 

@@ -51,7 +51,7 @@ DgnError DGNHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize) {
   DgnReader in(storage, "DGNHeader::Parse");
   DGN_TRY(in.Open());
   if (blockSize < kMinimumSize) return kBadSize;
-  DGN_TRY(in.Check(in.archive->Seek(kDefaultModelOffset, kSeekBegin)));
+  DGN_TRY(in.Seek(kDefaultModelOffset));
   DGN_TRY(in.U32(reserved));
   return in.U32(defaultModel);
 }
@@ -63,7 +63,7 @@ DgnError DGNModelHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize)
   (void)blockSize;
   DGN_TRY(in.Skip(kPrefixSize));
   DGN_TRY(in.Begin(*this));
-  TLogger* logger = in.logger;
+  TLogger* logger = in.Logger();
   auto ratio = [&](double& out, bool zeroGivesZero, const char* warning) -> DgnError {
     double first = 0.0;
     double second = 0.0;
@@ -90,7 +90,7 @@ DgnError DGNModelHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize)
   DGN_TRY(in.Drop(5, 8));
   DGN_TRY(in.Check(ParseAttributes(storage, in.start)));
   const std::uint64_t read = in.Position() - static_cast<std::uint64_t>(in.start);
-  if (read != 2ull * elementHeader.words || !in.archive->AtEnd()) return kBadSize;
+  if (read != 2ull * elementHeader.words || !in.AtEnd()) return kBadSize;
   return kSuccess;
 }
 

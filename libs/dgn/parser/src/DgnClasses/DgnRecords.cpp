@@ -25,7 +25,7 @@ DgnError DGNPoint::Parse(DgnFileStorage& storage, std::uint32_t dimension, std::
     DgnReader in(storage, "DGNPoint::Parse");
     DGN_TRY(in.Open());
     const std::uint64_t count = dimension == 3 ? 3 : 2;
-    if (in.archive->Remaining() >= 8 * count) {
+    if (in.Holds(8 * count)) {
       double xyz[3] = {0.0, 0.0, 0.0};
       DGN_TRY(in.Doubles(xyz, count));
       x = xyz[0];
@@ -52,12 +52,12 @@ DgnError DGNPoint::Parse(DgnFileStorage& storage, std::uint32_t dimension, std::
 DgnError DGNElementHeader::Parse(DgnFileStorage& storage) {
   DgnReader in(storage, "DGNElementHeader::Parse");
   DGN_TRY(in.Open());
-  if (in.archive->Remaining() >= kElementHeaderSize) {
+  if (in.Holds(kElementHeaderSize)) {
     // The whole header is there: one read, then the fields in record order.
     std::uint8_t bytes[kElementHeaderSize];
     DGN_TRY(in.Bytes(bytes, sizeof bytes));
     if (Field<std::uint16_t>(bytes, 0) == 0xFFFF) {
-      (void)in.archive->Skip(2 - static_cast<std::int64_t>(sizeof bytes));
+      in.MoveQuietly(2 - static_cast<std::int64_t>(sizeof bytes));
       return kEndOfArchive;
     }
     type = Field<std::uint16_t>(bytes, 0);
@@ -88,7 +88,7 @@ DgnError DGNElementHeader::SkipAttributeLinkage(DgnFileStorage& storage) const {
   DGN_TRY(in.Open());
   if (words == attributeOffset) return kSuccess;
   const std::int64_t distance = (static_cast<std::int64_t>(words) - attributeOffset) * 2;
-  return in.Check(in.archive->Skip(distance));
+  return in.Move(distance);
 }
 
 DgnError DGNDisplayHeaderProperties::Parse(DgnFileStorage& storage) {
@@ -122,7 +122,7 @@ DgnError DGNScanRange::Parse(DgnFileStorage& storage) {
 DgnError DGNDisplayHeader::Parse(DgnFileStorage& storage) {
   DgnReader in(storage, "DGNDisplayHeader::Parse");
   DGN_TRY(in.Open());
-  if (in.archive->Remaining() >= kDisplayHeaderSize) {
+  if (in.Holds(kDisplayHeaderSize)) {
     std::uint8_t bytes[kDisplayHeaderSize];
     DGN_TRY(in.Bytes(bytes, sizeof bytes));
     graphicGroup = Field<std::uint32_t>(bytes, 0);

@@ -41,7 +41,7 @@ DgnError DGNGlobalProperty::SeekToEndOfGlobalProperty(DgnFileStorage& storage) {
   DGN_TRY(in.Open());
   const std::int64_t end = startPosition + static_cast<std::int64_t>(elementSize);
   const auto position = static_cast<std::int64_t>(in.Position());
-  if (position < end) return in.Check(in.archive->Skip(end - position));
+  if (position < end) return in.Move(end - position);
   return kSuccess;
 }
 
@@ -55,7 +55,7 @@ DgnError DGNGlobalPropertyBuffer::Parse(DgnFileStorage& storage) {
   elementSize -= 4;
   if (kind == kRaw) {
     if (elementSize > 0) {
-      if (elementSize > in.archive->Remaining()) return in.Fail(kBadSize, kTextBadSize);
+      if (!in.Holds(elementSize)) return in.Fail(kBadSize, kTextBadSize);
       buffer.resize(elementSize);
       bufferSize = elementSize;
       DGN_TRY(in.Bytes(buffer.data(), elementSize));
@@ -65,7 +65,7 @@ DgnError DGNGlobalPropertyBuffer::Parse(DgnFileStorage& storage) {
     std::uint32_t expected = 0;
     DGN_TRY(in.U32(expected));
     const std::uint64_t compressed = elementSize - 4ull;
-    if (compressed > in.archive->Remaining()) return in.Fail(kBadSize, kTextBadSize);
+    if (!in.Holds(compressed)) return in.Fail(kBadSize, kTextBadSize);
     std::vector<std::uint8_t> bytes(compressed);
     DGN_TRY(in.Bytes(bytes.data(), compressed));
     // Inflated straight into the property, stopping once it passes the size it announces.
@@ -84,5 +84,5 @@ DgnError DGNGlobalPropertyMatrix::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.Check(DGNGlobalProperty::Parse(storage)));
   DGN_TRY(in.Open());
   if (elementSize != kMatrixBytes) return kBadSize;
-  return in.archive->ReadDoubleArray(matrix.size(), matrix.data());
+  return in.Doubles(matrix.data(), matrix.size());
 }

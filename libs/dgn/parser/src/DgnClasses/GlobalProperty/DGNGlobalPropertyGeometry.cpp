@@ -110,5 +110,5 @@ DgnError DGNGlobalPropertyGeometry::SeekToEndOfSubProperty(DgnFileStorage& stora
   DGN_TRY(in.Open());
   const std::int64_t end = position + static_cast<std::int64_t>(size);
   if (static_cast<std::int64_t>(in.Position()) == end) return kSuccess;
-  return in.Check(in.archive->Seek(end, kSeekBegin));
+  return in.Seek(end);
 }

@@ -10,17 +10,10 @@ constexpr std::uint32_t kMinimumMesh = 116;
 constexpr std::uint32_t kMinimumGeometry = 116;
 constexpr std::uint32_t kMinimumTransformation = 32;
 
-// `bytes` of values inside the sub-property's `room` (9) and inside the block (2, the end of
-// the data), checked before they are sized.
-DgnError Room(DgnReader& in, std::uint64_t bytes, std::uint64_t room) {
-  if (bytes > room) return kBadSize;
-  return bytes > in.archive->Remaining() ? DgnError(kEndOfArchive) : DgnError(kSuccess);
-}
-
 // Reads `count` positions of three doubles, transformed; the bytes must be inside `room`.
 DgnError ReadPositions(DgnReader& in, std::uint32_t count, std::uint64_t room,
                        std::vector<DGNPoint>& points) {
-  DGN_TRY(Room(in, kPointBytes * count, room));
+  DGN_TRY(in.Room(kPointBytes * count, room));
   points.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     DGNPoint point;
@@ -65,9 +58,9 @@ DgnError DGNPropertyMesh::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.U32(count));
   DGN_TRY(in.Drop(1));
   std::uint64_t room = elementSize - 16ull;
-  DGN_TRY(Room(in, 4ull * count, room));
+  DGN_TRY(in.Room(4ull * count, room));
   indices.resize(count);
-  DGN_TRY(in.Check(in.archive->ReadU32Array(count, indices.data())));
+  DGN_TRY(in.U32s(indices.data(), count));
   room -= 4ull * count;
   std::uint32_t pointCount = 0;
   DGN_TRY(in.Drop(2));
@@ -82,7 +75,7 @@ DgnError DGNPropertyTransformation::Parse(DgnFileStorage& storage) {
   if (elementSize < kMinimumTransformation) return kBadSize;
   DGN_TRY(in.Drop(1));
   const std::uint64_t count = (elementSize - 4ull) / 8;
-  DGN_TRY(Room(in, 8 * count, elementSize - 4ull));
+  DGN_TRY(in.Room(8 * count, elementSize - 4ull));
   values.resize(count);
   return in.Doubles(values.data(), count);
 }
