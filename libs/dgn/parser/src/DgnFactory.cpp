@@ -109,7 +109,7 @@ DgnError DgnFileStorage::CreateElement(std::int32_t type, std::uint32_t level, D
   if (type == static_cast<std::int32_t>(kNoElement)) {
     return element ? DgnError(kSuccess) : DgnError(kDgnInvalidEntityType);
   }
-  const bool v8 = GetVersion() == 8;
+  const bool v8 = GetVersion() == kDgnV8;
   const FactoryRow row = Lookup(static_cast<std::uint32_t>(type), level, v8);
   element = row.make(v8 ? row.bodyV8 : row.bodyV7, v8 ? row.displayV8 : row.displayV7, row.headerWords);
   return kSuccess;

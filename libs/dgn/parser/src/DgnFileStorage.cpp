@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint32_t kV8FirstElementEnd = 128;  // V8 types of 128 and more end a block
 constexpr std::uint32_t kV8MinimumWords = 16;      // a framed record holds its element header
 constexpr std::uint8_t kV7EndMarker = 0xFF;
@@ -105,7 +104,7 @@ DgnError DgnFileStorage::ParseHeader(std::uint8_t& level, std::uint32_t& type, s
                                      std::uint32_t& size) {
   constexpr const char* kMethod = "DgnFileStorage::ParseHeader";
   if (!GetArchive()) return kNullPointer;
-  if (GetVersion() == kV8) return kSuccess;
+  if (GetVersion() == kDgnV8) return kSuccess;
   DgnReader in(*this, kMethod);
   std::uint8_t head[4] = {};
   DGN_TRY(in.Bytes(head, sizeof head));
@@ -136,7 +135,7 @@ DgnError DgnFileStorage::ReadElement(DgnElementPtr& element) {
   DGN_TRY(in.Open());
   if (in.AtEnd()) return kEndOfArchive;
   info_.currentElementOffset = in.Position();
-  if (GetVersion() == kV8) {
+  if (GetVersion() == kDgnV8) {
     // The type and level are peeked without a line: a block's tail ends here quietly.
     DgnByteReader peek(GetArchive().get(), nullptr, kMethod);
     std::uint32_t zero = 0;
@@ -170,7 +169,7 @@ DgnError DgnFileStorage::ReadElement(DgnElementPtr& element) {
 
 DgnError DgnFileStorage::ParseSubElements(DGNElemHeader& header) {
   ++depth_;
-  const DgnError result = GetVersion() == kV8 ? ParseSubElementsV8(header) : ParseSubElementsV7(header);
+  const DgnError result = GetVersion() == kDgnV8 ? ParseSubElementsV8(header) : ParseSubElementsV7(header);
   --depth_;
   return result;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t kMaxModelId = 0xFFFFFF;
 constexpr std::size_t kKeyDigits = 6;
 const DgnElementList kNoElements;
 
@@ -85,7 +84,7 @@ const DgnElementList& TDgnFile::GetGlobalElements() {
 
 DgnError TDgnFile::FormatModelKey(std::uint64_t id, TString& key) {
   key.Empty();
-  if (id > kMaxModelId) return kInvalidValue;
+  if (id > static_cast<std::uint64_t>(DgnLaolaStorage::kMaxModelId)) return kInvalidValue;
   char text[16];
   std::snprintf(text, sizeof text, "#%.6x", static_cast<unsigned>(id));
   key = text;

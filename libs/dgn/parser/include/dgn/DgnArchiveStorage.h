@@ -16,7 +16,7 @@ double VaxToIeeeDouble(const std::uint8_t bytes[8]);
 
 class DgnArchiveStorage final : public DgnFileStorage, private DgnArchiveFile {
  public:
-  static constexpr std::uint32_t kVersion = 7;
+  static constexpr std::uint32_t kVersion = kDgnV7;
 
   DgnArchiveStorage() = default;
   ~DgnArchiveStorage() override;

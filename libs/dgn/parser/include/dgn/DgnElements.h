@@ -166,7 +166,7 @@ class DGNElemBSplineCurveHeader : public DGNElemHeader {
 class DGNElemBSplineSurfaceHeader : public DGNElemHeader {
   DGN_CLASS(DGNElemBSplineSurfaceHeader)
  public:
-  static constexpr std::uint32_t kV7MaxPoles = 101;
+  static constexpr std::uint32_t kV7MaxPoles = DGNElemBSplineCurveHeader::kV7MaxPoles;  // in each direction
   static constexpr std::uint32_t kV7MaxRules = 256;
 
   using DGNElemHeader::DGNElemHeader;

@@ -25,6 +25,10 @@ namespace pugi {
 class xml_document;
 }
 
+// The format versions a storage answers with GetVersion.
+inline constexpr std::uint32_t kDgnV7 = 7;
+inline constexpr std::uint32_t kDgnV8 = 8;
+
 // The reading state of one file.
 class DGNInfo {
  public:

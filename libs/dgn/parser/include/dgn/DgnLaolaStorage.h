@@ -42,7 +42,7 @@ DgnError DgnInflate(const std::uint8_t* data, std::uint64_t size, std::vector<st
 
 class DgnLaolaStorage final : public DgnFileStorage, private TLaolaFile {
  public:
-  static constexpr std::uint32_t kVersion = 8;
+  static constexpr std::uint32_t kVersion = kDgnV8;
   static constexpr double kUnitScale = 0.0001;
   static constexpr std::int64_t kMaxModelId = 0xFFFFFF;
 

@@ -2,13 +2,12 @@
 #include <numbers>
 
 #include "DgnReader.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
-constexpr double kV7AngleUnit = 360000.0;                     // V7 angles: 1/360000 degree
-constexpr double kV7QuaternionUnit = -4.656612873077393e-10;  // -2^-31
+constexpr double kV7AngleUnit = 360000.0;  // V7 angles: 1/360000 degree
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 // A plane rotation by t radians about z as the quaternion whose X axis is (cos t, sin t, 0).
@@ -31,9 +30,7 @@ DgnError DGNElemArc::ParseOrientationV8(DgnReader& in, bool threeD) {
 
 void DGNElemArc::ParseOrientationV7(DgnFileStorage& storage, std::uint64_t offset) {
   if (storage.Info().dimension == 3) {
-    for (std::size_t i = 0; i < quaternion.size(); ++i) {
-      quaternion[i] = storage.GetDgnInt32AsDouble(offset + 4 * i) * kV7QuaternionUnit;
-    }
+    DgnV7Quaternion(storage, offset, quaternion);
     (void)origin.Parse(storage, 3, offset + 16, 8);
   } else {
     quaternion = PlaneRotation(storage.GetDgnInt32AsDouble(offset) / kV7AngleUnit / kDegrees);
@@ -45,7 +42,7 @@ void DGNElemArc::ParseOrientationV7(DgnFileStorage& storage, std::uint64_t offse
 DgnError DGNElemArc::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemArc::Parse";
   const double scale = storage.Info().scale;
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     startAngle = storage.GetDgnInt32AsDouble(36) / kV7AngleUnit;
     // Sign and magnitude: bit 31 of the word is the sign.
@@ -74,7 +71,7 @@ DgnError DGNElemArc::Parse(DgnFileStorage& storage) {
 DgnError DGNElemEllipse::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemEllipse::Parse";
   const double scale = storage.Info().scale;
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     primaryAxis = storage.GetVaxDouble(36) * scale;
     secondaryAxis = storage.GetVaxDouble(44) * scale;
@@ -98,7 +95,7 @@ DgnError DGNElemEllipse::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemComplexHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemComplexHeader::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     totalLength = storage.GetUInt16(36);
     subElementCount = storage.GetUInt16(38);

@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr double kV7UnitValue = 2147483647.0;  // V7 knots, weights and boundaries: 1 / (2^31 - 1)
 constexpr std::uint32_t kOrderMask = DGNElemBSplineCurveHeader::kOrderMask;
 constexpr std::uint32_t kV8HeaderWords = 16;  // the element header before the values
@@ -22,7 +21,7 @@ std::uint32_t V7OrderInfo(std::uint8_t order, std::uint8_t type) {
 
 DgnError DGNElemBSplineCurveHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemBSplineCurveHeader::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     totalLength = static_cast<std::uint32_t>(storage.GetDgnInt32(36));
     orderInfo = V7OrderInfo(storage.GetUInt8(40), storage.GetUInt8(41));
@@ -44,7 +43,7 @@ DgnError DGNElemBSplineCurveHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemBSplineSurfaceHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemBSplineSurfaceHeader::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     TLogger* logger = storage.GetLogger();
     totalLength = static_cast<std::uint32_t>(storage.GetDgnInt32(36));
@@ -83,7 +82,7 @@ DgnError DGNElemBSplineSurfaceHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemBSplineSurfaceBoundary::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemBSplineSurfaceBoundary::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     boundaryNumber = storage.GetUInt16(36);
     std::uint64_t count = storage.GetUInt16(38);
@@ -118,7 +117,7 @@ DgnError DGNElemBSplineSurfaceBoundary::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemKnotWeight::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemKnotWeight::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     const std::int64_t stored = (2ll * storage.GetUInt16(30) - 4) / 4;
     const std::uint64_t size = storage.Info().currentElementSize;

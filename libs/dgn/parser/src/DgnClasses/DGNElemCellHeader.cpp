@@ -1,9 +1,8 @@
 #include "DgnReader.h"
-#include "DgnV7Text.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
-constexpr std::uint32_t kV8 = 8;
 constexpr double kV7MatrixUnit = 4.656612873077393e-10;  // 2^-31
 }  // namespace
 
@@ -13,7 +12,7 @@ TString DGNElemCellHeader::GetTypeName() const {
 }
 
 DgnError DGNElemCellHeader::Parse(DgnFileStorage& storage) {
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, "DGNElemCellHeader::Parse"));
     totalLength = storage.GetUInt16(36);
     SetStringAttribute(kDgnKeyName, MakeName(DgnRad50Text(storage, 38, 2).c_str()));
@@ -59,7 +58,7 @@ DgnError DGNElemCellHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemCellLibrary::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemCellLibrary::Parse";
-  if (storage.GetVersion() == kV8) {
+  if (storage.GetVersion() == kDgnV8) {
     DgnReader in(storage, kMethod);
     DGN_TRY(in.Open());
     return in.Check(DGNElemCore::Parse(storage));

@@ -3,11 +3,9 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
-
 // Records the system recognises without reading them: V8 skips them with 14.
 DgnError SkippedRecord(DgnFileStorage& storage, DGNElemCore& element, const char* method) {
-  if (storage.GetVersion() != kV8) return DgnV7Core(storage, element, method);
+  if (storage.GetVersion() != kDgnV8) return DgnV7Core(storage, element, method);
   DgnReader in(storage, method);
   DGN_TRY(in.Open());
   return in.Check(element.DGNElemCore::Parse(storage));
@@ -24,7 +22,7 @@ DgnError DGNElemColorTable::Parse(DgnFileStorage& storage) {
     for (std::size_t i = 0; i < 255; ++i)
       colours[i] = {bytes[3 + 3 * i], bytes[4 + 3 * i], bytes[5 + 3 * i]};
   };
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     screenFlag = storage.GetUInt16(36);
     for (std::size_t i = 0; i < sizeof bytes; ++i)

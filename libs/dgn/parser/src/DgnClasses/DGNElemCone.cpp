@@ -1,11 +1,10 @@
 #include <cmath>
 
 #include "DgnReader.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
-constexpr std::uint32_t kV8 = 8;
-constexpr double kV7QuaternionUnit = -4.656612873077393e-10;  // -2^-31
 constexpr double kSameRadius = 1e-12;
 }  // namespace
 
@@ -21,13 +20,11 @@ TString DGNElemCone::GetTypeName() const {
 DgnError DGNElemCone::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemCone::Parse";
   DGNInfo& info = storage.Info();
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     if (info.dimension != 3) return kSuccess;
     coneType = storage.GetUInt16(36);
-    for (std::size_t i = 0; i < quaternion.size(); ++i) {
-      quaternion[i] = storage.GetDgnInt32AsDouble(38 + 4 * i) * kV7QuaternionUnit;
-    }
+    DgnV7Quaternion(storage, 38, quaternion);
     (void)centre1.Parse(storage, 3, 54, 8);
     radius1 = storage.GetVaxDouble(78) * info.scale;
     (void)centre2.Parse(storage, 3, 86, 8);

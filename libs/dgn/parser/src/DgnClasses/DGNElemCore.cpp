@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint64_t kV7CoreSize = 36;  // the common part of a V7 record with display header
 
 // Type names of the element types that have one; the rest are named by their number.
@@ -100,7 +99,7 @@ const std::vector<DGNDependencyAttribute>& DGNElemCore::DependencyEntries() cons
 }
 
 DgnError DGNElemCore::Parse(DgnFileStorage& storage) {
-  if (storage.GetVersion() != kV8) return ParseV7(storage);
+  if (storage.GetVersion() != kDgnV8) return ParseV7(storage);
   DgnReader in(storage, "DGNElemCore::Parse");
   DGN_TRY(in.Open());
   DGN_TRY(in.Check(elementHeader.Parse(storage)));
@@ -158,7 +157,7 @@ std::uint32_t DGNElemCore::GetV8LinkageSize(std::uint8_t flags, std::uint8_t w) 
 }
 
 DgnError DGNElemCore::ParseAttributes(DgnFileStorage& storage, std::int64_t start) {
-  if (storage.GetVersion() != kV8) return kSuccess;
+  if (storage.GetVersion() != kDgnV8) return kSuccess;
   DgnReader in(storage, "DGNElemCore::ParseAttributes");
   DGN_TRY(in.Open());
   const std::int64_t attributes = start + 2ll * elementHeader.attributeOffset;
@@ -306,7 +305,7 @@ DgnError DGNElemCore::ParseShapeFillAttribute(DgnFileStorage& storage, std::uint
 }
 
 DgnError DGNElemCore::FinishParse(DgnFileStorage& storage, std::int64_t start) {
-  if (storage.GetVersion() != kV8) return kSuccess;
+  if (storage.GetVersion() != kDgnV8) return kSuccess;
   const DgnError linkages = ParseAttributes(storage, start);
   if (!linkages.IsOk() && linkages.GetCode() != kBadSize && linkages.GetCode() != kNotSupported)
     return linkages;
@@ -314,7 +313,7 @@ DgnError DGNElemCore::FinishParse(DgnFileStorage& storage, std::int64_t start) {
 }
 
 DgnError DGNElemCore::SeekToEndOfElement(DgnFileStorage& storage, std::int64_t start) {
-  if (storage.GetVersion() != kV8) return kSuccess;
+  if (storage.GetVersion() != kDgnV8) return kSuccess;
   if (start < 0) return kInvalidValue;
   DgnReader in(storage, "DGNElemCore::SeekToEndOfElement");
   DGN_TRY(in.Open());

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint32_t kSurface = 18;
 constexpr std::uint32_t kSolid = 19;
 
@@ -47,7 +46,7 @@ TString DGNElemGeometryHeader::GetTypeName() const {
 
 DgnError DGNElemGeometryHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemGeometryHeader::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     totalLength = storage.GetUInt16(36);
     subElementCount = storage.GetUInt16(38);
@@ -69,7 +68,7 @@ DgnError DGNElemGeometryHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemMatrixHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemMatrixHeader::Parse";
-  if (storage.GetVersion() != kV8) return NotReadInV7(storage, this, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return NotReadInV7(storage, this, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.U32(subElementCount));
@@ -84,7 +83,7 @@ DgnError DGNElemMatrixHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemMatrixIntData::Parse";
-  if (storage.GetVersion() != kV8) return NotReadInV7(storage, nullptr, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return NotReadInV7(storage, nullptr, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.Skip(72));
@@ -100,7 +99,7 @@ DgnError DGNElemMatrixIntData::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemMatrixDoubleData::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemMatrixDoubleData::Parse";
-  if (storage.GetVersion() != kV8) return NotReadInV7(storage, nullptr, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return NotReadInV7(storage, nullptr, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.Drop(18));
@@ -116,7 +115,7 @@ DgnError DGNElemMatrixDoubleData::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemMeshHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemMeshHeader::Parse";
-  if (storage.GetVersion() != kV8) return NotReadInV7(storage, this, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return NotReadInV7(storage, this, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.U32(subElementCount));
@@ -126,7 +125,7 @@ DgnError DGNElemMeshHeader::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemParametricGeometry::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemParametricGeometry::Parse";
-  if (storage.GetVersion() != kV8) return DgnV7Core(storage, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return DgnV7Core(storage, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.Drop(2));

@@ -6,14 +6,13 @@
 #include "dgn/DgnElements.h"
 
 namespace {
-constexpr std::uint32_t kV8 = 8;
 constexpr double kInvalidCoordinate = std::numeric_limits<double>::max();  // marks a void vertex
 constexpr std::uint64_t kPointStringVertexData = 32;                       // bytes per vertex, dropped
 }  // namespace
 
 DgnError DGNElemMultiPoint::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemMultiPoint::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     const std::uint32_t dimension = storage.Info().dimension;
     const std::uint64_t stride = 4ull * dimension;
@@ -60,7 +59,7 @@ DgnError DGNElemLine::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemLine::Parse";
   DGNPoint start;
   DGNPoint end;
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     const std::uint32_t dimension = storage.Info().dimension;
     (void)start.Parse(storage, dimension, 36, 4);

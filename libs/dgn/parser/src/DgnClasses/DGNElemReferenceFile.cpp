@@ -1,10 +1,9 @@
 #include "DgnReader.h"
-#include "DgnV7Text.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr const char* kMethod = "DGNElemReferenceFile::Parse";
 
 // A V7 text field: its stored length, then the field itself.
@@ -25,7 +24,7 @@ TString DGNElemReferenceFile::GetTypeName() const {
 }
 
 DgnError DGNElemReferenceFile::Parse(DgnFileStorage& storage) {
-  if (storage.GetVersion() != kV8) return ParseV7(storage);
+  if (storage.GetVersion() != kDgnV8) return ParseV7(storage);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   DGN_TRY(in.U32(v8Word1));

@@ -1,10 +1,9 @@
 #include "DgnReader.h"
-#include "DgnV7Text.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint64_t kV7Name = 164;
 constexpr std::uint64_t kV7Matrix = 76;
 constexpr std::uint64_t kV7Origin = 148;
@@ -36,7 +35,7 @@ TString DGNElemSharedCellElem::GetTypeName() const {
 
 DgnError DGNElemSharedCellDefn::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemSharedCellDefn::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     totalLength = storage.GetUInt16(36);
     SetStringAttribute(kDgnKeyName, TString(DgnRecordText(storage, kV7Name, UINT64_MAX).c_str()));
@@ -52,7 +51,7 @@ DgnError DGNElemSharedCellDefn::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemSharedCellElem::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemSharedCellElem::Parse";
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     for (std::size_t i = 0; i < transformation.size(); ++i) {
       transformation[i] = storage.GetVaxDouble(kV7Matrix + 8 * i);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr const char* kMethod = "DGNElemSmartGeometry::Parse";
 // Bytes from record offset 4 to the data: first element, continuation.
 constexpr std::uint64_t kV8FirstData = 60;
@@ -83,7 +82,7 @@ DgnError DGNElemSmartGeometry::ReadGeometryBuffer(DgnFileStorage& storage, std::
   }
   DgnReader in(storage, kRead);
   DgnError read = kSuccess;
-  if (storage.GetVersion() == kV8) {
+  if (storage.GetVersion() == kDgnV8) {
     read = in.Open();
     if (read.IsOk()) read = in.Bytes(room, count);
   } else if (const std::uint8_t* bytes = storage.RecordBytes(v7Offset, count)) {
@@ -101,7 +100,7 @@ DgnError DGNElemSmartGeometry::ReadGeometryBuffer(DgnFileStorage& storage, std::
 
 DgnError DGNElemSmartGeometry::Parse(DgnFileStorage& storage) {
   const bool chainOpen = storage.Info().smartGeometryIndex != 0;
-  const DgnError result = storage.GetVersion() == kV8 ? ParseV8(storage) : ParseV7(storage);
+  const DgnError result = storage.GetVersion() == kDgnV8 ? ParseV8(storage) : ParseV7(storage);
   // A bad piece spoils the whole chain: its owner keeps nothing and the chain closes.
   if (!result.IsOk() && (chainOpen || storage.Info().smartGeometryOwner.get() == this)) {
     return BreakChain(storage, result);

@@ -1,13 +1,12 @@
 #include <cstring>
 
 #include "DgnReader.h"
-#include "DgnV7Text.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnArchiveStorage.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint64_t kSkippedEntryValues = std::uint64_t{17} * 8;  // entry versions above 2
 
 enum TagType : std::uint32_t { kTagText = 1, kTagWord = 3, kTagReal = 4, kTagWord5 = 5 };
@@ -59,7 +58,7 @@ bool ReadTagDefinition(DgnFileStorage& storage, std::uint64_t& p, DGNTagDefiniti
 
 DgnError DGNElemTableEntry::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemTableEntry::Parse";
-  if (storage.GetVersion() != kV8) return V7TableRecord(storage, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return V7TableRecord(storage, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   tableKind = Level();
@@ -84,7 +83,7 @@ DgnError DGNElemTableEntry::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemTableHeader::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemTableHeader::Parse";
-  if (storage.GetVersion() != kV8) return V7TableRecord(storage, *this, kMethod);
+  if (storage.GetVersion() != kDgnV8) return V7TableRecord(storage, *this, kMethod);
   DgnReader in(storage, kMethod);
   DGN_TRY(in.Begin(*this));
   tableKind = Level();
@@ -123,7 +122,7 @@ DgnError DGNElemTagSet::Parse(DgnFileStorage& storage) {
 
 DgnError DGNElemTagValue::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemTagValue::Parse";
-  if (storage.GetVersion() == kV8) {
+  if (storage.GetVersion() == kDgnV8) {
     DgnReader in(storage, kMethod);
     DGN_TRY(in.Open());
     return in.Check(DGNElemCore::Parse(storage));

@@ -1,13 +1,12 @@
 #include <string>
 
 #include "DgnReader.h"
+#include "DgnV7Fields.h"
 #include "dgn/DgnElements.h"
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
-constexpr double kV7QuaternionUnit = -4.656612873077393e-10;  // -2^-31
-constexpr double kV7MultiplierUnit = 6.0 / 1000.0;            // of the unit scale
+constexpr double kV7MultiplierUnit = 6.0 / 1000.0;  // of the unit scale
 
 // V7 text: 8-bit, or 16-bit units after FF FD (a unit above 0xFF gives its high byte first).
 std::string V7TextBytes(const DgnFileStorage& storage, std::uint64_t offset, std::uint64_t count) {
@@ -26,12 +25,6 @@ std::string V7TextBytes(const DgnFileStorage& storage, std::uint64_t offset, std
   return bytes;
 }
 
-void ReadV7Rotation(const DgnFileStorage& storage, std::uint64_t offset, DgnQuaternion& rotation) {
-  for (std::size_t i = 0; i < rotation.size(); ++i) {
-    rotation[i] = storage.GetDgnInt32AsDouble(offset + 4 * i) * kV7QuaternionUnit;
-  }
-}
-
 DgnError ReadV8Rotation(DgnReader& in, bool threeD, DgnQuaternion& rotation) {
   if (threeD) return in.DoublesOr11(rotation.data(), rotation.size());
   return in.F64(rotation[0]);
@@ -42,13 +35,13 @@ DgnError ReadV8Rotation(DgnReader& in, bool threeD, DgnQuaternion& rotation) {
 DgnError DGNElemText::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemText::Parse";
   DGNInfo& info = storage.Info();
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     font = storage.GetUInt8(36);
     justification = storage.GetUInt8(37);
     lengthMultiplier = storage.GetDgnInt32AsDouble(38) * info.scale * kV7MultiplierUnit;
     heightMultiplier = storage.GetDgnInt32AsDouble(42) * info.scale * kV7MultiplierUnit;
-    ReadV7Rotation(storage, 46, rotation);
+    DgnV7Quaternion(storage, 46, rotation);
     (void)origin.Parse(storage, 3, 62, 4);
     info.TransformPoint(origin);
     const std::uint64_t count = storage.GetUInt8(74);
@@ -78,7 +71,7 @@ DgnError DGNElemText::Parse(DgnFileStorage& storage) {
 DgnError DGNElemTextNode::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemTextNode::Parse";
   DGNInfo& info = storage.Info();
-  if (storage.GetVersion() != kV8) {
+  if (storage.GetVersion() != kDgnV8) {
     DGN_TRY(DgnV7Core(storage, *this, kMethod));
     totalLength = storage.GetUInt16(36);
     subElementCount = storage.GetUInt16(38);
@@ -89,7 +82,7 @@ DgnError DGNElemTextNode::Parse(DgnFileStorage& storage) {
     justification = storage.GetUInt8(45);
     lengthMultiplier = storage.GetDgnInt32AsDouble(50) * info.scale * kV7MultiplierUnit;
     heightMultiplier = storage.GetDgnInt32AsDouble(54) * info.scale * kV7MultiplierUnit;
-    ReadV7Rotation(storage, 58, rotation);
+    DgnV7Quaternion(storage, 58, rotation);
     (void)origin.Parse(storage, 3, 74, 4);
     info.TransformPoint(origin);
     return kSuccess;

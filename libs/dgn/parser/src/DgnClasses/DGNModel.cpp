@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
-
 // Millimetres per master unit by label (trimmed, lower case).
 constexpr std::array<std::pair<const char*, double>, 18> kMasterUnits = {{
     {"in", 25.4},
@@ -57,7 +55,7 @@ DgnError DGNHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize) {
 }
 
 DgnError DGNModelHeader::Parse(DgnFileStorage& storage, std::uint64_t blockSize) {
-  if (storage.GetVersion() != kV8) return kSuccess;
+  if (storage.GetVersion() != kDgnV8) return kSuccess;
   DgnReader in(storage, "DGNModelHeader::Parse");
   DGN_TRY(in.Open());
   (void)blockSize;
@@ -104,7 +102,7 @@ double DGNModel::GetUorToMasterScale() const {
 }
 
 DgnError DGNElemTCB::Parse(DgnFileStorage& storage) {
-  return storage.GetVersion() == kV8 ? ParseV8(storage) : ParseV7(storage);
+  return storage.GetVersion() == kDgnV8 ? ParseV8(storage) : ParseV7(storage);
 }
 
 DgnError DGNElemTCB::ParseV8(DgnFileStorage& storage) {

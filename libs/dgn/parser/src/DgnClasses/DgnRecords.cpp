@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t kV8 = 8;
 constexpr std::uint64_t kElementHeaderSize = 32;  // record offsets 4 to 35
 constexpr std::uint64_t kDisplayHeaderSize = 72;  // record offsets 36 to 107
 
@@ -21,7 +20,7 @@ T Field(const std::uint8_t* bytes, std::size_t at) {
 
 DgnError DGNPoint::Parse(DgnFileStorage& storage, std::uint32_t dimension, std::uint64_t offset,
                          std::uint32_t width) {
-  if (storage.GetVersion() == kV8) {
+  if (storage.GetVersion() == kDgnV8) {
     DgnReader in(storage, "DGNPoint::Parse");
     DGN_TRY(in.Open());
     const std::uint64_t count = dimension == 3 ? 3 : 2;
@@ -150,7 +149,7 @@ DgnError DGNDisplayHeader::Parse(DgnFileStorage& storage) {
 }
 
 DgnError DGNDependencyAttribute::Parse(DgnFileStorage& storage) {
-  if (storage.GetVersion() != kV8) return kSuccess;
+  if (storage.GetVersion() != kDgnV8) return kSuccess;
   DgnReader in(storage, "DGNDependencyAttribute::Parse");
   DGN_TRY(in.Open());
   DGN_TRY(in.U32(referencedId));
@@ -166,7 +165,7 @@ DgnError DGNViewFlags::Parse(DgnFileStorage& storage) {
 }
 
 DgnError DGNViewInfo::Parse(DgnFileStorage& storage, std::uint64_t offset) {
-  if (storage.GetVersion() == kV8) return kSuccess;
+  if (storage.GetVersion() == kDgnV8) return kSuccess;
   if (offset < kFirstOffset || offset > kLastOffset) return kInvalidValue;
   flags = storage.GetUInt16(offset);
   if (const std::uint8_t* mask = storage.RecordBytes(offset + 2, 8)) std::memcpy(&levelMask, mask, 8);

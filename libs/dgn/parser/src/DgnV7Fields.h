@@ -1,11 +1,13 @@
-// Text readers of V7 records: RAD50 names and 8-bit text fields, all kept inside the
-// current record.
+// Field readers of V7 records: RAD50 names, 8-bit text fields and rotations, all kept inside
+// the current record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "base/TString.h"
+#include "dgn/DgnElements.h"
 #include "dgn/DgnFileStorage.h"
 
 // `words` RAD50 words from `offset`: 3 characters each, ending at a character that has none.
@@ -44,4 +46,11 @@ inline std::uint64_t DgnRecordTextLength(const DgnFileStorage& storage, std::uin
     ++length;
   }
   return length;
+}
+
+// A rotation of a V7 record: four 32-bit integers from `offset`, each in units of -2^-31.
+inline void DgnV7Quaternion(const DgnFileStorage& storage, std::uint64_t offset, DgnQuaternion& quaternion) {
+  constexpr double kV7QuaternionUnit = -4.656612873077393e-10;
+  for (std::size_t i = 0; i < quaternion.size(); ++i)
+    quaternion[i] = storage.GetDgnInt32AsDouble(offset + 4 * i) * kV7QuaternionUnit;
 }
