@@ -197,3 +197,21 @@ inline DgnError DgnV7Core(DgnFileStorage& storage, DGNElemCore& element, const c
                           DgnWhere where = DgnWhere::Current()) {
   return DgnLogged(storage.GetLogger(), method, element.DGNElemCore::Parse(storage), nullptr, where);
 }
+
+// Error for a V7 record that is not read (matrices, meshes): its common part, and its length
+// word, which still frames its children, taken first; then 4 (not implemented), logged.
+inline DgnError DgnV7NotRead(DgnFileStorage& storage, DGNElemHeader* header, DGNElemCore& element,
+                             const char* method, DgnWhere where = DgnWhere::Current()) {
+  DGN_TRY(DgnV7Core(storage, element, method, where));
+  if (header) header->totalLength = storage.GetUInt16(36);
+  return DgnLogged(storage.GetLogger(), method, kNotImplemented, nullptr, where);
+}
+
+// A record the system recognises without reading it: the common part, and in V8 files the rest
+// skipped with 14.
+inline DgnError DgnSkippedRecord(DgnFileStorage& storage, DGNElemCore& element, const char* method,
+                                 DgnWhere where = DgnWhere::Current()) {
+  if (storage.GetVersion() != kDgnV8) return DgnV7Core(storage, element, method, where);
+  DgnReader in(storage, method);
+  return in.Begin(element, where);
+}

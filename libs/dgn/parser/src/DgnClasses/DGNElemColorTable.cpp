@@ -1,18 +1,6 @@
 #include "DgnReader.h"
 #include "dgn/DgnElements.h"
 
-namespace {
-
-// Records the system recognises without reading them: V8 skips them with 14.
-DgnError SkippedRecord(DgnFileStorage& storage, DGNElemCore& element, const char* method) {
-  if (storage.GetVersion() != kDgnV8) return DgnV7Core(storage, element, method);
-  DgnReader in(storage, method);
-  DGN_TRY(in.Open());
-  return in.Check(element.DGNElemCore::Parse(storage));
-}
-
-}  // namespace
-
 DgnError DGNElemColorTable::Parse(DgnFileStorage& storage) {
   constexpr const char* kMethod = "DGNElemColorTable::Parse";
   // Entry 255 comes first, then 0 to 254.
@@ -42,16 +30,4 @@ DgnError DGNElemColorTable::Parse(DgnFileStorage& storage) {
   DGN_TRY(in.String(name, kept));
   DGN_TRY(in.Skip(kNameArea - kept));
   return in.Finish(*this);
-}
-
-DgnError DGNElemApplication::Parse(DgnFileStorage& storage) {
-  return SkippedRecord(storage, *this, "DGNElemApplication::Parse");
-}
-
-DgnError DGNElemRasterHeader::Parse(DgnFileStorage& storage) {
-  return SkippedRecord(storage, *this, "DGNElemRasterHeader::Parse");
-}
-
-DgnError DGNElemRasterComponent::Parse(DgnFileStorage& storage) {
-  return SkippedRecord(storage, *this, "DGNElemRasterComponent::Parse");
 }
