@@ -101,10 +101,6 @@ FactoryRow Lookup(std::uint32_t type, std::uint32_t level, bool v8) {
 
 }  // namespace
 
-DgnElementPtr DgnFileStorage::MakeDefaultElement(bool parseBody) {
-  return std::make_shared<DGNElemCore>(parseBody, true);
-}
-
 DgnError DgnFileStorage::CreateElement(std::int32_t type, std::uint32_t level, DgnElementPtr& element) {
   if (type == static_cast<std::int32_t>(kNoElement)) {
     return element ? DgnError(kSuccess) : DgnError(kDgnInvalidEntityType);

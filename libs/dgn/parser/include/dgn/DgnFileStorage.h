@@ -102,7 +102,6 @@ class DgnFileStorage {
   DgnError ProcessElement(std::uint32_t type, std::uint32_t level, DgnElementPtr& element);
   DgnError ParseSubElements(DGNElemHeader& header);
   DgnError CreateElement(std::int32_t type, std::uint32_t level, DgnElementPtr& element);
-  static DgnElementPtr MakeDefaultElement(bool parseBody);
 
   // V7: the record bytes [offset, offset + count) when they lie inside the current record.
   const std::uint8_t* RecordBytes(std::uint64_t offset, std::uint64_t count) const;

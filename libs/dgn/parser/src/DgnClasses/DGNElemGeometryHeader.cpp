@@ -2,12 +2,10 @@
 #include <utility>
 
 #include "DgnReader.h"
+#include "dgn/DgnElementTypes.h"
 #include "dgn/DgnElements.h"
 
 namespace {
-
-constexpr std::uint32_t kSurface = 18;
-constexpr std::uint32_t kSolid = 19;
 
 constexpr std::array<const char*, 10> kSurfaceNames = {
     "Extrusion Surface",  "Bounded Plane",  "Bounded Plane", "Right Circular Cylinder", "Right Circular Cone",
@@ -18,8 +16,8 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kSolidNames = {
 }  // namespace
 
 TString DGNElemGeometryHeader::GetTypeName() const {
-  if (Type() == kSurface) return TString(kind < kSurfaceNames.size() ? kSurfaceNames[kind] : "Surface");
-  if (Type() == kSolid) {
+  if (Type() == kDgnSurface) return TString(kind < kSurfaceNames.size() ? kSurfaceNames[kind] : "Surface");
+  if (Type() == kDgnSolid) {
     for (const auto& [solid, name] : kSolidNames) {
       if (solid == kind) return TString(name);
     }
