@@ -40,3 +40,7 @@ inline DgnError DgnNullError(TLogger* logger, const char* method, DgnWhere where
   if (logger) DgnLogNull(logger, method, where);
   return kNullPointer;
 }
+
+// In a member of a storage: `expr`'s failure, logged for `method` with the storage's logger,
+// returned.
+#define DGN_LOG_TRY(method, expr) DGN_TRY(DgnLogged(GetLogger(), method, (expr)))
