@@ -1,7 +1,6 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "DgnLog.h"
 #include "dgn/DgnFileStorage.h"
 #include "dgn/DgnGlobalProperty.h"
 
@@ -24,21 +23,6 @@ class DGNExtendedColors::XMLParser final : public pugi::xml_tree_walker {
   }
   std::vector<std::uint8_t> colors;
 };
-
-DGNGlobalPropertyXML::DGNGlobalPropertyXML() = default;
-DGNGlobalPropertyXML::~DGNGlobalPropertyXML() = default;
-
-DgnError DGNGlobalPropertyXML::Parse(DgnFileStorage& storage) {
-  return DgnLogged(storage.GetLogger(), "DGNGlobalPropertyXML::Parse",
-                   DGNGlobalPropertyBuffer::Parse(storage));
-}
-
-DgnError DGNGlobalPropertyXML::ParseContents(DgnFileStorage& storage) {
-  if (buffer.empty()) return kSuccess;
-  document = std::make_unique<pugi::xml_document>();
-  return storage.ParseXmlBuffer(reinterpret_cast<const char*>(buffer.data()),
-                                static_cast<std::int64_t>(bufferSize), *document);
-}
 
 std::array<std::uint8_t, 3> DGNExtendedColors::ParseColorValue(const char* value) {
   const std::string text(value ? value : "");
