@@ -1,4 +1,4 @@
-// Text encodings: the built-in UTF-8 and UTF-16 codecs, the code-page converter with its
+// Text encodings: the strict UTF-8 and UTF-16 conversions, the code-page converter with its
 // table of encoding names, and the detection of 8-bit text of undeclared encoding.
 //
 // The system keeps text as UTF-8. UTF-16 (char16_t) is its wide form everywhere; `wchar_t` is
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/Unicode.h"
 
 // ---- Code-page names ---------------------------------------------------------------------
 
@@ -33,20 +35,14 @@ int CodePageFromName(const char* name);
 
 // ---- UTF-8 -------------------------------------------------------------------------------
 
-// Status of EncodeUtf8.
-inline constexpr int kEncodeOk = 0;
-inline constexpr int kEncodeNoRoom = 2;
-// Results of DecodeUtf8 below zero.
-inline constexpr std::int32_t kDecodeCutShort = -1;           // the sequence runs past the bytes
-inline constexpr std::int32_t kDecodeStrayContinuation = -2;  // 10xxxxxx where a lead is expected
-inline constexpr std::int32_t kDecodeBadContinuation = -3;    // a lead followed by a non-continuation
-
-// Writes the UTF-8 sequence of `codePoint` (up to six bytes, for values up to 0x7FFFFFFF) at
-// `out`; `next` is set after it. Overlong forms and surrogates are not rejected.
-int EncodeUtf8(std::uint32_t codePoint, char* out, std::size_t room, char*& next);
-// Reads one UTF-8 sequence of at most `available` bytes; `next` is set after it (and stays at
-// the byte for kDecodeStrayContinuation). Overlong forms and surrogates decode as they are.
-std::int32_t DecodeUtf8(const unsigned char* bytes, std::size_t available, const unsigned char*& next);
+// One sequence at a time, from the platform's codec.
+using platform::DecodeUtf8;
+using platform::EncodeUtf8;
+using platform::kDecodeBadContinuation;
+using platform::kDecodeCutShort;
+using platform::kDecodeStrayContinuation;
+using platform::kEncodeNoRoom;
+using platform::kEncodeOk;
 
 // ---- UTF-16 and UTF-8 ----------------------------------------------------------------------
 

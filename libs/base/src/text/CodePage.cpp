@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/IntegerScan.h"
 #include "base/TextEncoding.h"
 #include "platform/Platform.h"
 
@@ -45,29 +46,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 // A number as scanf's "%i" reads it: blanks, a sign, then decimal, 0x hexadecimal or 0 octal.
 std::optional<int> ScanInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-    base = 16, i += 2;
-  } else if (i < text.size() && text[i] == '0') {
-    base = 8;
-  }
-  long long value = 0;
-  std::size_t digits = 0;
-  for (; i < text.size(); ++i, ++digits) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int digit = std::isdigit(c) ? c - '0' : std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : base;
-    if (digit >= base) break;
-    value = std::min<long long>(value * base + digit, 0x7FFFFFFF);
-  }
-  if (digits == 0) return std::nullopt;
-  return static_cast<int>(negative ? -value : value);
+  const LeadingInteger number = ScanLeadingInteger(text, IntegerRadix::kPrefixed);
+  if (number.digits == 0) return std::nullopt;
+  const auto value = static_cast<int>(std::min<std::int64_t>(number.magnitude, 0x7FFFFFFF));
+  return number.negative ? -value : value;
 }
 
 // The code page that a locale name stands for: the number or encoding after its dot

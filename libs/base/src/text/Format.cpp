@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "base/TextEncoding.h"
@@ -17,7 +18,7 @@ namespace {
 // Widths and precisions beyond this are clamped: no buffer of the library is near it, and a
 // format read from a message file must not make the formatter allocate without bound.
 constexpr int kMaxField = 4096;
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = platform::kReplacementCharacter;
 
 enum class Length {
   kNone,
@@ -80,8 +81,8 @@ class Sink {
       return lead - 1 + length > end ? lead - 1 : end;
     } else if constexpr (sizeof(Unit) == 2) {
       if (end == 0) return end;
-      const auto last = static_cast<std::uint32_t>(out_[end - 1]);
-      return last >= 0xD800 && last < 0xDC00 ? end - 1 : end;  // no high surrogate without its pair
+      // No high surrogate without its pair.
+      return platform::IsHighSurrogate(static_cast<char16_t>(out_[end - 1])) ? end - 1 : end;
     } else {
       return end;
     }
@@ -114,21 +115,15 @@ std::u32string CodePointsOfNarrow(const char* text) {
 // taken as they are.
 template <class Wide>
 std::u32string CodePointsOfWide(const Wide* text) {
+  const std::basic_string_view<Wide> units(text);
   std::u32string points;
-  for (const Wide* p = text; *p; ++p) {
-    auto unit = static_cast<std::uint32_t>(*p);
+  for (std::size_t at = 0; at < units.size();) {
     if constexpr (sizeof(Wide) == 2) {
-      if (unit >= 0xD800 && unit <= 0xDFFF) {
-        const auto low = static_cast<std::uint32_t>(p[1]);
-        if (unit < 0xDC00 && low >= 0xDC00 && low <= 0xDFFF) {
-          unit = (((unit & 0x3FF) << 10) | (low & 0x3FF)) + 0x10000;
-          ++p;
-        } else {
-          unit = kReplacement;
-        }
-      }
+      const char32_t point = platform::NextUtf16(units, at);
+      points.push_back(platform::IsSurrogate(point) ? kReplacement : point);
+    } else {
+      points.push_back(static_cast<char32_t>(units[at++]));
     }
-    points.push_back(static_cast<char32_t>(unit));
   }
   return points;
 }
@@ -137,17 +132,12 @@ std::u32string CodePointsOfWide(const Wide* text) {
 template <class Unit>
 void AppendCodePoint(std::basic_string<Unit>& out, char32_t point) {
   if constexpr (sizeof(Unit) == 1) {
-    char sequence[6];
+    char sequence[platform::kMaxUtf8Sequence];
     char* end = sequence;
     (void)EncodeUtf8(static_cast<std::uint32_t>(point), sequence, sizeof(sequence), end);
     out.append(sequence, end);
   } else if constexpr (sizeof(Unit) == 2) {
-    if (point >= 0x10000 && point <= 0x10FFFF) {
-      out.push_back(static_cast<Unit>(0xD800 | ((point - 0x10000) >> 10)));
-      out.push_back(static_cast<Unit>(0xDC00 | ((point - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<Unit>(point > 0x10FFFF ? kReplacement : point));
-    }
+    platform::AppendUtf16(out, point > platform::kUnicodeLast ? kReplacement : point);
   } else {
     out.push_back(static_cast<Unit>(point));
   }
@@ -424,7 +414,7 @@ class Formatter {
       }
     } else {
       std::uint32_t point = sizeof(Wide) == 2 ? (value & 0xFFFF) : value;
-      if (sizeof(Wide) == 2 && point >= 0xD800 && point <= 0xDFFF && kNarrowFormat) point = kReplacement;
+      if (sizeof(Wide) == 2 && platform::IsSurrogate(point) && kNarrowFormat) point = kReplacement;
       AppendCodePoint(text, static_cast<char32_t>(point));
     }
     Padded(directive, text);

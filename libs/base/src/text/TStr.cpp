@@ -1,14 +1,15 @@
 #include "base/TStr.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 #include "base/Format.h"
+#include "base/IntegerScan.h"
 #include "base/TString.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -24,17 +25,11 @@ bool IsWideSpace(char16_t unit) {
 // The wide-character form of UTF-16 text: the same units where wchar_t has 16 bits, code points
 // where it has 32.
 std::wstring ToWideChars(std::u16string_view utf16) {
+  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) return std::wstring(utf16.begin(), utf16.end());
   std::wstring wide;
   wide.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    std::uint32_t unit = utf16[i];
-    if constexpr (sizeof(wchar_t) == 4) {
-      if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-          utf16[i + 1] <= 0xDFFF) {
-        unit = (((unit & 0x3FF) << 10) | (utf16[++i] & 0x3FF)) + 0x10000;
-      }
-    }
-    wide.push_back(static_cast<wchar_t>(unit));
+  for (std::size_t at = 0; at < utf16.size();) {
+    wide.push_back(static_cast<wchar_t>(platform::NextUtf16(utf16, at)));  // unpaired surrogates as they are
   }
   return wide;
 }
@@ -355,23 +350,12 @@ TString TStr::Trim() const {
 
 int TStr::ToInt(bool* ok) const {
   if (ok) *ok = false;
-  const std::string_view text = View();
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  auto isDigit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-  if (!isDigit(i)) return -1;
-  // Out of range saturates, as the runtime's conversion does.
-  constexpr long long kLimit = std::numeric_limits<int>::max() + 1LL;
-  long long value = 0;
-  for (; isDigit(i); ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), kLimit);
-  }
+  const LeadingInteger number = ScanLeadingInteger(View(), IntegerRadix::kDecimal);
+  if (number.digits == 0) return -1;
   if (ok) *ok = true;
-  return static_cast<int>(negative ? -value : std::min<long long>(value, std::numeric_limits<int>::max()));
+  // Out of range saturates, as the runtime's conversion does.
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  return static_cast<int>(number.negative ? -number.magnitude : std::min(number.magnitude, kMax));
 }
 
 // ---- Cached forms ---------------------------------------------------------------------

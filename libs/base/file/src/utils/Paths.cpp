@@ -1,10 +1,10 @@
 // Splitting, normalising, joining and resolving paths. Paths use backslashes and know drive
 // letters; the platform maps them at each file-system call.
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/IntegerScan.h"
 #include "base/file/TFileUtils.h"
 
 namespace {
@@ -18,11 +18,7 @@ bool IsSeparator(char c) {
 
 // Whether the text starts as a number that "%d" would read: blanks, a sign, a digit.
 bool ReadsAsNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-    ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+  return ScanLeadingInteger(text, IntegerRadix::kDecimal).digits > 0;
 }
 
 // Where the extension starts (the size when there is none). Scanning back from the end, a
