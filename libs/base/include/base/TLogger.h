@@ -40,7 +40,6 @@ class TLogger {
   TLogger& operator=(const TLogger&) = delete;
 
   int GetLevel() const { return level_; }
-  std::uint32_t GetMode() const { return mode_; }
   int GetIndent() const { return indent_; }
   // Whether an entry of `level` is written.
   bool Passes(int level) const { return level <= level_; }

@@ -611,18 +611,6 @@ TError TLaolaFile::ReadDirectoryEntry(std::uint32_t dirId, BufferPtr& out) {
   return kSuccess;
 }
 
-TError TLaolaFile::ReadShortSector(std::int32_t ssecId, std::uint64_t size, BufferPtr& out) {
-  constexpr const char* kOp = "ReadShortSector";
-  if (ssecId < -1) {
-    laola::Log(logger_, laola::kError, "Can't read a short sector which index is < -1\n");
-    LAOLA_FAIL(kOp, kIndexOutOfBounds);
-  }
-  laola::Log(logger_, laola::kDebug, "Reading short sector %i\n", ssecId);
-  LAOLA_TRY(kOp, ReadSubSectorInChain(ssecId, shortSectorSize_, static_cast<std::uint32_t>(size),
-                                      containerChain_, out));
-  return kSuccess;
-}
-
 // ---- Streams -------------------------------------------------------------------------------
 
 TError TLaolaFile::ReadChainInto(const std::vector<std::int32_t>& chain, std::int64_t size, bool shortSectors,

@@ -63,7 +63,6 @@ class TArchive {
   bool IsByteSwapping() const { return (mode_ & kArchiveSwapActive) != 0; }
   void UpdateByteSwap();
   void SetNoByteSwap();
-  std::uint32_t GetMode() const { return mode_; }
 
   // Typed reads: code 2 when the n bytes are not there (nothing written, position kept).
   TError ReadU8(std::uint8_t* value);

@@ -83,7 +83,6 @@ class TLaolaFile {
   TError ReadHeader(BufferPtr& out);
   std::int64_t SectorOffset(std::int32_t secId) const;
   TError ReadSector(std::int32_t secId, std::uint64_t size, BufferPtr& out);
-  TError ReadShortSector(std::int32_t ssecId, std::uint64_t size, BufferPtr& out);
   TError SubSectorOffset(std::int32_t id, std::uint32_t recordSize, const std::vector<std::int32_t>& chain,
                          std::int64_t& offset);
   TError ReadSubSectorInChain(std::int32_t id, std::uint32_t recordSize, std::uint32_t readSize,
