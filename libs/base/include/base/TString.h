@@ -2,8 +2,10 @@
 // 8-bit bytes it detects their encoding (UTF-8, ISO-8859-1 or Shift-JIS).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
+#include "base/QxWideString.h"
 #include "base/TStr.h"
 
 class TString : public TStr {
@@ -18,6 +20,8 @@ class TString : public TStr {
   TString(const char* bytes, const char* encoding) : TStr(bytes, encoding) {}
   TString(const wchar_t* text) : TStr(text) {}   // NOLINT
   TString(const char16_t* text) : TStr(text) {}  // NOLINT
+  // The handle's UTF-16 text, such as a path the host passes; no text for a handle without.
+  explicit TString(const QxWideString& text) : TStr(text.Text()) {}
   ~TString() override;
 
   TString& operator=(const TString& other) = default;
@@ -31,6 +35,9 @@ class TString : public TStr {
     TStr::operator=(bytes);
     return *this;
   }
+
+  // The bytes as they are, unconverted, up to the first NUL.
+  static TString FromBytes(std::string_view bytes);
 
   // The pieces between occurrences of `separator`, empty pieces kept, the remainder last; an
   // empty separator gives no piece.

@@ -1,11 +1,18 @@
 #include "base/TString.h"
 
 #include <cstring>
+#include <string>
 
 // Constant-initialised, so that it is ready before any static initialiser runs.
 constinit const TString EmptyTString{TStr::EmptyTextTag{}};
 
 TString::~TString() = default;
+
+TString TString::FromBytes(std::string_view bytes) {
+  TString result;
+  result = std::string(bytes).c_str();
+  return result;
+}
 
 std::vector<TString> TString::Split(const char* separator, const TString& text) {
   std::vector<TString> pieces;

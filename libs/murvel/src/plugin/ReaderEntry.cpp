@@ -47,7 +47,7 @@ bool FastCheckWith(const TString& path, QxInfoFastCheck& check) {
 }
 
 TString PathOf(const QxWideString& path) {
-  return path.Text() ? TString(path.Text()) : TString();
+  return TString(path);
 }
 
 }  // namespace

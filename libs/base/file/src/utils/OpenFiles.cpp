@@ -45,12 +45,6 @@ std::size_t Utf16Length(const std::string& text) {
   return wide ? wide->size() : std::string::npos;
 }
 
-TString Bytes(const std::string& text) {
-  TString result;
-  result = text.c_str();
-  return result;
-}
-
 // A name with an extension: the first candidate that can be created as a new private file.
 std::string NumberedName(const std::string& base, const std::string& extension) {
   std::string folder = platform::TempFolder();
@@ -99,7 +93,7 @@ TString MakeTempFileName(const TString& prefix, const TString& extension) {
       return TString();
     }
   }
-  return Bytes(path);
+  return TString::FromBytes(path);
 }
 
 std::FILE* OpenFile(const TString& path, const TString& mode, bool autoClose) {
@@ -158,6 +152,6 @@ int GetFileStatus(int descriptor, TFileStatus* record) {
 std::vector<std::pair<TString, TString>> GetEnvironmentPairs() {
   std::vector<std::pair<TString, TString>> pairs;
   for (const auto& [name, value] : platform::EnvironmentAtLoad())
-    pairs.emplace_back(Bytes(name), Bytes(value));
+    pairs.emplace_back(TString::FromBytes(name), TString::FromBytes(value));
   return pairs;
 }

@@ -38,13 +38,6 @@ std::size_t ExtensionStart(std::string_view path) {
   return remembered;
 }
 
-// A TString holding the bytes as they are.
-TString Bytes(std::string_view text) {
-  TString result;
-  result = std::string(text).c_str();
-  return result;
-}
-
 void ToBackslashes(std::string& text) {
   for (char& c : text)
     if (c == '/') c = kSeparator;
@@ -98,7 +91,7 @@ TError NormalizePath(TString& path, bool trailingSeparator) {
   for (std::size_t at = text.find("\\\\", 1); at != std::string::npos; at = text.find("\\\\", at + 1))
     text.erase(at, 1);
   if (trailingSeparator && !text.empty() && text.back() != kSeparator) text += kSeparator;
-  if (text != path.View()) path = Bytes(text);
+  if (text != path.View()) path = TString::FromBytes(text);
   return kSuccess;
 }
 
@@ -106,7 +99,7 @@ TString JoinPath(const TString& directory, const TString& name) {
   std::string joined(directory.View());
   if (!joined.empty() && !IsSeparator(joined.back())) joined += '/';
   joined += name.View();
-  TString result = Bytes(joined);
+  TString result = TString::FromBytes(joined);
   (void)NormalizePath(result, false);
   return result;
 }
@@ -141,7 +134,7 @@ void ResolveParentFolders(TString& path) {
     if (i > 0) resolved += kSeparator;
     resolved += kept[i];
   }
-  if (resolved != path.View()) path = Bytes(resolved);
+  if (resolved != path.View()) path = TString::FromBytes(resolved);
 }
 
 }  // namespace VEXO::TFileUtils

@@ -14,7 +14,7 @@ constexpr double kNoUnit = -9090.0;
 constexpr const char16_t* kProgressTitle = u"Murvel";
 
 TString PathOf(const QxFileInformation& information) {
-  return information.path.Text() ? TString(information.path.Text()) : TString();
+  return TString(information.path);
 }
 
 }  // namespace

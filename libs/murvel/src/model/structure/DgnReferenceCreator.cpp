@@ -116,7 +116,7 @@ QxSmartPtr<QxProductOccurrence> DgnReferenceCreator::CreateOccurrence(QxProductO
   if (root) {
     (void)occurrence->SetPrototype(root, false, false);
     const QxWideString rootName = root->GetName();
-    const TString rootText = rootName.Text() ? TString(rootName.Text()) : TString();
+    const TString rootText(rootName);
     occurrence->SetName(QxWideString(BuildOccurrenceName(foundPath, rootText, element->GetLogicalName())));
   }
   if (QxTransformation* location = ComputeTransformation(root)) {
