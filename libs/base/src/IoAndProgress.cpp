@@ -13,6 +13,7 @@
 #include "base/MessageTexts.h"
 #include "base/TextEncoding.h"
 #include "platform/Platform.h"
+#include "src/BaseState.h"
 
 namespace {
 
@@ -21,28 +22,9 @@ constexpr std::size_t kDefaultTextSize = 1024;
 // Blanks per indent level that DefaultPrintIndented counts.
 constexpr int kBlanksPerIndent = 8;
 
-void NoProgressStart(unsigned) {}
-void NoProgressRange(unsigned) {}
-void NoProgressPosition(int) {}
-void NoProgressEnd() {}
-void NoProgressTitle(const char16_t*) {}
-
-constexpr S_io_and_progress DefaultTable(std::int32_t* stopRequest) {
-  S_io_and_progress table{};
-  return InitIoAndProgress(table, DefaultPrint, DefaultError, DefaultWarning, DefaultCallback3,
-                           DefaultPrintConsole, DefaultPrint, DefaultPrintIndented, DefaultAddIndent,
-                           NoProgressStart, NoProgressRange, NoProgressPosition, NoProgressEnd,
-                           NoProgressTitle, stopRequest);
+HostIoState& Io() {
+  return ProcessState().io;
 }
-
-// The process-wide state of the host callbacks. Constant-initialised: it holds the defaults
-// before any static initialiser runs, so code that reports during another library's static
-// initialisation finds them already.
-struct HostIoState {
-  DefaultIoStatus status;
-  S_io_and_progress current;
-};
-constinit HostIoState state{{}, DefaultTable(&state.status.stopRequest)};
 
 // A text formatted into the default callbacks' buffer; `length` is what the formatter made
 // (the whole text's length, or kFormatInvalid).
@@ -112,11 +94,11 @@ void WriteNumbered(const NumberedKind& kind, std::int32_t& count, const char16_t
 }  // namespace
 
 S_io_and_progress& CurrentIoAndProgress() {
-  return state.current;
+  return Io().current;
 }
 
 DefaultIoStatus& DefaultIoAndProgressStatus() {
-  return state.status;
+  return Io().status;
 }
 
 void FormatMessageCode(char16_t* buffer, const char16_t* format, ...) {
@@ -139,7 +121,7 @@ int DefaultPrint(const char16_t* format, ...) {
 int DefaultError(const char16_t* id, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
-  WriteNumbered(kErrorHeaders, state.status.errorCount, id, format, args);
+  WriteNumbered(kErrorHeaders, Io().status.errorCount, id, format, args);
   va_end(args);
   return 0;
 }
@@ -147,7 +129,7 @@ int DefaultError(const char16_t* id, const char16_t* format, ...) {
 int DefaultWarning(const char16_t* id, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
-  WriteNumbered(kWarningHeaders, state.status.warningCount, id, format, args);
+  WriteNumbered(kWarningHeaders, Io().status.warningCount, id, format, args);
   va_end(args);
   return 0;
 }
@@ -180,9 +162,9 @@ int DefaultPrintIndented(const char16_t* format, ...) {
   const int length = KeptLength(format, args);
   va_end(args);
   if (length < 0) return length;
-  return length + kBlanksPerIndent * state.status.indentLevel;
+  return length + kBlanksPerIndent * Io().status.indentLevel;
 }
 
 void DefaultAddIndent(int delta) {
-  state.status.indentLevel += delta;
+  Io().status.indentLevel += delta;
 }

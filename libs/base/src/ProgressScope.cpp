@@ -2,25 +2,21 @@
 
 #include <cmath>
 
+#include "src/BaseState.h"
+
 namespace {
 
-// The process-wide state of the progress scopes, constant-initialised.
-struct ProgressState {
-  ProgressScope* current = nullptr;
-  bool muted = true;  // set at load; every muted sub-scope sets it again
-  // A forwarder is running. A root attached to a table whose slots already hold forwarders
-  // (a read started inside a read) would otherwise call itself without end.
-  bool forwarding = false;
-};
-constinit ProgressState state;
+ProgressState& Progress() {
+  return ProcessState().progress;
+}
 
 // Runs `action` on the current scope unless a forwarder is already running.
 template <class Action>
 void Forward(Action action) {
-  if (!state.current || state.forwarding) return;
-  state.forwarding = true;
-  action(*state.current);
-  state.forwarding = false;
+  if (!Progress().current || Progress().forwarding) return;
+  Progress().forwarding = true;
+  action(*Progress().current);
+  Progress().forwarding = false;
 }
 
 constexpr ProgressSlots kForwarders{ProgressTrampolineStart, ProgressTrampolineSetRange,
@@ -30,7 +26,7 @@ constexpr ProgressSlots kForwarders{ProgressTrampolineStart, ProgressTrampolineS
 }  // namespace
 
 ProgressScope::ProgressScope() {
-  state.current = this;
+  Progress().current = this;
 }
 
 ProgressScope::ProgressScope(ProgressScope* parent, int weight, bool mute) : parent_(parent), size_(weight) {
@@ -42,8 +38,8 @@ ProgressScope::ProgressScope(ProgressScope* parent, int weight, bool mute) : par
     depth_ = parent->depth_ + 1;
     if (io_) InstallForwarders();
   }
-  state.current = this;
-  state.muted = mute;
+  Progress().current = this;
+  Progress().muted = mute;
   pending_ = start_;
 }
 
@@ -123,34 +119,34 @@ bool ProgressScope::Close() {
     }
   }
   // The parent becomes current, none for a root, so that no forwarder reaches a closed scope.
-  state.current = parent_;
+  Progress().current = parent_;
   hostCopy_.reset();
   savedSlots_.reset();
   return StopRequested();
 }
 
 ProgressScope* ProgressScope::Current() {
-  return state.current;
+  return Progress().current;
 }
 
 void ProgressScope::SetMuted(bool mute) {
-  state.muted = mute;
+  Progress().muted = mute;
 }
 
 void ProgressTrampolineStart(unsigned value) {
-  if (!state.muted) Forward([value](ProgressScope& scope) { scope.Start(value); });
+  if (!Progress().muted) Forward([value](ProgressScope& scope) { scope.Start(value); });
 }
 
 void ProgressTrampolineSetRange(unsigned size) {
-  if (!state.muted) Forward([size](ProgressScope& scope) { scope.SetRange(static_cast<int>(size)); });
+  if (!Progress().muted) Forward([size](ProgressScope& scope) { scope.SetRange(static_cast<int>(size)); });
 }
 
 void ProgressTrampolineSetPosition(int n) {
-  if (!state.muted) Forward([n](ProgressScope& scope) { (void)scope.SetPosition(n); });
+  if (!Progress().muted) Forward([n](ProgressScope& scope) { (void)scope.SetPosition(n); });
 }
 
 void ProgressTrampolineEnd() {
-  if (!state.muted) Forward([](ProgressScope& scope) { (void)scope.Close(); });
+  if (!Progress().muted) Forward([](ProgressScope& scope) { (void)scope.Close(); });
 }
 
 void ProgressTrampolineSetTitle(const char16_t* title) {

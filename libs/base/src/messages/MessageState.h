@@ -32,10 +32,10 @@ struct State {
   std::size_t squareSize = 0;             // n
 };
 
-// Made on first use, so that it serves whatever the order of static initialisation; unload
-// releases its tables and then destroys it (DestroyState), leaving the message library loaded.
+// The message part of the base library's state (BaseState.h).
 State& GetState();
-void DestroyState();
+// What unload does to it: every table and buffer freed, the message library left loaded.
+void ResetState();
 
 // The next result buffer, after 19 comes 0.
 char16_t* NextBuffer(State& state);

@@ -7,24 +7,19 @@
 
 #include "base/MessageTexts.h"
 #include "base/TString.h"
+#include "src/BaseState.h"
 #include "src/messages/MessageState.h"
 
 namespace messages {
 
-namespace {
-// Zero-initialised before any constructor runs, so first use may come from anywhere.
-constinit State* theState = nullptr;
-}  // namespace
-
 State& GetState() {
-  if (!theState) theState = new State;
-  return *theState;
+  return ProcessState().messages;
 }
 
-void DestroyState() {
-  if (theState && theState->library) theState->library->KeepLoaded();
-  delete theState;
-  theState = nullptr;
+void ResetState() {
+  State& state = GetState();
+  if (state.library) state.library->KeepLoaded();
+  state = State{};
 }
 
 char16_t* NextBuffer(State& state) {
@@ -220,7 +215,7 @@ bool LoadMessageLibrary(const char16_t* path) {
 void ReleaseMessageTexts() {
   ReleaseMessageComponents();
   ReleaseDescramblingTable();
-  messages::DestroyState();  // the rotating buffers too; the message library stays loaded
+  messages::ResetState();  // the rotating buffers too; the message library stays loaded
 }
 
 void ReleaseMessageComponents() {

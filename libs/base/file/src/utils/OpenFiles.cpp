@@ -8,6 +8,7 @@
 #include "base/file/OpenFileRegistry.h"
 #include "base/file/TFileUtils.h"
 #include "platform/Platform.h"
+#include "src/BaseState.h"
 
 namespace {
 
@@ -15,16 +16,8 @@ constexpr std::size_t kMaxBaseLength = 255;  // UTF-16 units of prefix and proce
 constexpr std::size_t kMaxPathLength = 260;  // a result must be shorter than 261 characters
 constexpr std::uint64_t kMaxCandidates = std::uint64_t{1} << 31;
 
-// The process-wide state of the file utilities (one read runs at a time).
-struct FileUtilsState {
-  OpenFileRegistry* registry = nullptr;  // null until the first successful look-up
-  std::uint64_t tempCounter = 0;
-  std::size_t tempBaseLength = 0;
-};
-
 FileUtilsState& State() {
-  static FileUtilsState state;
-  return state;
+  return ProcessState().files;
 }
 
 OpenFileRegistry* LookUpRegistry() {
