@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "platform/TestHooks.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "src/BaseState.h"
+#include "testing/base/TestHooks.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ ProgressScope* ProgressScope::Current() {
   return Progress().current;
 }
 
-void ProgressScope::SetMuted(bool mute) {
+void SetProgressMutedForTest(bool mute) {
   Progress().muted = mute;
 }
 

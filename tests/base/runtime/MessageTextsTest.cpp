@@ -11,6 +11,7 @@
 #include "MessageFiles.h"
 #include "base/TextEncoding.h"
 #include "platform/Platform.h"
+#include "platform/TestHooks.h"
 #include "support/TestSupport.h"
 
 namespace {

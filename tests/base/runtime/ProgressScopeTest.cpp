@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/IoAndProgress.h"
+#include "base/TestHooks.h"
 #include "base/TextEncoding.h"
 
 namespace {
@@ -38,9 +39,9 @@ class ProgressScopeTest : public testing::Test {
     table.progress = {HostStart, HostRange, HostPosition, HostEnd, HostTitle};
     table.stopRequest = &stop;
     host = table;
-    ProgressScope::SetMuted(true);
+    SetProgressMutedForTest(true);
   }
-  void TearDown() override { ProgressScope::SetMuted(true); }
+  void TearDown() override { SetProgressMutedForTest(true); }
 
   bool SlotsAreTheHosts() const {
     return table.progress.start == HostStart && table.progress.range == HostRange &&
@@ -129,7 +130,7 @@ TEST_F(ProgressScopeTest, ForwardersActOnTheCurrentScopeAndFollowTheMuteFlag) {
   table.progress.title(u"root title");
   EXPECT_EQ(calls, (Calls{"title root title"}));
 
-  ProgressScope::SetMuted(false);
+  SetProgressMutedForTest(false);
   table.progress.position(40);
   EXPECT_EQ(calls.back(), "position 40");
   table.progress.range(50);
@@ -159,7 +160,7 @@ TEST_F(ProgressScopeTest, ForwarderKeptPastTheReadReachesNoScope) {
   }
   calls.clear();
   savedTitle(u"late");
-  ProgressScope::SetMuted(false);
+  SetProgressMutedForTest(false);
   ProgressTrampolineSetPosition(3);
   ProgressTrampolineEnd();
   EXPECT_TRUE(calls.empty());
@@ -200,7 +201,7 @@ TEST_F(ProgressScopeTest, ReadInsideAReadEndsWithoutEndlessForwarding) {
   ProgressScope outer;
   outer.Attach(&table);
   outer.SetRange(100);
-  ProgressScope::SetMuted(false);
+  SetProgressMutedForTest(false);
   {
     // Its copy of the table holds the outer root's forwarders.
     ProgressScope inner;
@@ -210,7 +211,7 @@ TEST_F(ProgressScopeTest, ReadInsideAReadEndsWithoutEndlessForwarding) {
     (void)inner.Step(5);
   }
   EXPECT_EQ(table.progress.position, ProgressTrampolineSetPosition);  // the outer read's slots again
-  ProgressScope::SetMuted(true);
+  SetProgressMutedForTest(true);
   EXPECT_FALSE(outer.Close());
   EXPECT_TRUE(SlotsAreTheHosts());
 }

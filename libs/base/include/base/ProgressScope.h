@@ -51,8 +51,6 @@ class ProgressScope {
 
   // The scope that the forwarders act on, or none.
   static ProgressScope* Current();
-  // The process-wide mute flag.
-  static void SetMuted(bool mute);
 
  private:
   void InstallForwarders();

@@ -182,11 +182,8 @@ void SharedFree(void* block);
 // ---- User interface ----------------------------------------------------------------------
 
 // Shows a modal message box with the information icon over the focused window (off Windows:
-// caption and text on standard error). Unattended runs replace it.
-using MessageBoxHandler = void (*)(std::u16string_view caption, std::u16string_view text);
+// caption and text on standard error). Tests replace it (platform/TestHooks.h).
 void ShowMessageBox(std::u16string_view caption, std::u16string_view text);
-// Installs `handler` in place of the system box (null restores it); returns the previous one.
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // Whether a stream is an interactive terminal (a console on Windows), for output such as a
 // progress bar that only a person watching can use; false for files, pipes and null.
 bool IsTerminal(std::FILE* stream);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "testing/platform/TestHooks.h"
 
 namespace platform::detail {
 
