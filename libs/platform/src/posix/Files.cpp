@@ -125,19 +125,7 @@ int FileDescriptor(std::FILE* file) {
 std::optional<FileStatus> StatusOfDescriptor(int descriptor) {
   struct stat status {};
   if (descriptor < 0 || fstat(descriptor, &status) != 0) return std::nullopt;
-  FileStatus out;
-  out.device = static_cast<std::uint32_t>(status.st_dev);
-  out.inode = static_cast<std::uint64_t>(status.st_ino);
-  out.mode = static_cast<std::uint32_t>(status.st_mode);
-  out.linkCount = static_cast<std::int32_t>(status.st_nlink);
-  out.userId = static_cast<std::int32_t>(status.st_uid);
-  out.groupId = static_cast<std::int32_t>(status.st_gid);
-  out.specialDevice = static_cast<std::uint32_t>(status.st_rdev);
-  out.size = static_cast<std::int64_t>(status.st_size);
-  out.accessTime = static_cast<std::int64_t>(status.st_atime);
-  out.modificationTime = static_cast<std::int64_t>(status.st_mtime);
-  out.changeTime = static_cast<std::int64_t>(status.st_ctime);
-  return out;
+  return detail::StatusFrom(status);
 }
 
 // ---- Temporary files ---------------------------------------------------------------------
