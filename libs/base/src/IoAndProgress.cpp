@@ -13,6 +13,7 @@
 #include "base/MessageTexts.h"
 #include "base/TextEncoding.h"
 #include "platform/Platform.h"
+#include "platform/Unicode.h"
 #include "src/BaseState.h"
 
 namespace {
@@ -53,7 +54,7 @@ int KeptLength(const char16_t* format, va_list args) {
 // Standard output receives UTF-8 bytes; a lone surrogate becomes the replacement character.
 void WriteToStandardOutput(std::u16string_view text) {
   if (text.empty()) return;
-  const std::string bytes = platform::WideToMultiByte(platform::kCodePageUtf8, text).value_or(std::string());
+  const std::string bytes = platform::WideToUtf8(text, platform::Unpaired::kReplace).value_or(std::string());
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/MessageTexts.h"
 #include "base/TString.h"
+#include "platform/Unicode.h"
 #include "src/BaseState.h"
 #include "src/messages/MessageState.h"
 
@@ -29,9 +30,8 @@ char16_t* NextBuffer(State& state) {
 
 std::string ToUtf8(const char16_t* text) {
   if (!text) return {};
-  std::optional<std::string> bytes =
-      platform::WideToMultiByte(platform::kCodePageUtf8, std::u16string_view(text));
-  return bytes ? *bytes : std::string();
+  return platform::WideToUtf8(std::u16string_view(text), platform::Unpaired::kReplace)
+      .value_or(std::string());
 }
 
 }  // namespace messages
