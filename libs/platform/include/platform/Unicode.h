@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 
@@ -90,7 +91,7 @@ std::optional<std::string> WideToUtf8(std::basic_string_view<Unit> text, Unpaire
       point = NextUtf16(text, at);
       valid = !IsSurrogate(point);
     } else {
-      const auto value = static_cast<std::uint32_t>(text[at++]);
+      const auto value = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[at++]));
       point = static_cast<char32_t>(value);
       valid = !IsSurrogate(point) && value <= 0x7FFFFFFF;
     }
