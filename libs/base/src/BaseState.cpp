@@ -18,7 +18,8 @@ constexpr S_io_and_progress DefaultTable(std::int32_t* stopRequest) {
 
 // A union does not destroy its member: the state outlives every static destructor.
 union Holder {
-  constexpr Holder() : state{.io = {{}, DefaultTable(&state.io.status.stopRequest)}} {}
+  // The default table's stop flag is the state's own, so it is set once the state is made.
+  constexpr Holder() : state{} { state.io.current = DefaultTable(&state.io.status.stopRequest); }
   ~Holder() {}  // NOLINT(modernize-use-equals-default): a defaulted one would be deleted
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
