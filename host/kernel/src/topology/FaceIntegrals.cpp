@@ -34,6 +34,14 @@ constexpr double kFollowConditioned = 1e-10;
 // Nor may a followed foot move further than this share of the face's box.
 constexpr double kFollowReach = 0.25;
 
+// Along a parameter, the integrand of a cylinder's or cone's axis (or an extrusion's sweep) is a
+// polynomial of degree two at most (on a cone, on either side of its apex), which one Gauss
+// panel integrates exactly; around an axis (or a sphere's or torus's meridian) it is a
+// trigonometric polynomial of order three at most, which a panel a quarter turn long integrates
+// to rounding. Elsewhere nothing is known of it.
+enum class Variation { kGeneral, kQuadratic, kTrigonometric };
+constexpr double kTrigonometricPanel = 0.7853981633974483;  // a quarter turn, in radians
+
 // One node of the boundary quadrature: a point in (u, v) and the weighted differentials.
 struct Node {
   double u, v, du, dv;
@@ -53,10 +61,16 @@ struct Context {
   const QxMatrix& map;
   QxgVector3d centre;
   double sign;  // +1 when the outside is the surface's natural normal side
-  // On a plane the area element is constant and the volume element affine in (u, v), so one
-  // Gauss panel gives the inner primitive exactly; more only repeat the same sum in panels.
+  // On a plane the area element is constant and the volume element affine in (u, v), so the
+  // inner primitive has a closed form.
   bool affine;
   QxgVector3d origin, axisU, axisV;  // the plane's point at (0, 0) and its derivatives
+  QxgVector3d normal;                // on a plane: the mapped Su x Sv, the same everywhere
+  double normalLength;
+  // How the integrand varies along each parameter ([0] u, [1] v), which sets the inner
+  // primitive's panels.
+  Variation variation[2];
+  double apex;  // a cone's v at its apex, where the area element's sign turns; NaN elsewhere
 };
 
 double Wrap(double x, double ref, double period) {
@@ -81,10 +95,29 @@ void Integrand(const Context& c, double u, double v, double& area, double& volum
 void Primitive(const Context& c, bool alongV, double fixed, double from, double to, double& area,
                double& volume) {
   area = volume = 0;
+  if (c.affine) {
+    // The area element is constant and the volume element affine along the way: its value
+    // halfway, times the length.
+    const double mid = 0.5 * (from + to);
+    const QxgVector3d p =
+        c.map.Apply(c.origin + c.axisU * (alongV ? fixed : mid) + c.axisV * (alongV ? mid : fixed));
+    area = c.normalLength * (to - from);
+    volume = (p - c.centre).Dot(c.normal) / 3.0 * (to - from);
+    return;
+  }
   const double span = alongV ? c.box[3] - c.box[1] : c.box[2] - c.box[0];
-  const int panels =
-      c.affine ? 1
-               : std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
+  int panels = std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
+  switch (c.variation[alongV ? 1 : 0]) {
+    case Variation::kQuadratic:
+      if (!(std::min(from, to) < c.apex && c.apex < std::max(from, to))) panels = 1;
+      break;
+    case Variation::kTrigonometric:
+      panels = std::min(panels,
+                        std::max(1, static_cast<int>(std::ceil(std::abs(to - from) / kTrigonometricPanel))));
+      break;
+    case Variation::kGeneral:
+      break;
+  }
   const double h = (to - from) / panels;
   for (int p = 0; p < panels; ++p) {
     const double mid = from + (p + 0.5) * h;
@@ -421,16 +454,41 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
 
 Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre) {
   const QxgSurface& s = *face.GetSurface();
-  Context c{s,      {},  {s.GetPeriod(1), s.GetPeriod(0)},    map,
-            centre, 1.0, s.IsKindOf(QxgPlane::kClassInfo.id), {},
-            {},     {}};
+  Context c{s,
+            {},
+            {s.GetPeriod(1), s.GetPeriod(0)},
+            map,
+            centre,
+            1.0,
+            s.IsKindOf(QxgPlane::kClassInfo.id),
+            {},
+            {},
+            {},
+            {},
+            0.0,
+            {Variation::kGeneral, Variation::kGeneral},
+            NAN};
   QxgVector3d frame[6];
   if (c.affine && s.EvaluateDerivatives(0, 0, 1, frame) == 0) {
     c.origin = frame[0];
     c.axisU = frame[1];
     c.axisV = frame[2];
+    c.normal = map.ApplyVector(c.axisU).Cross(map.ApplyVector(c.axisV));
+    c.normalLength = c.normal.Length();
   } else {
     c.affine = false;
+  }
+  if (s.IsKindOf(QxgCylinder::kClassInfo.id)) {
+    c.variation[0] = Variation::kTrigonometric;
+    c.variation[1] = Variation::kQuadratic;
+  } else if (s.IsKindOf(QxgExtrusion::kClassInfo.id)) {
+    c.variation[1] = Variation::kQuadratic;
+  } else if (s.IsKindOf(QxgCone::kClassInfo.id)) {
+    c.variation[0] = Variation::kTrigonometric;
+    c.variation[1] = Variation::kQuadratic;
+    if (double apex; s.GetSingularParameter(apex) == 0) c.apex = apex;
+  } else if (s.IsKindOf(QxgSphere::kClassInfo.id) || s.IsKindOf(QxgTorus::kClassInfo.id)) {
+    c.variation[0] = c.variation[1] = Variation::kTrigonometric;
   }
   const QxgBoundingBox2d b = face.GetParameterBox();
   c.box[0] = b.umin;
