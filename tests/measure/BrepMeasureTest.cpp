@@ -167,6 +167,36 @@ TEST(BrepMeasure, UnitScalesOfModelAndDataApplyOnce) {
   ExpectClose(m.area, 22, "area");
 }
 
+// A walk that meets one body under several placements integrates it once where the placements
+// differ by a similarity, and afresh where one shears it.
+TEST(BrepMeasure, BodiesMetAgainScaleWithTheirPlacement) {
+  const double a = 4, b = 3, c = 2;
+  const QxSmartPtr<QxBrepData> data = MakeBox(a, b, c);
+  QxSmartPtr<QxBrepModel> model(data->CreateBrepModel(1000026));
+  ASSERT_TRUE(model);
+  QxMatrix shear;
+  shear.SetColumn(1, {0.5, 1, 0});  // y' = y + x / 2: the volume stays, the area does not
+  const double sheared = 2 * (a * b + a * c + b * c * std::hypot(1.0, 0.5));
+  measure::BrepMeasures measures;
+  struct Case {
+    const char* name;
+    QxMatrix placement;
+    double area, volume;
+  };
+  for (const Case& k :
+       {Case{"in place", QxMatrix(), 2 * (a * b + b * c + a * c), a * b * c},
+        Case{"moved and doubled", Placement(2.0, false), 8 * (a * b + b * c + a * c), 8 * a * b * c},
+        Case{"mirrored and tripled", Placement(3.0, true), 18 * (a * b + b * c + a * c), 27 * a * b * c},
+        Case{"sheared", shear, sheared, a * b * c},
+        Case{"in place again", QxMatrix(), 2 * (a * b + b * c + a * c), a * b * c}}) {
+    SCOPED_TRACE(k.name);
+    const measure::BrepMeasure m = measures.Of(*model, k.placement);
+    EXPECT_TRUE(m.closed);
+    ExpectClose(m.area, k.area, "area");
+    ExpectClose(m.volume, k.volume, "volume");
+  }
+}
+
 TEST(BrepMeasure, OpenShellHasNoVolume) {
   const QxSmartPtr<QxBrepData> data = MakeBox(1, 1, 1);
   data->GetConnexes()[0]->GetShells()[0]->SetClosed(false);

@@ -62,8 +62,8 @@ json CurveNode(const QxCurveItem& item, const QxMatrix& world) {
 }
 
 // Vertices, edges and faces of a B-rep in the root's coordinates.
-void FillTopology(json& node, const QxBrepModel& brep, const QxMatrix& world) {
-  const measure::SampledBrep sampled = measure::SampleBrepModel(brep, world);
+void FillTopology(json& node, const QxBrepModel& brep, const QxMatrix& world, measure::BrepSamples& samples) {
+  const measure::SampledBrep sampled = samples.Of(brep, world);
   json vertices = json::array(), edges = json::array(), faces = json::array();
   for (const measure::SampledVertex& v : sampled.vertices)
     vertices.push_back({{"point", Point(v.point)}, {"tolerance", Number(v.tolerance)}});
@@ -91,7 +91,13 @@ void FillTopology(json& node, const QxBrepModel& brep, const QxMatrix& world) {
   node["faces"] = std::move(faces);
 }
 
-void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& world) {
+// What the walk has measured and sampled, for the B-reps that it meets again under other placements.
+struct Measured {
+  measure::BrepMeasures measures;
+  measure::BrepSamples samples;
+};
+
+void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& world, Measured& measured) {
   if (const auto* curve = QxDynamicCast<const QxCurveItem>(&item)) {
     node["kind"] = "curve";
     node["points"] = CurveNode(*curve, world);
@@ -112,11 +118,11 @@ void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& worl
     node["triangles"] = std::move(triangles);
   } else if (const auto* brep = QxDynamicCast<const QxBrepModel>(&item)) {
     node["kind"] = "brep";
-    const measure::BrepMeasure measured = measure::MeasureBrepModel(*brep, world);
-    node["closed"] = measured.closed;
-    node["area"] = Number(measured.area);
-    node["volume"] = measured.closed ? Number(measured.volume) : json(nullptr);
-    FillTopology(node, *brep, world);
+    const measure::BrepMeasure m = measured.measures.Of(*brep, world);
+    node["closed"] = m.closed;
+    node["area"] = Number(m.area);
+    node["volume"] = m.closed ? Number(m.volume) : json(nullptr);
+    FillTopology(node, *brep, world, measured.samples);
   } else if (QxDynamicCast<const QxRepresentationItemSet>(&item) ||
              QxDynamicCast<const QxOccurrenceItem>(&item)) {
     node["kind"] = "set";
@@ -128,6 +134,7 @@ void FillItem(json& node, const QxRepresentationItem& item, const QxMatrix& worl
 json WalkJson(const QxProductOccurrence& root) {
   json top;
   std::vector<json*> path;  // the open node at each depth
+  Measured measured;
   QxWalkModel(root, [&](const QxWalkNode& walked) {
     json node = json::object();
     node["name"] = walked.graphics.name.Text() ? json(Utf8(walked.graphics.name)) : json(nullptr);
@@ -139,7 +146,7 @@ json WalkJson(const QxProductOccurrence& root) {
     if (walked.occurrence) {
       node["kind"] = "occurrence";
     } else {
-      FillItem(node, *walked.item, walked.world);
+      FillItem(node, *walked.item, walked.world, measured);
     }
     const bool holder = node["kind"] == "occurrence" || node["kind"] == "set";
     if (holder) node["children"] = json::array();

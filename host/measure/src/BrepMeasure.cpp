@@ -1,6 +1,7 @@
 #include "measure/BrepMeasure.h"
 
 #include "kernel/topology/QxFaceIntegrals.h"
+#include "measure/Sampling.h"
 
 #include <cmath>
 
@@ -61,6 +62,22 @@ BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& world) {
     return m;
   }
   return MeasureBrepData(*data, Scaled(world, model.GetUnitScale()));
+}
+
+BrepMeasure BrepMeasures::Of(const QxBrepModel& model, const QxMatrix& world) {
+  const QxBrepData* data = model.GetBrepData();
+  if (data == nullptr) return MeasureBrepModel(model, world);
+  const QxMatrix map = Scaled(Scaled(world, model.GetUnitScale()), data->GetUnitScale());
+  if (auto at = known_.find(data); at != known_.end())
+    if (const std::optional<double> ratio = SimilarityRatio(at->second.map, map)) {
+      BrepMeasure m = at->second.measure;
+      m.area *= *ratio * *ratio;
+      m.volume *= *ratio * *ratio * *ratio;
+      return m;
+    }
+  const BrepMeasure m = MeasureBrepModel(model, world);
+  known_.insert_or_assign(data, Known{m, map});
+  return m;
 }
 
 }  // namespace measure

@@ -11,6 +11,8 @@ namespace measure {
 namespace {
 
 constexpr double kProjectionTolerance = 1e-10;
+// How far from a similarity's L^T L = s^2 I rounding may take a placement, relative to s^2.
+constexpr double kSimilarityRounding = 1e-12;
 // A foot followed from the previous point's that lies this near its point (in the body's own
 // units) is the nearest foot: no other part of the surface comes that close.
 constexpr double kFollowDistance = 1e-7;
@@ -58,10 +60,21 @@ struct Stand {
   const QxgSurface* surface = nullptr;
 };
 
+// Gaps measured before, to be scaled by `ratio`, or (without `known`) gaps to measure and note.
+struct GapSource {
+  const std::vector<double>* known = nullptr;
+  double ratio = 1.0;
+  std::vector<double>* noted = nullptr;
+};
+
 class BrepSampler {
  public:
-  BrepSampler(const QxBrepData& data, const QxMatrix& map)
-      : data_(data), map_(map), stretch_(LargestStretch(map)), mirrored_(map.Determinant() < 0) {}
+  BrepSampler(const QxBrepData& data, const QxMatrix& map, GapSource gaps = {})
+      : data_(data),
+        map_(map),
+        stretch_(LargestStretch(map)),
+        mirrored_(map.Determinant() < 0),
+        gaps_(gaps) {}
 
   SampledBrep Run() {
     QxTArray<QxFace*> faces;
@@ -134,7 +147,7 @@ class BrepSampler {
     if (surface && face.GetLoops().IsEmpty())
       out.points = SampleSurface(*surface, face.GetParameterBox(), map_);
     // The gaps are measured on the surface as placed, so that they are lengths of the result.
-    QxSmartPtr<QxgSurface> placed(surface ? surface->Copy() : nullptr);
+    QxSmartPtr<QxgSurface> placed(surface && !gaps_.known ? surface->Copy() : nullptr);
     if (placed && placed->Transform(map_) != 0) placed = nullptr;
     for (const auto& loop : face.GetLoops()) {
       std::vector<SampledCoEdge> uses;
@@ -142,12 +155,22 @@ class BrepSampler {
         if (!coedge->GetEdge()) continue;
         const std::size_t index = edges_.at(coedge->GetEdge());
         uses.push_back(
-            {index, coedge->ComputeOrientation() != mirrored_, Gap(placed.Get(), out_.edges[index])});
+            {index, coedge->ComputeOrientation() != mirrored_, NextGap(placed.Get(), out_.edges[index])});
       }
       if (mirrored_) std::reverse(uses.begin(), uses.end());
       out.loops.push_back(std::move(uses));
     }
     return out;
+  }
+
+  double NextGap(const QxgSurface* surface, const SampledEdge& edge) {
+    if (gaps_.known) {
+      const std::size_t at = next_gap_++;
+      return at < gaps_.known->size() ? (*gaps_.known)[at] * gaps_.ratio : NAN;
+    }
+    const double gap = Gap(surface, edge);
+    if (gaps_.noted) gaps_.noted->push_back(gap);
+    return gap;
   }
 
   // The largest distance of the edge's points from the surface. Each point's foot is followed
@@ -177,6 +200,8 @@ class BrepSampler {
   const QxMatrix map_;
   const double stretch_;
   const bool mirrored_;
+  const GapSource gaps_;
+  std::size_t next_gap_ = 0;
   std::map<const QxEdge*, std::size_t> edges_;
   std::vector<const QxEdge*> edge_list_;
   std::vector<Stand> stands_;
@@ -219,6 +244,37 @@ double LargestStretch(const QxMatrix& map) {
   }
   if (!l.allFinite()) return NAN;
   return Eigen::JacobiSVD<Eigen::Matrix3d>(l).singularValues()(0);
+}
+
+std::optional<double> SimilarityRatio(const QxMatrix& from, const QxMatrix& to) {
+  // Both linear parts must be similarities: L^T L = s^2 I, to rounding.
+  auto scale = [](const QxMatrix& map) -> std::optional<double> {
+    QxgVector3d c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = map.GetColumn(k);
+    const double s2 = (c[0].Dot(c[0]) + c[1].Dot(c[1]) + c[2].Dot(c[2])) / 3;
+    if (!(s2 > 0) || !std::isfinite(s2)) return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (std::abs(c[i].Dot(c[j]) - (i == j ? s2 : 0.0)) > kSimilarityRounding * s2) return std::nullopt;
+    return std::sqrt(s2);
+  };
+  const std::optional<double> a = scale(from), b = scale(to);
+  if (!a || !b) return std::nullopt;
+  return *b / *a;
+}
+
+SampledBrep BrepSamples::Of(const QxBrepModel& model, const QxMatrix& world) {
+  const QxBrepData* data = model.GetBrepData();
+  if (!data) return {};
+  const QxMatrix map = Scaled(Scaled(world, model.GetUnitScale()), data->GetUnitScale());
+  if (auto at = known_.find(data); at != known_.end())
+    if (const std::optional<double> ratio = SimilarityRatio(at->second.map, map))
+      return BrepSampler(*data, map, {&at->second.gaps, *ratio, nullptr}).Run();
+  Known known{{}, map};
+  SampledBrep out = BrepSampler(*data, map, {nullptr, 1.0, &known.gaps}).Run();
+  known_.insert_or_assign(data, std::move(known));
+  return out;
 }
 
 SampledBrep SampleBrepData(const QxBrepData& data, const QxMatrix& placement) {

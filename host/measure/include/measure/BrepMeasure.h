@@ -5,6 +5,8 @@
 #include "kernel/QxValues.h"
 #include "kernel/topology/QxBrep.h"
 
+#include <map>
+
 namespace measure {
 
 struct BrepMeasure {
@@ -20,5 +22,20 @@ BrepMeasure MeasureBrepData(const QxBrepData& data, const QxMatrix& placement);
 // applied transformations included, as the model walk gives it); the model's and the data's
 // unit scales apply first.
 BrepMeasure MeasureBrepModel(const QxBrepModel& model, const QxMatrix& world);
+
+// The measures of the B-reps a walk meets, each B-rep data integrated once: under a placement
+// that differs from the first only by turning, moving, mirroring or scaling uniformly, its area
+// and volume are the first ones times the square and the cube of the scale.
+class BrepMeasures {
+ public:
+  BrepMeasure Of(const QxBrepModel& model, const QxMatrix& world);
+
+ private:
+  struct Known {
+    BrepMeasure measure;
+    QxMatrix map;  // the placement it was integrated under
+  };
+  std::map<const QxBrepData*, Known> known_;
+};
 
 }  // namespace measure

@@ -9,6 +9,7 @@
 #include "kernel/geometry/QxgSurface.h"
 #include "kernel/topology/QxBrep.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,25 @@ SampledBrep SampleBrepData(const QxBrepData& data, const QxMatrix& placement);
 // scales apply first.
 SampledBrep SampleBrepModel(const QxBrepModel& model, const QxMatrix& world);
 
+// The samples of the B-reps a walk meets. The gaps, the costly part (a search on the surface for
+// each point), are found once per B-rep data: under a placement that differs from the first only
+// by turning, moving, mirroring or scaling uniformly, they are that placement's lengths scaled.
+class BrepSamples {
+ public:
+  SampledBrep Of(const QxBrepModel& model, const QxMatrix& world);
+
+ private:
+  struct Known {
+    std::vector<double> gaps;  // per coedge with an edge, in the order the faces list them
+    QxMatrix map;              // the placement they were measured under
+  };
+  std::map<const QxBrepData*, Known> known_;
+};
+
 // How much `map` can stretch a length: its largest singular value.
 double LargestStretch(const QxMatrix& map);
+// The factor by which `to` scales the lengths that `from` gives, when `to` is `from` followed by
+// a rigid motion (mirrored or not) and a uniform scaling; none otherwise.
+std::optional<double> SimilarityRatio(const QxMatrix& from, const QxMatrix& to);
 
 }  // namespace measure
