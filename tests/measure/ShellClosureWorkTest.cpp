@@ -33,6 +33,7 @@ QxgCurve* Line(const QxgVector3d& a, const QxgVector3d& b) {
 
 struct PolygonWork {
   std::size_t evaluations = 0, comparisons = 0;
+  std::size_t orienting = 0;  // the evaluations that closing and orienting the shell took
   double area = 0;
   bool closed = true, sense = false;
 };
@@ -61,6 +62,7 @@ PolygonWork Polygon(int n, double offset = 0) {
   auto* shell = new QxShell();
   (void)shell->AddFace(face.Get(), 2);
   EXPECT_EQ(shell->ComputeClosed(), 0);
+  work.orienting = work.evaluations;
   work.comparisons = shell->GetBoundaryComparisons();
   work.closed = shell->IsClosed();
   work.sense = face->GetSense();
@@ -82,6 +84,8 @@ TEST(ShellClosureWork, PlanarFaceOfManyVerticesOrientsInLinearWork) {
     EXPECT_LE(w.comparisons, 2u * static_cast<std::size_t>(n));
     // A few dozen evaluations orient and measure a straight edge on a plane.
     EXPECT_LE(w.evaluations, 200u * static_cast<std::size_t>(n));
+    // The loop's vector area orients a planar face: its frame is all the plane gives.
+    EXPECT_LE(w.orienting, 1u);
   }
   EXPECT_LE(large.evaluations, 11 * small.evaluations);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
@@ -166,6 +167,14 @@ struct Foot {
 };
 
 bool EvaluateFoot(const Context& c, Foot& foot) {
+  if (c.affine) {
+    // A plane's point and partials from its frame, without evaluating it.
+    foot.s[0] = c.origin + c.axisU * foot.uv[0] + c.axisV * foot.uv[1];
+    foot.s[1] = c.axisU;
+    foot.s[2] = c.axisV;
+    foot.evaluated = foot.s[0].IsFinite();
+    return foot.evaluated;
+  }
   QxgVector3d s[6];
   foot.evaluated = c.surface.EvaluateDerivatives(foot.uv[0], foot.uv[1], 1, s) == 0;
   std::copy(s, s + 3, foot.s);
@@ -565,7 +574,114 @@ int FitBandToLoops(const Context& c, bool outsideIsNatural, double& area, double
   volume -= expected * turns * c.sign * whole.volume;  // back to the natural side's flux
   return 0;
 }
+// The vector area 1/2 (a - o) x (b - o) of the straight run from a to b, along the plane's Su x Sv.
+double ChordArea(const QxgVector3d& o, const QxgVector3d& n, const QxgVector3d& a, const QxgVector3d& b) {
+  return 0.5 * (a - o).Cross(b - o).Dot(n);
+}
+
+// A coedge on a plane as a run in space: where it starts and ends, and 1/2 the integral of
+// (x - o) x x' dt along it, along the plane's Su x Sv. A line is its chord; other curves take the
+// nodes that the integral takes along them.
+struct PlanarRun {
+  QxgVector3d start, end;
+  double area = 0;
+};
+
+// The run of a coedge's parameter-space curve, or of its edge's curve; false where neither can
+// be evaluated, and without `run` for a degenerate edge.
+bool PlanarCoEdge(const Context& c, const QxgVector3d& o, const QxgVector3d& n, const QxCoEdge& co,
+                  std::optional<PlanarRun>& run) {
+  run.reset();
+  const QxgCurve* uv = co.GetCurve();
+  const QxEdge* edge = co.GetEdge();
+  const QxgCurve* curve = uv ? uv : edge ? edge->GetCurve() : nullptr;
+  if (!curve) return true;
+  const QxgInterval r = uv ? uv->GetInterval() : edge->GetInterval();
+  const bool forward = uv ? co.GetOrientation() : co.ComputeOrientation();
+  if (r.IsEmpty()) return false;
+  // A point of the run and its derivative: on the plane for a parameter-space curve.
+  auto at = [&](double t, QxgVector3d d[2]) {
+    if (curve->EvaluateDerivatives(t, 1, d) != 0) return false;
+    if (uv) {
+      d[0] = c.origin + c.axisU * d[0].x + c.axisV * d[0].y;
+      d[1] = c.axisU * d[1].x + c.axisV * d[1].y;
+    }
+    return true;
+  };
+  QxgVector3d a[2], b[2];
+  if (!at(r.start, a) || !at(r.end, b)) return false;
+  PlanarRun out{forward ? a[0] : b[0], forward ? b[0] : a[0], 0.0};
+  if (!uv && curve->IsKindOf(QxgLine::kClassInfo.id)) {
+    out.area = ChordArea(o, n, out.start, out.end);
+  } else {
+    const double h = r.Length() / kPanelsPerCoEdge;
+    for (int p = 0; p < kPanelsPerCoEdge; ++p)
+      for (int i = 0; i < 8; ++i) {
+        QxgVector3d d[2];
+        if (!at(r.start + (p + 0.5) * h + 0.5 * h * kGaussX[i], d)) return false;
+        out.area += 0.25 * h * kGaussW[i] * (d[0] - o).Cross(d[1]).Dot(n);
+      }
+    if (!forward) out.area = -out.area;
+  }
+  run = out;
+  return true;
+}
+
+// The loops' area in a plane's parameters, times |Su x Sv| squared: their vector area along
+// Su x Sv, the gaps between coedges closed straight. False where a coedge cannot be followed.
+bool PlanarLoopsArea(const Context& c, const QxFace& face, double& area) {
+  const QxgVector3d n = c.axisU.Cross(c.axisV);
+  area = 0;
+  for (const auto& loop : face.GetLoops()) {
+    // A closed loop's vector area is the same about any point: one of its own keeps the products
+    // small where the loop lies far from the plane's origin.
+    QxgVector3d o = c.origin;
+    for (const auto& co : loop->GetCoEdges())
+      if (const QxVertex* v = co->GetStartVertex()) {
+        o = v->GetPoint();
+        break;
+      }
+    std::optional<QxgVector3d> first, last;
+    for (const auto& co : loop->GetCoEdges()) {
+      std::optional<PlanarRun> run;
+      if (!PlanarCoEdge(c, o, n, *co, run)) return false;
+      if (!run) continue;
+      if (!first) first = run->start;
+      if (last) area += ChordArea(o, n, *last, run->start);
+      area += run->area;
+      last = run->end;
+    }
+    if (first) {
+      area += ChordArea(o, n, *last, *first);
+      continue;
+    }
+    // A loop of degenerate edges only bounds no area.
+    for (const auto& co : loop->GetCoEdges()) {
+      const QxEdge* edge = co->GetEdge();
+      if (edge == nullptr || edge->GetStartVertex() == nullptr) return false;
+    }
+    if (loop->GetCoEdges().IsEmpty()) return false;
+  }
+  return std::isfinite(area);
+}
 }  // namespace
+
+int QxLoopSign(const QxFace& face, int& sign) {
+  sign = 0;
+  if (face.GetSurface() == nullptr || face.GetLoops().IsEmpty()) return 1;
+  const QxMatrix identity;
+  const Context c = MakeContext(face, identity, {});
+  if (c.affine) {
+    double area;
+    if (!PlanarLoopsArea(c, face, area)) return 1;
+    sign = area < 0 ? -1 : 1;
+    return 0;
+  }
+  QxFaceIntegrals f;
+  if (QxIntegrateFace(face, identity, {}, f) != 0) return 1;
+  sign = f.loopSign;
+  return 0;
+}
 
 bool QxIsNormalTurned(const QxgSurface& surface) {
   return surface.IsReversed() && !surface.IsKindOf(QxClassId::kRollingBallBlend);

@@ -225,9 +225,9 @@ bool Collect(const QxTArray<QxSmartPtr<QxFace>>& faces, std::vector<Use>& uses, 
 // The sense that a face's own loops imply.
 void SenseFromLoops(QxFace& face) {
   if (face.GetLoops().IsEmpty() || face.GetSurface() == nullptr) return;
-  QxFaceIntegrals f;
-  if (QxIntegrateFace(face, QxMatrix(), {}, f) != 0 || f.loopSign == 0) return;
-  face.SetSense((f.loopSign > 0) != QxIsNormalTurned(*face.GetSurface()));
+  int sign = 0;
+  if (QxLoopSign(face, sign) != 0 || sign == 0) return;
+  face.SetSense((sign > 0) != QxIsNormalTurned(*face.GetSurface()));
 }
 
 // Multi-loop faces: the loop of largest extent is the outer one; the others run against it.

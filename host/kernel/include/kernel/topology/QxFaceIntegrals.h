@@ -28,6 +28,10 @@ bool QxIsNormalTurned(const QxgSurface& surface);
 // Answers 0, or non-zero when the face has no surface or its boundary cannot be followed.
 int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out);
 
+// The face's loopSign alone (as QxIntegrateFace gives it), without integrating over a plane: there
+// the loops' vector area decides it. Answers 0, or non-zero where QxIntegrateFace would fail.
+int QxLoopSign(const QxFace& face, int& sign);
+
 // The loops of a face in its surface's parameter space, lifted to be continuous across seams:
 // for each loop points along it in order (first to last coedge) and its winding in u and v,
 // in whole periods. For tests and orientation decisions.
