@@ -35,12 +35,13 @@ BrepMeasure MeasureBrepData(const QxBrepData& data, const QxMatrix& placement) {
   const QxgVector3d centre = Centre(data, map);
   bool closed = !data.GetConnexes().IsEmpty();
   double volume = 0;
+  QxEdgeNodes shared;
   for (const auto& connex : data.GetConnexes())
     for (const auto& shell : connex->GetShells()) {
       closed = closed && shell->IsClosed();
       for (const auto& face : shell->GetFaces()) {
         QxFaceIntegrals f;
-        if (QxIntegrateFace(*face, map, centre, f) != 0) {
+        if (QxIntegrateFace(*face, map, centre, f, &shared) != 0) {
           ++m.failedFaces;
           continue;
         }

@@ -18,12 +18,23 @@ constexpr double kGaussW[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066
                                0.2223810344533745, 0.1012285362903763};
 constexpr int kPanelsPerCoEdge = 24;  // Gauss panels along each coedge
 constexpr int kInnerPanels = 16;      // panels of the inner primitive over the whole box
-constexpr int kLoopless = 24;         // panels per direction over a face without loops
+// How closely one Gauss panel and two must agree, relative to the integrand's magnitude, for two
+// to stand for the inner primitive: Gauss's error falls with the 16th power of the panel's
+// length, so two then lie some 2^-16 of that agreement from the integral.
+constexpr double kSmoothAgreement = 1e-11;
+// The trial costs three panels: only where the span asks for more than this is it worth it.
+constexpr int kTrialPanels = 4;
+constexpr int kLoopless = 24;  // panels per direction over a face without loops
 constexpr double kInversionTolerance = 1e-10;
 constexpr double kPoleTolerance = 1e-9;  // a partial derivative this short marks a pole
 // A foot followed from the previous node's that lies this near its point (in the surface's
-// units) is among those the whole surface's search would choose from.
+// units), or within its edge's tolerance, is among those the whole surface's search would
+// choose from: no other part of a sound surface comes that near the point.
 constexpr double kFollowDistance = 1e-7;
+// A curve that runs further off the surface than that (one that lies on it only to the
+// surface's own accuracy) is followed at up to this multiple of the distance at which the last
+// search found it: further, and the search decides again.
+constexpr double kSearchedGrowth = 2.0;
 // How far a followed foot may stray from the step the previous foot's tangent plane predicts,
 // as a share of that step: further, and it has slid along a direction the surface hardly maps
 // (a blend running out), where the search decides instead.
@@ -72,6 +83,7 @@ struct Context {
   // primitive's panels.
   Variation variation[2];
   double apex;  // a cone's v at its apex, where the area element's sign turns; NaN elsewhere
+  QxEdgeNodes* shared = nullptr;
 };
 
 double Wrap(double x, double ref, double period) {
@@ -90,6 +102,33 @@ void Integrand(const Context& c, double u, double v, double& area, double& volum
   const QxgVector3d n = c.map.ApplyVector(s[1]).Cross(c.map.ApplyVector(s[2]));
   area = n.Length();
   volume = p.Dot(n) / 3.0;
+}
+
+// Gauss sums of the integrand pair, and of their magnitudes.
+struct Sums {
+  double area = 0, volume = 0, absArea = 0, absVolume = 0;
+};
+
+// The integrand pair from `from` to `to` along v at fixed u (alongV) or along u at fixed v, in
+// `panels` Gauss panels.
+void GaussPanels(const Context& c, bool alongV, double fixed, double from, double to, int panels, Sums& out) {
+  const double h = (to - from) / panels;
+  for (int p = 0; p < panels; ++p) {
+    const double mid = from + (p + 0.5) * h;
+    for (int i = 0; i < 8; ++i) {
+      const double w = mid + 0.5 * h * kGaussX[i];
+      double a, vol;
+      if (alongV)
+        Integrand(c, fixed, w, a, vol);
+      else
+        Integrand(c, w, fixed, a, vol);
+      const double weight = 0.5 * h * kGaussW[i];
+      out.area += weight * a;
+      out.volume += weight * vol;
+      out.absArea += std::abs(weight * a);
+      out.absVolume += std::abs(weight * vol);
+    }
+  }
 }
 
 // Integral of the integrand from `from` to `to` along v at fixed u (alongV) or along u at fixed v.
@@ -119,20 +158,23 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
     case Variation::kGeneral:
       break;
   }
-  const double h = (to - from) / panels;
-  for (int p = 0; p < panels; ++p) {
-    const double mid = from + (p + 0.5) * h;
-    for (int i = 0; i < 8; ++i) {
-      const double w = mid + 0.5 * h * kGaussX[i];
-      double a, vol;
-      if (alongV)
-        Integrand(c, fixed, w, a, vol);
-      else
-        Integrand(c, w, fixed, a, vol);
-      area += 0.5 * h * kGaussW[i] * a;
-      volume += 0.5 * h * kGaussW[i] * vol;
+  if (c.variation[alongV ? 1 : 0] == Variation::kGeneral && panels > kTrialPanels) {
+    // Where one panel and two agree to rounding, the integrand is smooth on this scale and the
+    // two are exact; else the panels that the box's span asks for decide.
+    Sums one, two;
+    GaussPanels(c, alongV, fixed, from, to, 1, one);
+    GaussPanels(c, alongV, fixed, from, to, 2, two);
+    if (std::abs(one.area - two.area) <= kSmoothAgreement * two.absArea &&
+        std::abs(one.volume - two.volume) <= kSmoothAgreement * two.absVolume) {
+      area = two.area;
+      volume = two.volume;
+      return;
     }
   }
+  Sums sums;
+  GaussPanels(c, alongV, fixed, from, to, panels, sums);
+  area = sums.area;
+  volume = sums.volume;
 }
 
 // Nodes of a parameter-space curve traversed forwards or backwards.
@@ -196,13 +238,13 @@ bool TangentSolve(const QxgVector3d& su, const QxgVector3d& sv, const QxgVector3
 // The foot of p refined from the previous node's, when it lands on p where that foot's tangent
 // plane says it should. The search of the whole surface chooses, among its nearest feet, the
 // one next to the previous: for a point on the surface that is this foot, found here without a
-// grid and a refinement from each of its minima.
-bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, Foot& out) {
+// grid and a refinement from each of its minima. `near` is how far from the surface p may lie.
+bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, double near, Foot& out) {
   double pu, pv;
   if (!from.evaluated || !TangentSolve(from.s[1], from.s[2], p - from.s[0], pu, pv)) return false;
   QxgSurfaceSolution foot;
-  if (c.surface.ProjectPointFrom(p, from.uv[0], from.uv[1], kInversionTolerance, foot) != 0 ||
-      !(foot.distance <= kFollowDistance))
+  if (c.surface.ProjectPointFrom(p, from.uv[0] + pu, from.uv[1] + pv, kInversionTolerance, foot) != 0 ||
+      !(foot.distance <= near))
     return false;
   out.uv = {Wrap(foot.u, from.uv[0], c.period[0]), Wrap(foot.v, from.uv[1], c.period[1])};
   const double stray = std::hypot(out.uv[0] - from.uv[0] - pu, out.uv[1] - from.uv[1] - pv);
@@ -278,10 +320,36 @@ void AlongPole(const Context& c, std::vector<Node>& nodes, const std::array<doub
   }
 }
 
+// The curve's points and derivatives at `ts`, from the edge's other face when it kept them.
+bool CurveJets(const Context& c, const QxgCurve& curve, const QxgInterval& r, int panels,
+               const std::vector<double>& ts, std::vector<std::array<QxgVector3d, 2>>& jets) {
+  const QxEdgeNodes::Key key{&curve, r.start, r.end, panels};
+  if (c.shared) {
+    if (auto at = c.shared->entries.find(key);
+        at != c.shared->entries.end() && at->second.size() == ts.size()) {
+      jets = std::move(at->second);
+      c.shared->entries.erase(at);
+      return true;
+    }
+  }
+  jets.resize(ts.size());
+  for (size_t k = 0; k < ts.size(); ++k) {
+    QxgVector3d d[2];
+    if (curve.EvaluateDerivatives(ts[k], 1, d) != 0) return false;
+    jets[k] = {d[0], d[1]};
+  }
+  if (c.shared) {
+    if (c.shared->entries.size() >= QxEdgeNodes::kLimit) c.shared->entries.clear();
+    c.shared->entries[key] = jets;
+  }
+  return true;
+}
+
 // Nodes of an edge's 3-D curve, inverted onto the surface point by point; derivatives of
-// (u, v) follow from the curve's tangent in the surface's tangent plane.
+// (u, v) follow from the curve's tangent in the surface's tangent plane. The edge lies within
+// `tolerance` of the surface.
 CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
-                         const std::array<double, 2>* previous) {
+                         double tolerance, const std::array<double, 2>* previous) {
   CoEdgePath path;
   if (r.IsEmpty()) return path;
   // A line on a plane maps to a line in parameter space, along which the integrand is a
@@ -299,20 +367,23 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
   ts.push_back(r.end);
   // From here on in the order the coedge runs. Each foot's partials serve the pole test and
   // then the tangent's solve, unless the pole moves the foot.
+  std::vector<std::array<QxgVector3d, 2>> jets;
+  if (!CurveJets(c, curve, r, panels, ts, jets)) return path;
   std::vector<Foot> feet(ts.size());
   std::vector<QxgVector3d> tangent(ts.size());
   std::vector<bool> degenerate(ts.size());
   const std::array<double, 2>* near = previous;
+  double searched = 0;  // how far the curve lay from the surface at the last search's foot
   for (size_t k = 0; k < ts.size(); ++k) {
-    QxgVector3d d[2];
-    if (curve.EvaluateDerivatives(ts[forward ? k : ts.size() - 1 - k], 1, d) != 0) return path;
+    const std::array<QxgVector3d, 2>& d = jets[forward ? k : ts.size() - 1 - k];
     Foot& f = feet[k];
     // The ends are vertices, which a blend running out may reach from several directions: the
     // search decides where they lie, as for the previous coedge's end.
     const bool inner = k > 0 && k + 1 < ts.size();
-    if (c.affine || !inner || !Follow(c, d[0], feet[k - 1], f)) {
+    const double reach = std::max({kFollowDistance, tolerance, kSearchedGrowth * searched});
+    if (c.affine || !inner || !Follow(c, d[0], feet[k - 1], reach, f)) {
       if (!Invert(c, d[0], near, f.uv)) return path;
-      (void)EvaluateFoot(c, f);
+      if (EvaluateFoot(c, f)) searched = (d[0] - f.s[0]).Length();
     }
     tangent[k] = forward ? d[1] : -d[1];
     degenerate[k] = f.evaluated && (f.s[1].Length() <= kPoleTolerance || f.s[2].Length() <= kPoleTolerance);
@@ -414,7 +485,7 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
       path = FromUVCurve(*uv, co.GetOrientation());
     } else if (const QxEdge* edge = co.GetEdge(); edge && edge->GetCurve()) {
       path = FromEdgeCurve(c, *edge->GetCurve(), edge->GetInterval(), co.ComputeOrientation(),
-                           started ? &last : nullptr);
+                           edge->GetTolerance(), started ? &last : nullptr);
     } else {
       continue;  // a degenerate edge: the gap it leaves is closed below
     }
@@ -496,6 +567,8 @@ Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     c.variation[0] = Variation::kTrigonometric;
     c.variation[1] = Variation::kQuadratic;
     if (double apex; s.GetSingularParameter(apex) == 0) c.apex = apex;
+  } else if (s.IsKindOf(QxgRevolution::kClassInfo.id)) {
+    c.variation[1] = Variation::kTrigonometric;  // a rotation by v: its area element is the same all round
   } else if (s.IsKindOf(QxgSphere::kClassInfo.id) || s.IsKindOf(QxgTorus::kClassInfo.id)) {
     c.variation[0] = c.variation[1] = Variation::kTrigonometric;
   }
@@ -687,11 +760,12 @@ bool QxIsNormalTurned(const QxgSurface& surface) {
   return surface.IsReversed() && !surface.IsKindOf(QxClassId::kRollingBallBlend);
 }
 
-int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre,
-                    QxFaceIntegrals& out) {
+int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out,
+                    QxEdgeNodes* shared) {
   out = {};
   if (face.GetSurface() == nullptr || !map.IsFinite()) return 1;
   Context c = MakeContext(face, map, centre);
+  c.shared = shared;
   if (face.GetLoops().IsEmpty()) return WholeBox(c, out);
   std::vector<LoopNodes> loops;
   int netU = 0, netV = 0;

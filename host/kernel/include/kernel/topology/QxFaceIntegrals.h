@@ -5,6 +5,8 @@
 #include "kernel/topology/QxTopology.h"
 
 #include <array>
+#include <compare>
+#include <map>
 #include <vector>
 
 struct QxFaceIntegrals {
@@ -22,11 +24,29 @@ struct QxFaceIntegrals {
 // so turns Su x Sv itself.
 bool QxIsNormalTurned(const QxgSurface& surface);
 
+// The points and first derivatives of edge curves at the parameters that the integrals take
+// along them, kept for the edge's other face: integrating a whole body, each edge's curve is
+// evaluated once. An entry goes with its second use, and the table is emptied when it holds
+// kLimit, which bounds it.
+struct QxEdgeNodes {
+  struct Key {
+    const QxgCurve* curve;
+    double start, end;
+    int panels;
+    auto operator<=>(const Key&) const = default;
+  };
+  static constexpr std::size_t kLimit = 2048;
+  // By parameter, from the interval's start.
+  std::map<Key, std::vector<std::array<QxgVector3d, 2>>> entries;
+};
+
 // Integrates the face mapped by `map` (x' = L x + t; a mirror does not turn the volume's sign).
 // Seams, poles, ring edges and faces without loops are handled; coedges without a
 // parameter-space curve are followed by inverting their edge's points onto the surface.
 // Answers 0, or non-zero when the face has no surface or its boundary cannot be followed.
-int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out);
+// `shared`, when given, keeps the edges' nodes for the other faces of the same body.
+int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& centre, QxFaceIntegrals& out,
+                    QxEdgeNodes* shared = nullptr);
 
 // The face's loopSign alone (as QxIntegrateFace gives it), without integrating over a plane: there
 // the loops' vector area decides it. Answers 0, or non-zero where QxIntegrateFace would fail.
