@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -37,9 +39,27 @@ class CountingWall : public QxgSurface {
   std::size_t& count_;
 };
 
-QxgCurve* UV(double u0, double v0, double u1, double v1) {
-  QxgCurve* c = nullptr;
-  return QxgCurve::CreateSegment({u0, v0, 0}, {u1, v1, 0}, 2, c) == 0 ? c : nullptr;
+// Coedges along straight parameter-space curves from each corner to the next, closing the loop
+// when the last corner is the first; then the loop integrated as a face's only one.
+void AddSides(QxLoop& loop, const std::vector<std::array<double, 2>>& corners) {
+  for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+    QxgCurve* uv = nullptr;
+    ASSERT_EQ(QxgCurve::CreateSegment({corners[k][0], corners[k][1], 0},
+                                      {corners[k + 1][0], corners[k + 1][1], 0}, 2, uv),
+              0);
+    auto* co = new QxCoEdge(nullptr);
+    co->SetUVCurve(uv);
+    (void)loop.AddCoEdge(co);
+  }
+}
+
+double Area(QxgSurface* surface, QxLoop* loop) {
+  QxSmartPtr<QxFace> face(new QxFace());
+  face->SetSurface(surface);
+  (void)face->AddLoop(loop);
+  QxFaceIntegrals out;
+  EXPECT_EQ(QxIntegrateFace(*face, QxMatrix(), {}, out), 0);
+  return out.area;
 }
 
 // Along v the wall's integrand is affine: two Gauss panels give its primitive, whatever the
@@ -47,21 +67,63 @@ QxgCurve* UV(double u0, double v0, double u1, double v1) {
 TEST(FaceIntegralWork, SmoothIntegrandTakesTwoPanelsOfThePrimitive) {
   const double r = 2, h = 3;
   std::size_t evaluations = 0;
-  QxSmartPtr<QxFace> face(new QxFace());
-  face->SetSurface(new CountingWall(r, h, evaluations));
   auto* loop = new QxLoop(1);
-  const double corners[5][2] = {{0, 0}, {kPi / 2, 0}, {kPi / 2, h}, {0, h}, {0, 0}};
-  for (int k = 0; k < 4; ++k) {
-    auto* co = new QxCoEdge(nullptr);
-    co->SetUVCurve(UV(corners[k][0], corners[k][1], corners[k + 1][0], corners[k + 1][1]));
-    (void)loop->AddCoEdge(co);
-  }
-  (void)face->AddLoop(loop);
-  QxFaceIntegrals out;
-  ASSERT_EQ(QxIntegrateFace(*face, QxMatrix(), {}, out), 0);
-  EXPECT_NEAR(out.area, r * kPi / 2 * h, 1e-12 * r * h);
+  AddSides(*loop, {{0, 0}, {kPi / 2, 0}, {kPi / 2, h}, {0, h}, {0, 0}});
+  EXPECT_NEAR(Area(new CountingWall(r, h, evaluations), loop), r * kPi / 2 * h, 1e-12 * r * h);
   // 4 coedges of 24 panels of 8 nodes: at most three panels of the primitive at each.
   EXPECT_LE(evaluations, 3u * 8u * 4u * 24u * 8u);
+}
+
+// A sector of an annulus in the xy plane, (R + w v)(cos u, sin u, 0), its width w small against
+// R: v is short in space, as across a blend.
+class CountingSector : public QxgSurface {
+ public:
+  CountingSector(double radius, double width, std::size_t& count)
+      : radius_(radius), width_(width), count_(count) {
+    const double box[4] = {0, 0, kPi / 2, 1};
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new CountingSector(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    ++count_;
+    const double rho = radius_ + width_ * v, cu = std::cos(u), su = std::sin(u);
+    s[0] = {rho * cu, rho * su, 0};
+    if (order < 1) return;
+    s[1] = {-rho * su, rho * cu, 0};
+    s[2] = {width_ * cu, width_ * su, 0};
+    if (order < 2) return;
+    s[3] = {-rho * cu, -rho * su, 0};
+    s[4] = {-width_ * su, width_ * cu, 0};
+    s[5] = {0, 0, 0};
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix&) override {}
+
+ private:
+  double radius_, width_;
+  std::size_t& count_;
+};
+
+// The sector's inner arc is an edge without a parameter-space curve. It turns within the surface,
+// so that the tangent plane's step misses the next foot by more than v's short span allows; the
+// feet's own rates still follow it, without a search of the whole surface for each node.
+TEST(FaceIntegralWork, EdgeTurningWithinTheSurfaceIsFollowed) {
+  const double R = 1, w = 0.001;
+  std::size_t evaluations = 0;
+  auto* loop = new QxLoop(1);
+  QxgAxis2Placement frame;
+  (void)frame.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+  QxgCurve* arc = nullptr;
+  ASSERT_EQ(QxgCurve::CreateCircle(frame, R, 0, 90, arc), 0);
+  QxSmartPtr<QxVertex> a(new QxVertex({R, 0, 0})), b(new QxVertex({0, R, 0}));
+  (void)loop->AddCoEdge(new QxCoEdge(new QxEdge(a.Get(), b.Get(), arc), true));
+  AddSides(*loop, {{kPi / 2, 0}, {kPi / 2, 1}, {0, 1}, {0, 0}});
+  const double area = kPi / 2 * w * (R + w / 2);
+  EXPECT_NEAR(Area(new CountingSector(R, w, evaluations), loop), area, 1e-9 * area);
+  // The primitive's three panels at each node, a few evaluations to follow each foot, and the
+  // searches at the arc's two ends.
+  EXPECT_LE(evaluations, 40u * 4u * 24u * 8u);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ constexpr double kFollowDistance = 1e-7;
 // surface's own accuracy) is followed at up to this multiple of the distance at which the last
 // search found it: further, and the search decides again.
 constexpr double kSearchedGrowth = 2.0;
+// But never beyond this: a curve that far off its surface is not on it, and its nearest feet may
+// lie anywhere.
+constexpr double kFollowFarthest = 1e-5;
 // How far a followed foot may stray from the step the previous foot's tangent plane predicts,
 // as a share of that step: further, and it has slid along a direction the surface hardly maps
 // (a blend running out), where the search decides instead.
@@ -239,7 +242,9 @@ bool TangentSolve(const QxgVector3d& su, const QxgVector3d& sv, const QxgVector3
 // plane says it should. The search of the whole surface chooses, among its nearest feet, the
 // one next to the previous: for a point on the surface that is this foot, found here without a
 // grid and a refinement from each of its minima. `near` is how far from the surface p may lie.
-bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, double near, Foot& out) {
+// The curve's tangent is `fromTangent` at the previous node and `tangent` at p, `dt` further on.
+bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, double near,
+            const QxgVector3d& fromTangent, const QxgVector3d& tangent, double dt, Foot& out) {
   double pu, pv;
   if (!from.evaluated || !TangentSolve(from.s[1], from.s[2], p - from.s[0], pu, pv)) return false;
   QxgSurfaceSolution foot;
@@ -247,14 +252,24 @@ bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, double nea
       !(foot.distance <= near))
     return false;
   out.uv = {Wrap(foot.u, from.uv[0], c.period[0]), Wrap(foot.v, from.uv[1], c.period[1])};
-  const double stray = std::hypot(out.uv[0] - from.uv[0] - pu, out.uv[1] - from.uv[1] - pv);
-  const double rounding = kFollowRounding * (1 + std::abs(from.uv[0]) + std::abs(from.uv[1]));
-  if (!(stray <= kFollowSlack * std::hypot(pu, pv) + rounding)) return false;
   for (int d = 0; d < 2; ++d) {
     const double span = c.box[d + 2] - c.box[d];
     if (span < kQxgUnbounded && std::abs(out.uv[d] - from.uv[d]) > kFollowReach * span) return false;
   }
-  return EvaluateFoot(c, out);
+  const double rounding = kFollowRounding * (1 + std::abs(from.uv[0]) + std::abs(from.uv[1]));
+  const double stray = std::hypot(out.uv[0] - from.uv[0] - pu, out.uv[1] - from.uv[1] - pv);
+  if (stray <= kFollowSlack * std::hypot(pu, pv) + rounding) return EvaluateFoot(c, out);
+  // The tangent plane's step misses where the curve turns within the surface on a scale that
+  // the parameters magnify (along a blend's edge, whose arc is short in v): the step that the
+  // feet's own parameter rates give at both ends then decides, which sliding off along a
+  // direction the surface hardly maps does not meet either.
+  double u0, v0, u1, v1;
+  if (!EvaluateFoot(c, out) || !TangentSolve(from.s[1], from.s[2], fromTangent, u0, v0) ||
+      !TangentSolve(out.s[1], out.s[2], tangent, u1, v1))
+    return false;
+  const double qu = 0.5 * (u0 + u1) * dt, qv = 0.5 * (v0 + v1) * dt;
+  return std::hypot(out.uv[0] - from.uv[0] - qu, out.uv[1] - from.uv[1] - qv) <=
+         kFollowSlack * std::hypot(qu, qv) + rounding;
 }
 
 // The foot of p on the surface nearest (modulo periods) to `near`, lifted next to it.
@@ -380,12 +395,15 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
     // The ends are vertices, which a blend running out may reach from several directions: the
     // search decides where they lie, as for the previous coedge's end.
     const bool inner = k > 0 && k + 1 < ts.size();
-    const double reach = std::max({kFollowDistance, tolerance, kSearchedGrowth * searched});
-    if (c.affine || !inner || !Follow(c, d[0], feet[k - 1], reach, f)) {
+    const double reach =
+        std::max(kFollowDistance, std::min(std::max(tolerance, kSearchedGrowth * searched), kFollowFarthest));
+    tangent[k] = forward ? d[1] : -d[1];
+    const double dt =
+        inner ? std::abs(ts[forward ? k : ts.size() - 1 - k] - ts[forward ? k - 1 : ts.size() - k]) : 0;
+    if (c.affine || !inner || !Follow(c, d[0], feet[k - 1], reach, tangent[k - 1], tangent[k], dt, f)) {
       if (!Invert(c, d[0], near, f.uv)) return path;
       if (EvaluateFoot(c, f)) searched = (d[0] - f.s[0]).Length();
     }
-    tangent[k] = forward ? d[1] : -d[1];
     degenerate[k] = f.evaluated && (f.s[1].Length() <= kPoleTolerance || f.s[2].Length() <= kPoleTolerance);
     near = &f.uv;
   }
