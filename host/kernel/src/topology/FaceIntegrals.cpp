@@ -248,7 +248,7 @@ bool Follow(const Context& c, const QxgVector3d& p, const Foot& from, double nea
   double pu, pv;
   if (!from.evaluated || !TangentSolve(from.s[1], from.s[2], p - from.s[0], pu, pv)) return false;
   QxgSurfaceSolution foot;
-  if (c.surface.ProjectPointFrom(p, from.uv[0] + pu, from.uv[1] + pv, kInversionTolerance, foot) != 0 ||
+  if (c.surface.ProjectPointFrom(p, from.uv[0], from.uv[1], kInversionTolerance, foot) != 0 ||
       !(foot.distance <= near))
     return false;
   out.uv = {Wrap(foot.u, from.uv[0], c.period[0]), Wrap(foot.v, from.uv[1], c.period[1])};
