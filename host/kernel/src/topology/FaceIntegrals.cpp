@@ -16,8 +16,9 @@ constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255
 constexpr double kGaussW[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
                                0.2223810344533745, 0.1012285362903763};
-constexpr int kPanelsPerCoEdge = 24;  // Gauss panels along each coedge
-constexpr int kInnerPanels = 16;      // panels of the inner primitive over the whole box
+constexpr double kGaussTwo = 0.5773502691896258;  // the two-point rule's nodes, +-1/sqrt(3)
+constexpr int kPanelsPerCoEdge = 24;              // Gauss panels along each coedge
+constexpr int kInnerPanels = 16;                  // panels of the inner primitive over the whole box
 // How closely one Gauss panel and two must agree, relative to the integrand's magnitude, for two
 // to stand for the inner primitive: Gauss's error falls with the 16th power of the panel's
 // length, so two then lie some 2^-16 of that agreement from the integral.
@@ -50,8 +51,8 @@ constexpr double kFollowConditioned = 1e-10;
 constexpr double kFollowReach = 0.25;
 
 // Along a parameter, the integrand of a cylinder's or cone's axis (or an extrusion's sweep) is a
-// polynomial of degree two at most (on a cone, on either side of its apex), which one Gauss
-// panel integrates exactly; around an axis (or a sphere's or torus's meridian) it is a
+// polynomial of degree two at most (on a cone, on either side of its apex), which two Gauss
+// points integrate exactly; around an axis (or a sphere's or torus's meridian) it is a
 // trigonometric polynomial of order three at most, which a panel a quarter turn long integrates
 // to rounding. Elsewhere nothing is known of it.
 enum class Variation { kGeneral, kQuadratic, kTrigonometric };
@@ -152,7 +153,20 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
   int panels = std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
   switch (c.variation[alongV ? 1 : 0]) {
     case Variation::kQuadratic:
-      if (!(std::min(from, to) < c.apex && c.apex < std::max(from, to))) panels = 1;
+      if (!(std::min(from, to) < c.apex && c.apex < std::max(from, to))) {
+        // Two Gauss points integrate a cubic exactly.
+        const double mid = 0.5 * (from + to), half = 0.5 * (to - from);
+        for (const double x : {-kGaussTwo, kGaussTwo}) {
+          double a, vol;
+          if (alongV)
+            Integrand(c, fixed, mid + half * x, a, vol);
+          else
+            Integrand(c, mid + half * x, fixed, a, vol);
+          area += half * a;
+          volume += half * vol;
+        }
+        return;
+      }
       break;
     case Variation::kTrigonometric:
       panels = std::min(panels,
