@@ -33,6 +33,7 @@ struct QxEdgeNodes {
     const QxgCurve* curve;
     double start, end;
     int panels;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the defaulted comparison's own 0 for a pointer
     auto operator<=>(const Key&) const = default;
   };
   static constexpr std::size_t kLimit = 2048;
