@@ -7,37 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "CountedSurface.h"
+
 #include <cmath>
 #include <vector>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-// A support that counts its evaluations.
-class CountedSurface : public QxgSurface {
- public:
-  CountedSurface(QxSmartPtr<QxgSurface> surface, int* count) : surface_(std::move(surface)), count_(count) {
-    double box[4];
-    surface_->GetParameterBox(box);
-    (void)SetParameterBox(box);
-  }
-  QxgSurface* Copy() const override { return new CountedSurface(*this); }
-  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
-    ++*count_;
-    surface_->Evaluate(u, v, order, s);
-  }
-
- protected:
-  void ApplyTransform(const QxMatrix& map) override {
-    QxgSurface* s = surface_->Copy();
-    (void)s->Transform(map);
-    surface_ = s;
-  }
-
- private:
-  QxSmartPtr<QxgSurface> surface_;
-  int* count_;
-};
 
 // The segment from a to b on [0, 1], with no point on the open interval (gap0, gap1).
 class GappedSpine : public QxgCurve {

@@ -5,38 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "CountedSurface.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-// A surface that counts its evaluations.
-class Counted : public QxgSurface {
- public:
-  Counted(QxgSurface* surface, int* count) : surface_(surface), count_(count) {
-    double box[4];
-    surface_->GetParameterBox(box);
-    (void)SetParameterBox(box);
-  }
-  QxgSurface* Copy() const override { return new Counted(*this); }
-  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
-    ++*count_;
-    surface_->Evaluate(u, v, order, s);
-  }
-
- protected:
-  void ApplyTransform(const QxMatrix& map) override {
-    QxgSurface* s = surface_->Copy();
-    (void)s->Transform(map);
-    surface_ = s;
-  }
-
- private:
-  QxSmartPtr<QxgSurface> surface_;
-  int* count_;
-};
 
 // The unit sphere cut by the plane z = 0.6: the circle of radius 0.8 about z at that height,
 // through a chart a little off it, open over [0.2, 3.2] radians or closed.
@@ -46,7 +22,7 @@ QxSmartPtr<QxgCurve> Cut(bool closed, int* count) {
   (void)cut.Set({0, 0, 0.6}, {1, 0, 0}, {0, 1, 0}, false);
   EXPECT_EQ(QxgSurface::CreateSphere(centre, 1.0, sphere), 0);
   EXPECT_EQ(QxgSurface::CreatePlane(cut, plane), 0);
-  QxSmartPtr<QxgSurface> s1(new Counted(sphere, count)), s2(new Counted(plane, count));
+  QxSmartPtr<QxgSurface> s1(new CountedSurface(sphere, count)), s2(new CountedSurface(plane, count));
   QxSmartPtr<QxgSurface> hold1(sphere), hold2(plane);
   std::vector<QxgVector3d> chart;
   const int points = closed ? 25 : 13;
