@@ -80,6 +80,17 @@ TEST_F(TransmitText, LinesHoldEightyCharactersAndNeverEndInABlank) {
   EXPECT_EQ(std::string(XtGet<XtCharValues>(4)->values.data()), text);
 }
 
+// Reads the encoder's file, saves it as text and reads the saved text into a fresh store.
+void SaveAndReadBack(Encoder& e) {
+  ASSERT_EQ(xttest::ReadBytes(e.Terminator().Bytes()), 0);
+  xt_clear_preamble();
+  std::string saved;
+  ASSERT_EQ(xttest::SaveText(saved), 0);
+  xt_free_store();
+  xt_init_store();
+  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+}
+
 TEST_F(TransmitText, EveryEscapeReadsBackFromEveryColumn) {
   // Each character the writer escapes, after 0 to 80 letters: its escape starts in every column.
   const std::string escaped[] = {std::string(1, '\0'), "\n", "\r", "\\", std::string(9, ' ')};
@@ -92,13 +103,7 @@ TEST_F(TransmitText, EveryEscapeReadsBackFromEveryColumn) {
       e.Preamble("SCH_1400000_14000").Type(84).Int(static_cast<int>(text.size())).Pointer(4).Text(text);
       xt_free_store();
       xt_init_store();
-      ASSERT_EQ(xttest::ReadBytes(e.Terminator().Bytes()), 0);
-      xt_clear_preamble();
-      std::string saved;
-      ASSERT_EQ(xttest::SaveText(saved), 0);
-      xt_free_store();
-      xt_init_store();
-      ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+      ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(e));
       const auto* read = XtGet<XtCharValues>(4);
       ASSERT_NE(read, nullptr);
       EXPECT_EQ(std::string(read->values.data(), text.size()), text);
@@ -109,13 +114,7 @@ TEST_F(TransmitText, EveryEscapeReadsBackFromEveryColumn) {
 TEST_F(TransmitText, AKeyIsSavedUpToItsFirstNul) {
   Encoder e(Layout::Neutral);
   e.Preamble("SCH_1400000_14000").Type(102).Int(5).Pointer(4).Text(std::string("ab\0cd", 5));
-  ASSERT_EQ(xttest::ReadBytes(e.Terminator().Bytes()), 0);
-  xt_clear_preamble();
-  std::string saved;
-  ASSERT_EQ(xttest::SaveText(saved), 0);
-  xt_free_store();
-  xt_init_store();
-  ASSERT_EQ(xttest::ReadBytes(saved), 0) << saved;
+  ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(e));
   const auto* key = XtGet<XtKey>(4);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(std::string(key->string.data(), key->string.size()), "ab");
