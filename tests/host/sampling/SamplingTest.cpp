@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "BrepBuilders.h"
@@ -155,6 +156,31 @@ TEST(BrepSamples, GapIsTheDistanceFromTheFacesSurface) {
       for (const auto& use : b.faces[f].loops[0])
         EXPECT_NEAR(use.gap, f == 1 ? 0.01 * k : 0.0, 1e-9);
     EXPECT_EQ(Faults(b, true), std::set<std::string>{"edge off its face"});
+  }
+}
+
+TEST(BrepSamples, EdgesAtTheEndsOfAnOffsetExtrusionLieOnIt) {
+  // The box's face at x = 1 as the offset by 0.25 of an extrusion along z (unbounded v) of a
+  // profile at x = 0.75 whose knots end at y = 0 and y = 2: its vertical edges lie at the ends
+  // of the profile, where a difference each way leaves it.
+  const QxSmartPtr<QxBrepData> box = MakeBox(1, 2, 3);
+  QxTArray<QxFace*> faces;
+  box->GetFaces(faces);
+  QxgCurve* profile = nullptr;
+  ASSERT_EQ(
+      QxgCurve::CreateBSplineCurveXt({{0.75, 0, 0}, {0.75, 2, 0}}, {}, {0, 1}, {2, 2}, 1, 3, false, profile),
+      0);
+  QxgSurface *extrusion = nullptr, *offset = nullptr;
+  ASSERT_EQ(QxgSurface::CreateExtrusion(profile, {0, 0, 1}, extrusion), 0);
+  ASSERT_EQ(QxgSurface::CreateOffset(0.25, extrusion, offset), 0);
+  faces[5]->SetSurface(offset);
+  // Not the stretched placement: an offset stretched unevenly is no offset of its stretched base.
+  for (const Placement& placement : std::span(kPlacements).first(3)) {
+    SCOPED_TRACE(placement.name);
+    const SampledBrep b = measure::SampleBrepData(*box, placement.map);
+    for (const auto& use : b.faces[5].loops[0])
+      EXPECT_NEAR(use.gap, 0.0, 1e-9);
+    EXPECT_TRUE(Faults(b, true).empty());
   }
 }
 

@@ -278,6 +278,31 @@ bool OffsetFirst(const QxgSurface& base, double d, double u, double v, Vec3 out[
   return OffsetFirstFrom(b, d, out);
 }
 
+// The rates along u (or v) of an offset's first partials, known `at` (u, v), by differences: central, or
+// one-sided of the same order where a step each way leaves the base's range (at the end of a
+// B-spline's knots or of an extrusion's profile), so that the ends of the box have them too.
+bool FirstRate(const QxgSurface& base, double d, double u, double v, bool alongU, const Vec3 at[2],
+               Vec3 out[2]) {
+  const double t = alongU ? u : v, h = kOffsetStep * std::max(1.0, std::abs(t));
+  constexpr double kSteps[3][2] = {{1, -1}, {1, 2}, {-1, -2}};
+  for (const auto& pair : kSteps) {
+    const double a = pair[0] * h, b = pair[1] * h;
+    Vec3 fa[3], fb[3];
+    if (!OffsetFirst(base, d, alongU ? u + a : u, alongU ? v : v + a, fa) ||
+        !OffsetFirst(base, d, alongU ? u + b : u, alongU ? v : v + b, fb))
+      continue;
+    // The parabola through the three values, differentiated at t (the middle one drops out of
+    // the central difference).
+    for (int k = 0; k < 2; ++k) {
+      const Vec3 da = fa[k + 1] - at[k], db = fb[k + 1] - at[k];
+      out[k] = b == -a ? Vec3((fa[k + 1] - fb[k + 1]) / (2 * a))
+                       : Vec3((da * b * b - db * a * a) / (a * b * (b - a)));
+    }
+    return true;
+  }
+  return false;
+}
+
 // The exact partials of S + d N up to `order` from the base's partials up to order + 1 (ten for
 // order 2, as EvaluateSurface gives them). With N = n / |n| and n = Su x Sv, differentiating
 // Nu = (nu - N (N.nu)) / |n| once more gives the second partials of N.
@@ -369,15 +394,15 @@ void QxgOffsetSurface::Evaluate(double u, double v, int order, QxgVector3d* s) c
 }
 
 bool QxgOffsetSurface::OffsetSecond(double u, double v, QxgVector3d* s) const {
-  // For bases without third partials.
-  const double hu = kOffsetStep * std::max(1.0, std::abs(u)), hv = kOffsetStep * std::max(1.0, std::abs(v));
-  Vec3 a[3], b[3], c[3], e[3];
-  if (!OffsetFirst(*base_, distance_, u + hu, v, a) || !OffsetFirst(*base_, distance_, u - hu, v, b) ||
-      !OffsetFirst(*base_, distance_, u, v + hv, c) || !OffsetFirst(*base_, distance_, u, v - hv, e))
+  // For bases without third partials: the first partials' rates along u and along v.
+  const Vec3 at[2] = {V(s[1]), V(s[2])};
+  Vec3 alongU[2], alongV[2];
+  if (!FirstRate(*base_, distance_, u, v, true, at, alongU) ||
+      !FirstRate(*base_, distance_, u, v, false, at, alongV))
     return false;
-  s[3] = X((a[1] - b[1]) / (2 * hu));
-  s[4] = X(0.5 * ((a[2] - b[2]) / (2 * hu) + (c[1] - e[1]) / (2 * hv)));
-  s[5] = X((c[2] - e[2]) / (2 * hv));
+  s[3] = X(alongU[0]);
+  s[4] = X(0.5 * (alongU[1] + alongV[0]));
+  s[5] = X(alongV[1]);
   return true;
 }
 
