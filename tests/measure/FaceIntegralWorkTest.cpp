@@ -126,4 +126,20 @@ TEST(FaceIntegralWork, EdgeTurningWithinTheSurfaceIsFollowed) {
   EXPECT_LE(evaluations, 40u * 4u * 24u * 8u);
 }
 
+// A 2 x 1 rectangle as a B-spline whose v runs fast up to its knot at 0.3 and slowly after it:
+// the area element jumps there, which panels that straddle the knot do not integrate.
+TEST(FaceIntegralWork, PrimitiveIsTakenKnotSpanByKnotSpan) {
+  std::vector<QxgVector3d> poles;
+  for (const double x : {0.0, 2.0})
+    for (const double y : {0.0, 0.9, 1.0})
+      poles.push_back({x, y, 0});
+  QxgSurface* s = nullptr;
+  ASSERT_EQ(QxgSurface::CreateBSplineSurfaceXt(poles, {}, {0, 1}, {0, 0.3, 1}, {2, 2}, {2, 1, 2}, 1, 1, false,
+                                               false, s),
+            0);
+  auto* loop = new QxLoop(1);
+  AddSides(*loop, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+  EXPECT_NEAR(Area(s, loop), 2.0, 1e-12);
+}
+
 }  // namespace

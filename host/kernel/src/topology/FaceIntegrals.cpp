@@ -5,6 +5,8 @@
 // which is then added. Gaps between coedges are closed straight; at a pole they add nothing.
 #include "kernel/topology/QxFaceIntegrals.h"
 
+#include "src/geometry/BSplineBasis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,6 +18,12 @@ constexpr double kGaussX[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255
 constexpr double kGaussW[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
                                0.2223810344533745, 0.1012285362903763};
+constexpr double kGaussFourX[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                   0.8611363115940526};
+constexpr double kGaussFourW[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                   0.3478548451374538};
+// A knot span at least this many times shorter than an inner panel takes four Gauss points.
+constexpr double kShortPiece = 2;
 constexpr double kGaussTwo = 0.5773502691896258;  // the two-point rule's nodes, +-1/sqrt(3)
 constexpr int kPanelsPerCoEdge = 24;              // Gauss panels along each coedge
 constexpr int kInnerPanels = 16;                  // panels of the inner primitive over the whole box
@@ -88,6 +96,9 @@ struct Context {
   Variation variation[2];
   double apex;  // a cone's v at its apex, where the area element's sign turns; NaN elsewhere
   QxEdgeNodes* shared = nullptr;
+  // A B-spline's distinct knots along each parameter ([0] u, [1] v): the integrand is smooth
+  // between them only, so the inner primitive is taken knot span by knot span.
+  std::vector<double> knots[2];
 };
 
 double Wrap(double x, double ref, double period) {
@@ -135,6 +146,44 @@ void GaussPanels(const Context& c, bool alongV, double fixed, double from, doubl
   }
 }
 
+// The general inner primitive over a stretch where the integrand is smooth: four Gauss points on
+// a stretch much shorter than a panel, two panels where one and two agree to rounding, else the
+// panels that the box's span asks for.
+void SmoothPrimitive(const Context& c, bool alongV, double fixed, double from, double to, double span,
+                     double& area, double& volume) {
+  const int panels =
+      std::clamp(static_cast<int>(std::ceil(kInnerPanels * std::abs(to - from) / span)), 1, 256);
+  if (kShortPiece * kInnerPanels * std::abs(to - from) <= span) {
+    const double mid = 0.5 * (from + to), half = 0.5 * (to - from);
+    area = volume = 0;
+    for (int i = 0; i < 4; ++i) {
+      double a, vol;
+      if (alongV)
+        Integrand(c, fixed, mid + half * kGaussFourX[i], a, vol);
+      else
+        Integrand(c, mid + half * kGaussFourX[i], fixed, a, vol);
+      area += half * kGaussFourW[i] * a;
+      volume += half * kGaussFourW[i] * vol;
+    }
+    return;
+  }
+  if (panels > kTrialPanels) {
+    Sums one, two;
+    GaussPanels(c, alongV, fixed, from, to, 1, one);
+    GaussPanels(c, alongV, fixed, from, to, 2, two);
+    if (std::abs(one.area - two.area) <= kSmoothAgreement * two.absArea &&
+        std::abs(one.volume - two.volume) <= kSmoothAgreement * two.absVolume) {
+      area = two.area;
+      volume = two.volume;
+      return;
+    }
+  }
+  Sums sums;
+  GaussPanels(c, alongV, fixed, from, to, panels, sums);
+  area = sums.area;
+  volume = sums.volume;
+}
+
 // Integral of the integrand from `from` to `to` along v at fixed u (alongV) or along u at fixed v.
 void Primitive(const Context& c, bool alongV, double fixed, double from, double to, double& area,
                double& volume) {
@@ -175,23 +224,33 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
     case Variation::kGeneral:
       break;
   }
-  if (c.variation[alongV ? 1 : 0] == Variation::kGeneral && panels > kTrialPanels) {
-    // Where one panel and two agree to rounding, the integrand is smooth on this scale and the
-    // two are exact; else the panels that the box's span asks for decide.
-    Sums one, two;
-    GaussPanels(c, alongV, fixed, from, to, 1, one);
-    GaussPanels(c, alongV, fixed, from, to, 2, two);
-    if (std::abs(one.area - two.area) <= kSmoothAgreement * two.absArea &&
-        std::abs(one.volume - two.volume) <= kSmoothAgreement * two.absVolume) {
-      area = two.area;
-      volume = two.volume;
-      return;
-    }
+  if (c.variation[alongV ? 1 : 0] != Variation::kGeneral) {
+    Sums sums;
+    GaussPanels(c, alongV, fixed, from, to, panels, sums);
+    area = sums.area;
+    volume = sums.volume;
+    return;
   }
-  Sums sums;
-  GaussPanels(c, alongV, fixed, from, to, panels, sums);
-  area = sums.area;
-  volume = sums.volume;
+  // Piece by piece between the knots that the way crosses, in the order it crosses them.
+  const std::vector<double>& knots = c.knots[alongV ? 1 : 0];
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  auto first = std::upper_bound(knots.begin(), knots.end(), lo);
+  const auto last = std::lower_bound(first, knots.end(), hi);
+  if (first == last) return SmoothPrimitive(c, alongV, fixed, from, to, span, area, volume);
+  double at = lo;
+  for (;; ++first) {
+    const double next = first == last ? hi : *first;
+    double a, vol;
+    SmoothPrimitive(c, alongV, fixed, at, next, span, a, vol);
+    area += a;
+    volume += vol;
+    at = next;
+    if (first == last) break;
+  }
+  if (to < from) {
+    area = -area;
+    volume = -volume;
+  }
 }
 
 // Nodes of a parameter-space curve traversed forwards or backwards.
@@ -603,6 +662,15 @@ Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
     c.variation[1] = Variation::kTrigonometric;  // a rotation by v: its area element is the same all round
   } else if (s.IsKindOf(QxgSphere::kClassInfo.id) || s.IsKindOf(QxgTorus::kClassInfo.id)) {
     c.variation[0] = c.variation[1] = Variation::kTrigonometric;
+  }
+  if (s.IsKindOf(QxClassId::kBSplineSurface)) {
+    const kgeom::BSplineSurfaceData& data = static_cast<const QxgBSplineSurface&>(s).Data();
+    const kgeom::KnotVector* along[2] = {&data.u, &data.v};
+    for (int d = 0; d < 2; ++d) {
+      std::vector<double>& k = c.knots[d];
+      k = along[d]->knots;
+      k.erase(std::unique(k.begin(), k.end()), k.end());
+    }
   }
   const QxgBoundingBox2d b = face.GetParameterBox();
   c.box[0] = b.umin;
