@@ -113,19 +113,15 @@ TEST_F(ConvertIntersection, ALimitOfAnotherTypeIsReported) {
 }
 
 // An edge along an intersection of two surfaces, one of them a plane, that names no blend
-// boundary: its curve the intersection itself, or a TRIMMED_CURVE over it (`trimmed`); null
-// members when the store has none.
+// boundary; null members when the store has none.
 struct PlaneIntersectionEdge {
   const XtEdge* edge = nullptr;
   XtPlane* plane = nullptr;
 };
-PlaneIntersectionEdge FindPlaneIntersectionEdge(bool trimmed) {
+PlaneIntersectionEdge FindPlaneIntersectionEdge() {
   for (int r = 0; r < xt_get_record_count(); ++r) {
     const XtEdge* e = XtAs<XtEdge>(xt_get_record(r));
-    const XtTrimmedCurve* t = e ? XtGet<XtTrimmedCurve>(e->curve) : nullptr;
-    const XtIntersection* n = e == nullptr ? nullptr
-                              : trimmed    ? (t ? XtGet<XtIntersection>(t->basis_curve) : nullptr)
-                                           : XtGet<XtIntersection>(e->curve);
+    const XtIntersection* n = e ? XtGet<XtIntersection>(e->curve) : nullptr;
     const XtVertex *v1 = nullptr, *v2 = nullptr;
     if (n == nullptr || xtconv::GetXtEdgeVertices(*e, v1, v2, false) || v1 == v2) continue;
     if (XtGet<XtBlendBound>(n->surface[0]) || XtGet<XtBlendBound>(n->surface[1])) continue;
@@ -137,44 +133,40 @@ PlaneIntersectionEdge FindPlaneIntersectionEdge(bool trimmed) {
 
 // A surface moved from where the file's chart and vertices say it is leaves the kernel's
 // intersection a millimetre from the vertices: the edge takes the curve through the chart, which
-// still ends at them, instead of losing its faces; so does an edge on a trimmed curve over such
-// an intersection.
+// still ends at them, instead of losing its faces.
 TEST(ConvertIntersectionChart, AnIntersectionThatMissesItsVerticesGivesWayToTheChart) {
   auto folder = testsupport::CorpusFolder();
   if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
-  for (const bool trimmed : {false, true}) {
-    SCOPED_TRACE(trimmed ? "trimmed intersection" : "intersection");
-    SetXtUnitsForTest(1000.0, 1.0);
-    PlaneIntersectionEdge found;
-    const bool read = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
-      found = FindPlaneIntersectionEdge(trimmed);
-      return found.edge != nullptr;
-    });
-    ASSERT_TRUE(read) << "no edge on the intersection with a plane in the corpus";
-    xtconv::Body().brep = nullptr;
-    for (int k = 0; k < 3; ++k)
-      found.plane->point_on_plane[static_cast<std::size_t>(k)] +=
-          1e-3 * found.plane->normal[static_cast<std::size_t>(k)];
-    xtconv::ClearBodyCaches();
-    int reversed = 0;
-    QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*found.edge, &reversed, nullptr, false));
-    ASSERT_TRUE(c);
-    EXPECT_FALSE(c->IsKindOf(QxClassId::kIntersectionCurve));
-    const XtVertex *v1 = nullptr, *v2 = nullptr;
-    ASSERT_FALSE(xtconv::GetXtEdgeVertices(*found.edge, v1, v2, false));
-    QxgVector3d a, b;
-    ASSERT_EQ(c->GetEndPoints(&a, &b), 0);
-    for (const XtVertex* v : {v1, v2}) {
-      const XtPoint* p = XtGet<XtPoint>(v->point);
-      ASSERT_NE(p, nullptr);
-      const double scale = xtconv::Session().lengthScale;  // the store's metres to model units
-      const QxgVector3d at = QxgVector3d{p->x, p->y, p->z} * scale;
-      EXPECT_LT(std::min((a - at).Length(), (b - at).Length()), 1e-6 * scale);
-    }
-    c = nullptr;
-    xtconv::ClearBodyCaches();
-    xt_free_store();
+  SetXtUnitsForTest(1000.0, 1.0);
+  PlaneIntersectionEdge found;
+  const bool read = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
+    found = FindPlaneIntersectionEdge();
+    return found.edge != nullptr;
+  });
+  if (!read) GTEST_SKIP() << "no edge on the intersection with a plane in the corpus";
+  xtconv::Body().brep = nullptr;
+  for (int k = 0; k < 3; ++k)
+    found.plane->point_on_plane[static_cast<std::size_t>(k)] +=
+        1e-3 * found.plane->normal[static_cast<std::size_t>(k)];
+  xtconv::ClearBodyCaches();
+  int reversed = 0;
+  QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*found.edge, &reversed, nullptr, false));
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->IsKindOf(QxClassId::kIntersectionCurve));
+  const XtVertex *v1 = nullptr, *v2 = nullptr;
+  ASSERT_FALSE(xtconv::GetXtEdgeVertices(*found.edge, v1, v2, false));
+  QxgVector3d a, b;
+  ASSERT_EQ(c->GetEndPoints(&a, &b), 0);
+  for (const XtVertex* v : {v1, v2}) {
+    const XtPoint* p = XtGet<XtPoint>(v->point);
+    ASSERT_NE(p, nullptr);
+    const double scale = xtconv::Session().lengthScale;  // the store's metres to model units
+    const QxgVector3d at = QxgVector3d{p->x, p->y, p->z} * scale;
+    EXPECT_LT(std::min((a - at).Length(), (b - at).Length()), 1e-6 * scale);
   }
+  c = nullptr;
+  xtconv::ClearBodyCaches();
+  xt_free_store();
 }
 
 }  // namespace

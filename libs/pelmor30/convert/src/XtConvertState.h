@@ -205,8 +205,6 @@ QxgCurve* ConvertXtCurve(const xt_node* record, int* reversed, bool useCache, bo
 // As ConvertXtCurve, a copy the caller may change (owned by the caller: count 0).
 QxgCurve* ConvertXtCurveCopy(const xt_node* record, int* reversed, bool useCache, bool bounded, double t0,
                              double t1);
-// The intersection a curve node is: the node itself, or the basis of a TRIMMED_CURVE; else null.
-const XtIntersection* GetXtIntersectionUnder(const xt_node* record);
 // The parameter-space B-spline of a B_CURVE (2-D form) or its 3-D curve.
 QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool bounded, double t0, double t1,
                           bool applyInterval);

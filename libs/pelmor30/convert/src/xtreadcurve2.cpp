@@ -574,17 +574,11 @@ void ReportXtConversionStatistic(const char* kind, const xt_node& record, bool m
   ReportXtStatistic(name.c_str());
 }
 
-const XtIntersection* GetXtIntersectionUnder(const xt_node* record) {
-  if (const auto* trimmed = XtAs<XtTrimmedCurve>(record)) return XtGet<XtIntersection>(trimmed->basis_curve);
-  return XtAs<XtIntersection>(record);
-}
-
 namespace {
 // Whether ConvertXtCurve keeps the curve it makes in the body's cache, which then owns it; an
-// intersection asked for while the blend-boundary route is off, or a trimmed curve over one, is
-// made anew and not kept.
+// intersection asked for while the blend-boundary route is off is made anew and not kept.
 bool KeptInCache(const xt_node* record, bool useCache, bool bounded) {
-  return useCache && !bounded && !(Body().skipBlendBoundRoute && GetXtIntersectionUnder(record) != nullptr);
+  return useCache && !bounded && !(Body().skipBlendBoundRoute && XtAs<XtIntersection>(record));
 }
 }  // namespace
 

@@ -501,10 +501,9 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   ChooseInsideOfClosed(*k, e2);
   if ((!e1.found || !e2.found) && k->IsKindOf(QxClassId::kCurveOnSurface))
     RescueOnBlend(edge, k, p1, p2, t1, t2, e1, e2);
-  if ((!e1.found || !e2.found) && GetXtIntersectionUnder(curveNode) != nullptr) {
+  if ((!e1.found || !e2.found) && XtAs<XtIntersection>(curveNode) != nullptr) {
     // The kernel's curve misses a vertex: the curve through the file's chart, which runs through
-    // the edge's vertices, takes its place, so that the edge keeps its faces. A trimmed curve over
-    // an intersection takes it too.
+    // the edge's vertices, takes its place, so that the edge keeps its faces.
     Body().skipBlendBoundRoute = true;
     k = ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0);
     Body().skipBlendBoundRoute = false;
