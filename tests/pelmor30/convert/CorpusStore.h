@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "support/TestSupport.h"
@@ -41,11 +43,16 @@ class CorpusStoreTest : public ::testing::Test {
 // says the store has what the test needs; whether one had. The store keeps the last file read.
 template <class Holds>
 bool ReadFirstSolidWhere(const std::filesystem::path& solids, Holds holds) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids)) {
-    if (entry.path().extension() != ".x_t") continue;
+  // In path order: a folder's own order differs between file systems, and the tests would then
+  // pick other files on other systems.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(solids))
+    if (entry.path().extension() == ".x_t") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
     xt_free_store();
     xt_init_store();
-    std::FILE* stream = std::fopen(entry.path().string().c_str(), "rb");
+    std::FILE* stream = std::fopen(file.string().c_str(), "rb");
     if (stream == nullptr || xt_read(stream, 1, 0) != 0) continue;
     if (holds()) return true;
   }
