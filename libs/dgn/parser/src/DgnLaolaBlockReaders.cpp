@@ -52,12 +52,16 @@ DgnError DgnLaolaStorage::ReadBlockAssociation(DgnV8Block& block, DgnElementList
     }
     const std::uint64_t end = start + DGNGlobalPropertyHeader::kSize + header.elementSize;
     for (std::uint32_t i = 0; i < header.propertyCount && in.Position() < end; ++i) {
+      const std::uint64_t at = in.Position();
       DgnElementPtr property;
       const DgnError read = ReadGlobalProperty(block.path, header.ownerElementId, i, property);
       if (read.IsOk() && property) list.push_back(std::move(property));
       // Code 2 may come from a property's own payload (an inflated buffer that ends early);
-      // only the end of the block ends the record, and the property costs only itself.
+      // only the end of the block ends the record, and the property costs only itself. A failed
+      // property that read nothing leaves nothing further to read: the count is the file's and
+      // may be in the billions.
       if (read.GetCode() == kEndOfArchive && in.AtEnd()) break;
+      if (!read.IsOk() && in.Position() == at) break;
     }
     std::uint32_t trailing = 0;
     if (in.U32(trailing).GetCode() == kEndOfArchive) {
