@@ -1,12 +1,14 @@
 // Beyond its knots a B-spline surface runs on linearly, as the ruled spans of a transmit file's
 // extended surfaces do, and so does an offset of one; an offset of a patch with a collapsed side
-// takes its normal's limit there instead of a direction of rounding noise.
+// takes its normal's limit there instead of a direction of rounding noise. Surfaces swept from a
+// profile run on along the profile's end tangent beyond its ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "kernel/QxValues.h"
+#include "kernel/geometry/QxgCurve.h"
 #include "kernel/geometry/QxgSurface.h"
 
 namespace {
@@ -65,6 +67,67 @@ TEST(SurfaceExtension, ABSplineRunsOnAlongItsPartialsAtTheKnotsEdge) {
     EXPECT_LT(Dist((pu[0] - at[0]) / h, at[1]), 1e-4);
     EXPECT_LT(Dist((pv[0] - at[0]) / h, at[2]), 1e-4);
   }
+}
+
+// A cubic profile in the plane z = 0 over [0, 1], curving to its end.
+QxSmartPtr<QxgCurve> Profile() {
+  QxgCurve* c = nullptr;
+  EXPECT_EQ(QxgCurve::CreateBSplineCurveXt({{0, 0, 0}, {1, 0.2, 0}, {2, 0.9, 0}, {2.5, 2, 0}}, {}, {0, 1},
+                                           {4, 4}, 3, 3, false, c),
+            0);
+  return QxSmartPtr<QxgCurve>(c);
+}
+
+TEST(SurfaceExtension, ASweptSurfaceRunsOnAlongItsProfilesEndTangent) {
+  const QxSmartPtr<QxgCurve> profile = Profile();
+  ASSERT_TRUE(profile);
+  QxgSurface *extrusion = nullptr, *revolution = nullptr;
+  ASSERT_EQ(QxgSurface::CreateExtrusion(profile->Copy(), {0, 0, 1}, extrusion), 0);
+  const QxSmartPtr<QxgSurface> holdExtrusion(extrusion);
+  ASSERT_EQ(QxgSurface::CreateRevolution(profile->Copy(), {-1, 0, 0}, {0, 1, 0}, revolution), 0);
+  const QxSmartPtr<QxgSurface> holdRevolution(revolution);
+  for (const double u : {-0.4, 1.3}) {
+    const double end = u < 0 ? 0.0 : 1.0;
+    QxgVector3d c[2];
+    ASSERT_EQ(profile->EvaluateDerivatives(end, 1, c), 0);
+    const QxgVector3d beyond = c[0] + c[1] * (u - end);
+    for (const double v : {0.0, 0.7}) {
+      SCOPED_TRACE(testing::Message() << "at (" << u << ", " << v << ")");
+      QxgVector3d e[6], r[6], at[6];
+      ASSERT_EQ(extrusion->EvaluateDerivatives(u, v, 2, e), 0);
+      EXPECT_LT(Dist(e[0], beyond + QxgVector3d{0, 0, v}), 1e-12);
+      EXPECT_LT(Dist(e[1], c[1]), 1e-12);
+      EXPECT_LT(e[3].Length(), 1e-12);
+      ASSERT_EQ(revolution->EvaluateDerivatives(u, v, 2, r), 0);
+      ASSERT_EQ(revolution->EvaluateDerivatives(end, v, 1, at), 0);
+      // Turning commutes with the linear run: the edge point's turned tangent carries it on.
+      EXPECT_LT(Dist(r[0], at[0] + at[1] * (u - end)), 1e-12);
+      EXPECT_LT(Dist(r[1], at[1]), 1e-12);
+    }
+  }
+}
+
+TEST(SurfaceExtension, AnOffsetOfAnExtrusionWidenedPastItsProfileFindsFeetThere) {
+  // As a blend's support is widened so that its ball rolls on: the foot of a point that lies
+  // off the profile's end is found on the extension, at the offset's distance.
+  const QxSmartPtr<QxgCurve> profile = Profile();
+  QxgSurface *extrusion = nullptr, *offset = nullptr;
+  ASSERT_EQ(QxgSurface::CreateExtrusion(profile->Copy(), {0, 0, 1}, extrusion), 0);
+  ASSERT_EQ(QxgSurface::CreateOffset(0.25, extrusion, offset), 0);
+  const QxSmartPtr<QxgSurface> hold(offset);
+  double box[4];
+  offset->GetParameterBox(box);
+  box[0] = -1;
+  box[2] = 2;
+  ASSERT_EQ(offset->SetParameterBox(box), 0);
+  QxgVector3d at[3], n;
+  ASSERT_EQ(offset->EvaluateDerivatives(1.4, 0.3, 1, at), 0);
+  ASSERT_EQ(offset->GetNormal(1.4, 0.3, 0, n), 0);
+  std::vector<QxgSurfaceSolution> feet;
+  ASSERT_EQ(offset->ProjectPoint(at[0] + n * 0.01, 1e-12, feet), 0);
+  ASSERT_FALSE(feet.empty());
+  EXPECT_NEAR(feet.front().u, 1.4, 1e-9);
+  EXPECT_NEAR(feet.front().distance, 0.01, 1e-12);
 }
 
 TEST(SurfaceExtension, AnOffsetRunsOnOverItsBasesExtension) {

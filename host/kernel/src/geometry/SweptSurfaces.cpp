@@ -34,6 +34,22 @@ bool CurvePeriodic(const QxgCurve& c) {
   return c.IsPeriodic() && c.GetInterval().Length() >= c.GetPeriod() - 1e-9;
 }
 
+// The profile's point and derivatives up to `order` at u. Beyond the profile's end the surface
+// runs on along the profile's tangent there, as a B-spline surface runs on beyond its knots, so
+// that an offset or a blend's support widened past the profile still has a surface under it.
+bool ProfileJet(const QxgCurve& c, double u, int order, QxgVector3d d[3]) {
+  if (c.EvaluateDerivatives(u, order, d) == kOk) return true;
+  const QxgInterval i = c.GetInterval();
+  if (!Finite(u) || i.IsEmpty() || (u >= i.start && u <= i.end)) return false;
+  const double end = u < i.start ? i.start : i.end;
+  QxgVector3d e[2];
+  if (c.EvaluateDerivatives(end, 1, e) != kOk) return false;
+  d[0] = X(V(e[0]) + (u - end) * V(e[1]));
+  if (order >= 1) d[1] = e[1];
+  if (order >= 2) d[2] = {0, 0, 0};
+  return true;
+}
+
 template <class T, class... A>
 int Make(QxgSurface*& out, A&&... args) {
   T* s = new T(std::forward<A>(args)...);
@@ -67,7 +83,7 @@ QxgSurface* QxgExtrusion::Copy() const {
 
 void QxgExtrusion::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   QxgVector3d c[3];
-  if (curve_->EvaluateDerivatives(u, std::min(order, 2), c) != kOk) return Fail(s, order);
+  if (!ProfileJet(*curve_, u, std::min(order, 2), c)) return Fail(s, order);
   s[0] = X(V(c[0]) + v * V(direction_));
   if (order >= 1) {
     s[1] = c[1];
@@ -129,7 +145,7 @@ QxgSurface* QxgRevolution::Copy() const {
 
 void QxgRevolution::Evaluate(double u, double v, int order, QxgVector3d* s) const {
   QxgVector3d c[3];
-  if (profile_->EvaluateDerivatives(u, std::min(order, 2), c) != kOk) return Fail(s, order);
+  if (!ProfileJet(*profile_, u, std::min(order, 2), c)) return Fail(s, order);
   const Vec3 w = V(axis_), a = V(axis_point_);
   const double cv = std::cos(v), sv = std::sin(v);
   // Rodrigues' rotation R(v) and its derivatives applied to a vector.
