@@ -1,11 +1,13 @@
 // Edge curves run from the edge's second vertex to its first: a half circle trimmed to its
 // vertices has the right length and midpoint for both senses, also when the circle was converted
-// before without anyone asking for its sense; edge segments run the same way.
+// before without anyone asking for its sense; edge segments run the same way. An edge on a
+// p-curve of a blend whose u is not the file's takes the p-curve mapped onto its vertices.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "kernel/geometry/QxgBlend.h"
 #include "transmit/XtNodes.h"
 
 #include "CorpusStore.h"
@@ -110,6 +112,105 @@ TEST_F(ConvertEdge, VerticesOffTheCurveGiveNoCurveAndSegmentsRunAsEdges) {
   EXPECT_NEAR(a.y, -0.01, 1e-12);
   EXPECT_NEAR(b.x, 0.005, 1e-12);
   EXPECT_NEAR(b.y, 0.01, 1e-12);
+}
+
+// A blend of radius 0.01 between the planes z = 0 and x = 0, about the intersection of their
+// offsets through chart points 0.01 apart in y: its u is the chart's step count, where a file's
+// parameter along the spine is a length.
+QxSmartPtr<QxgSurface> QuarterRound() {
+  constexpr double r = 0.01;
+  const QxgVector3d x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  auto plane = [](const QxgVector3d& at, const QxgVector3d& a, const QxgVector3d& b, const QxgVector3d& n) {
+    return new QxgPlane(QxgFrame(at, a, b, n));
+  };
+  QxgCurve* spine = nullptr;
+  EXPECT_EQ(QxgCurve::CreateIntersection(plane({0, 0, r}, x, y, z), plane({r, 0, 0}, y, z, x), 1, 1,
+                                         {{r, 0, r}, {r, r, r}, {r, 2 * r, r}, {r, 3 * r, r}}, 0.0, 1.0,
+                                         nullptr, nullptr, nullptr, nullptr, 1e-9, 1e-6, spine),
+            0);
+  QxgSurface* blend = nullptr;
+  EXPECT_EQ(QxgBlendXt::Create(plane({0, 0, 0}, x, y, z), plane({0, 0, 0}, y, z, x), spine, r, r, 0, nullptr,
+                               nullptr, nullptr, blend),
+            0);
+  return QxSmartPtr<QxgSurface>(blend);
+}
+
+class ConvertPCurveEdge : public convtest::CorpusStoreTest {};
+
+TEST_F(ConvertPCurveEdge, OnABlendWithItsOwnUTheEdgeTakesThePCurveMappedOntoItsVertices) {
+  ReadStore("ambovent-ambovent", "1690-20-8300.x_t");
+  if (!Ready()) return;
+  // An edge with two vertices is put on an SP_CURVE of the store, its p-curve made the straight
+  // line from (0.001, 0.25) to (0.004, 0.75) in the file's parameters, on the blend above.
+  XtEdge* edge = nullptr;
+  XtPoint *first = nullptr, *second = nullptr;
+  for (int r = 0; r < xt_get_record_count() && edge == nullptr; ++r) {
+    auto* e = const_cast<XtEdge*>(XtAs<XtEdge>(xt_get_record(r)));
+    const XtVertex *v1 = nullptr, *v2 = nullptr;
+    if (e == nullptr || xtconv::GetXtEdgeVertices(*e, v1, v2, false) || v1 == v2) continue;
+    first = const_cast<XtPoint*>(XtGet<XtPoint>(v1->point));
+    second = const_cast<XtPoint*>(XtGet<XtPoint>(v2->point));
+    if (first != nullptr && second != nullptr) edge = e;
+  }
+  ASSERT_NE(edge, nullptr) << "no edge with two vertices";
+  XtSpCurve* sp = nullptr;
+  XtBsplineVertices* poles = nullptr;
+  for (int r = 0; r < xt_get_record_count() && poles == nullptr; ++r) {
+    sp = const_cast<XtSpCurve*>(XtAs<XtSpCurve>(xt_get_record(r)));
+    const XtBCurve* b = sp ? XtGet<XtBCurve>(sp->b_curve) : nullptr;
+    const XtNurbsCurve* n = b ? XtGet<XtNurbsCurve>(b->nurbs) : nullptr;
+    if (n != nullptr && n->vertex_dim == 2 && n->rational == 0 && n->periodic == 0)
+      poles = const_cast<XtBsplineVertices*>(XtGet<XtBsplineVertices>(n->bspline_vertices));
+  }
+  ASSERT_NE(poles, nullptr) << "no plain p-curve";
+  const std::size_t count = poles->vertices.size() / 2;
+  ASSERT_GE(count, 2u);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double s = static_cast<double>(i) / static_cast<double>(count - 1);
+    poles->vertices[2 * i] = 0.001 + 0.003 * s;
+    poles->vertices[2 * i + 1] = 0.25 + 0.5 * s;
+  }
+  sp->sense = '+';
+  edge->curve = sp->index;
+  const QxSmartPtr<QxgSurface> blend = QuarterRound();
+  ASSERT_TRUE(blend);
+  ASSERT_FALSE(blend->KeepsFinPCurves());
+  xtconv::CacheXtSurface(static_cast<std::uint32_t>(sp->surface), blend.Get(), false);
+  // The edge's second vertex, where it starts, at the lower end of both; on a blend whose arc
+  // runs the other way than the file's, at 1 - v.
+  for (const bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "arc mirrored" : "arc as the file's");
+    const auto arcAt = [mirrored](double u) {
+      const double v = 0.25 + 0.5 * (u - 0.5);
+      return mirrored ? 1 - v : v;
+    };
+    QxgVector3d from, to;
+    ASSERT_EQ(blend->EvaluatePoint(0.5, arcAt(0.5), 0, from), 0);
+    ASSERT_EQ(blend->EvaluatePoint(1.5, arcAt(1.5), 0, to), 0);
+    second->x = from.x, second->y = from.y, second->z = from.z;
+    first->x = to.x, first->y = to.y, first->z = to.z;
+    int reversed = 0;
+    QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*edge, &reversed, nullptr, false));
+    ASSERT_TRUE(c);
+    if (reversed) {
+      ASSERT_EQ(c->Reverse(), 0);
+    }
+    const QxgInterval r = c->GetInterval();
+    QxgVector3d start, end;
+    ASSERT_EQ(c->EvaluatePoint(r.start, 0, start), 0);
+    ASSERT_EQ(c->EvaluatePoint(r.end, 0, end), 0);
+    EXPECT_LT((start - from).Length(), 1e-9);
+    EXPECT_LT((end - to).Length(), 1e-9);
+    // Between them the curve keeps the p-curve's v against its u scaled onto the vertices'.
+    for (const double s : {0.25, 0.5, 0.75}) {
+      QxgVector3d p;
+      ASSERT_EQ(c->EvaluatePoint(r.start + s * (r.end - r.start), 0, p), 0);
+      std::vector<QxgSurfaceSolution> feet;
+      ASSERT_EQ(blend->ProjectPoint(p, 1e-12, feet), 0);
+      EXPECT_LT(feet.front().distance, 1e-12);
+      EXPECT_NEAR(feet.front().v, arcAt(feet.front().u), 1e-9) << "at " << s;
+    }
+  }
 }
 
 }  // namespace

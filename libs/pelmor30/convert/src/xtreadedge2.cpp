@@ -411,6 +411,51 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
   k = new QxgCurveOnSurface(QxSmartPtr<QxgSurface>(on->GetSurface()), uvCurve);
 }
 
+// An SP_CURVE on a blend whose u is not the file's (about an intersection spine) names other
+// points there than in the file. As its fins' curved p-curves do, the edge keeps the p-curve's v
+// (the place along the blend's arc, which both parametrisations share), and its u is moved and
+// scaled so that its ends lie at the feet of the edge's vertices on the blend. Null when the
+// route does not apply or a vertex has no foot.
+QxgCurve* SpCurveOnVertices(const XtEdge& edge, const xt_node* curveNode, int& reversed) {
+  const XtSpCurve* sp = XtAs<XtSpCurve>(curveNode);
+  const xt_node* bCurve = sp ? xt_get_node(sp->b_curve) : nullptr;
+  QxgSurface* blend = sp ? ConvertXtSurface(xt_get_node(sp->surface), nullptr) : nullptr;
+  const XtVertex *v1 = nullptr, *v2 = nullptr;
+  QxgVector3d p[2];
+  if (bCurve == nullptr || blend == nullptr || !blend->IsKindOf(QxClassId::kRollingBallBlend) ||
+      blend->KeepsFinPCurves() || GetXtEdgeVertices(edge, v1, v2, false) || !PointOf(*v1, p[0]) ||
+      !PointOf(*v2, p[1]))
+    return nullptr;
+  int r = 0;
+  QxSmartPtr<QxgCurve> uv(ConvertXtBCurve(bCurve, 2, &r, false, 0, 0, true));
+  QxgVector3d a, b;
+  if (!uv || uv->GetEndPoints(&a, &b) != 0) return nullptr;
+  double foot[2][3];
+  for (int k = 0; k < 2; ++k) {
+    const double at[3] = {p[k].x, p[k].y, p[k].z};
+    if (ProjectXtPointOnSurface(at, blend, kPointTolerance, foot[k], nullptr) != 0) return nullptr;
+  }
+  // Both parametrisations run along the spine the same way: the lower ends go together. A blend
+  // turned against the file's runs its arc the other way, v to 1 - v.
+  const double* lower = foot[0][0] <= foot[1][0] ? foot[0] : foot[1];
+  const double* upper = lower == foot[0] ? foot[1] : foot[0];
+  const QxgVector3d& first = a.x <= b.x ? a : b;
+  const QxgVector3d& last = a.x <= b.x ? b : a;
+  const bool mirrored = std::abs(1 - first.y - lower[1]) + std::abs(1 - last.y - upper[1]) <
+                        std::abs(first.y - lower[1]) + std::abs(last.y - upper[1]);
+  const double span = last.x - first.x;
+  const double scale = span > kPointTolerance * 1e-3 ? (upper[0] - lower[0]) / span : 1.0;
+  const double shift = lower[0] - scale * first.x;
+  const double map[16] = {scale, 0, 0, 0, 0,     mirrored ? -1.0 : 1.0, 0, 0,
+                          0,     0, 1, 0, shift, mirrored ? 1.0 : 0.0,  0, 1};
+  QxgCurve* made = nullptr;
+  if (!std::isfinite(scale) || !std::isfinite(shift) || uv->Transform(QxMatrix(map)) != 0 ||
+      QxgCurve::CreateOnSurface(blend, uv.Get(), made) != 0)
+    return nullptr;
+  reversed = (r != 0) != (sp->sense == '-');
+  return made;
+}
+
 // Clears the blend-boundary switch however the edge curve ends.
 struct SkipRouteReset {
   SkipRouteReset() { Body().skipBlendBoundRoute = false; }
@@ -435,6 +480,7 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   const xt_node* curveNode = xt_get_node(edge.curve);
   if (curveNode == nullptr) return nullptr;
   QxSmartPtr<QxgCurve> k(ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0));
+  if (!k && !QxgIsAborted()) k = SpCurveOnVertices(edge, curveNode, reversed);
   if (reversedIo) *reversedIo = reversed;
   if (!k || QxgIsAborted()) return nullptr;
 
