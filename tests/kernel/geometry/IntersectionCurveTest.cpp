@@ -271,3 +271,58 @@ TEST(IntersectionCurve, SurfacesThatDoNotMeetNearTheChartGiveNoPointFarFromIt) {
     EXPECT_TRUE(!given || q.Length() <= 2 * r) << q.x << " " << q.y << " " << q.z;
   }
 }
+
+// A surface whose points and first partials are another's, but whose second partials are off by
+// `error` in every coordinate, as a blend's are where its fitted contacts jump.
+class RoughSurface : public QxgSurface {
+ public:
+  RoughSurface(QxSmartPtr<QxgSurface> surface, double error) : surface_(std::move(surface)), error_(error) {
+    double box[4];
+    surface_->GetParameterBox(box);
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new RoughSurface(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    surface_->Evaluate(u, v, order, s);
+    for (int k = 3; order >= 2 && k < 6; ++k)
+      s[k] = s[k] + QxgVector3d{error_, error_, error_};
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix& map) override {
+    QxgSurface* s = surface_->Copy();
+    (void)s->Transform(map);
+    surface_ = s;
+  }
+
+ private:
+  QxSmartPtr<QxgSurface> surface_;
+  double error_;
+};
+
+TEST(IntersectionCurve, SecondPartialsFarOffOnOneSurfaceLeaveTheCurveOnBoth) {
+  // Two planes meeting at right angles along the y axis, one of them with second partials far off
+  // (the curve's second derivative then turns its tangent round a thousand times a chart step):
+  // that would bend the fit between the refined points away from both, and the chart's stands in.
+  const double r = 1e-3;
+  QxgAxis2Placement floor, wall;
+  (void)floor.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+  (void)wall.Set({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, true);
+  QxgSurface *a = nullptr, *b = nullptr;
+  ASSERT_EQ(QxgSurface::CreatePlane(floor, a), 0);
+  ASSERT_EQ(QxgSurface::CreatePlane(wall, b), 0);
+  const QxSmartPtr<QxgSurface> plain(a), rough(new RoughSurface(QxSmartPtr<QxgSurface>(b), 1e6));
+  const std::vector<QxgVector3d> chart = {{0, 0, 0}, {0, r, 0}, {0, 2 * r, 0}, {0, 3 * r, 0}};
+  QxgCurve* made = nullptr;
+  ASSERT_EQ(QxgCurve::CreateIntersection(plain.Get(), rough.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
+                                         nullptr, nullptr, 1e-9, 1e-6, made),
+            0);
+  const QxSmartPtr<QxgCurve> curve(made);
+  for (int i = 0; i <= 300; ++i) {
+    const double t = 3.0 * i / 300;
+    QxgVector3d q;
+    ASSERT_EQ(curve->EvaluatePoint(t, 0, q), 0);
+    EXPECT_LT(std::hypot(q.x, q.z), kOnSurface) << "at " << t;
+    EXPECT_NEAR(q.y, r * t, kOnSurface) << "at " << t;
+  }
+}

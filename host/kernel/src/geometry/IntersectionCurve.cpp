@@ -35,6 +35,9 @@ constexpr double kResolution = 1e-8;
 // The longest bend of a 'T' end, as a share of its span's chord, so that the span keeps running
 // on along its chord.
 constexpr double kBendReach = 0.5;
+// The most a second derivative may change the tangent over a chart step, in tangent lengths: a
+// chart turns by a few degrees a step, and its speed changes by a fraction.
+constexpr double kStepTurn = 16.0;
 
 // The weight of a 'T' end's bend at b across its span (1 at the terminator) and its first two
 // derivatives: both ends flat, so the bent span keeps the refined tangents at both.
@@ -587,7 +590,11 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
 }
 
 void QxgIntersectionCurve::Second(double t, OnBothPoint& p) const {
-  // From both surfaces' second partials at the feet; where the surfaces touch, the chart's.
+  // From both surfaces' second partials at the feet; where the surfaces touch, the chart's. The
+  // chart is spaced so that the curve turns by little over a step, so a second derivative that
+  // would change the tangent by many times its own length over one is not the curve's: it comes
+  // from second partials that are off (a blend's, where its fitted contacts jump), and the
+  // chart's stands in.
   QxgVector3d c[3], third, s[2][6];
   Chart(t, c, &third);
   p.second = c[2];
@@ -597,7 +604,10 @@ void QxgIntersectionCurve::Second(double t, OnBothPoint& p) const {
   for (int k = 0; k < 2; ++k)
     if (reach_[k]->EvaluateDerivatives(p.fu[k], p.fv[k], 2, s[k]) != kOk) return;
   Vec3 second;
-  if (Curvature(plane, V(p.point), V(p.tangent), s, second)) p.second = X(second);
+  if (!Curvature(plane, V(p.point), V(p.tangent), s, second)) return;
+  const double x = std::clamp((t - base_) / scale_, knots_.front(), knots_.back());
+  const double step = Spacing(Span(x)) * scale_;
+  if (second.norm() * step <= kStepTurn * V(p.tangent).norm() + V(c[2]).norm() * step) p.second = X(second);
 }
 
 bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& out) const {
