@@ -76,10 +76,38 @@ bool HeldAt(double x, double lo, double hi, bool periodic, double g, double scal
   return !free && !periodic && ((x <= lo && g > 0) || (x >= hi && g < 0));
 }
 
-// Which of a foot's two parameters are held at the ends of its support's range.
+// Which of a foot's two parameters are held at the ends of its support's range, or at a crease.
 struct Hold {
   bool s = false, t = false;
 };
+
+// How far either side of a foot a crease is probed, as a share of the foot's distance moved along
+// the support, and how far from orthogonal, as a cosine, the distance must lean there.
+constexpr double kCreaseStep = 1e-6;
+constexpr double kCreaseLean = 1e-4;
+
+// Whether a foot (s, t) of the centre c that is not orthogonal in one parameter is held there
+// inside its support's box: at a crease across that parameter, or where the support's points end
+// short of its box (an offset whose base's extension does not reach so far). The distance then
+// falls towards the foot on each side that has points, and a smooth support gives no such lean
+// on both sides this near a minimum. Like a parameter held at the box's edge, it stays there as
+// the centre moves.
+bool HeldAtCrease(const QxgSurface& support, const Vec3& c, double s, double t, bool alongS, double speed,
+                  double distance) {
+  if (!(speed > 0) || !(distance > 0)) return false;
+  const double step = kCreaseStep * distance / speed;
+  int leaning = 0;
+  for (const double side : {-1.0, 1.0}) {
+    QxgVector3d e[3];
+    const double x = alongS ? s + side * step : s, y = alongS ? t : t + side * step;
+    if (support.EvaluateDerivatives(x, y, 1, e) != kOk || !Finite(e[0]) || !Finite(e[1]) || !Finite(e[2]))
+      continue;
+    const Vec3 r = V(e[0]) - c, d = V(alongS ? e[1] : e[2]);
+    if (!(side * d.dot(r) > kCreaseLean * d.norm() * r.norm())) return false;
+    ++leaning;
+  }
+  return leaning > 0;
+}
 
 // The rate of a contact in u: the foot (s, t) of the moving centre c keeps S - c normal to Su
 // and Sv, so J (s', t') = (Su . c', Sv . c') with J the Hessian of half the squared distance; a
@@ -100,6 +128,8 @@ bool SurfaceRate(const QxgSurface& support, double s, double t, const Vec3& c, c
     bool freeS = false, freeT = false;
     hold.s = HeldAt(s, box[0], box[2], periodic(1, box[2] - box[0]), su.dot(r), su.norm() * rn, freeS);
     hold.t = HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
+    if (!(hold.s || freeS)) hold.s = freeT && HeldAtCrease(support, c, s, t, true, su.norm(), rn);
+    if (!(hold.t || freeT)) hold.t = freeS && HeldAtCrease(support, c, s, t, false, sv.norm(), rn);
     if (!(hold.s || freeS) || !(hold.t || freeT)) return false;
   }
   const double a = su.squaredNorm() + V(e[3]).dot(r), b = su.dot(sv) + V(e[4]).dot(r),
