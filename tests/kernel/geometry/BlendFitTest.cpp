@@ -1,7 +1,8 @@
 // A blend's points come from one fit of its contacts along u, built from exact contacts the
 // first time a part of it is asked for and shared by its copies: once built, no point of it,
 // nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
-// where the spine gives no point, the fit nearest continues across the gap.
+// where the spine gives no point, the fit nearest continues across the gap; a contact held on a
+// crease of its support runs along it.
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgBlend.h"
 
@@ -9,6 +10,7 @@
 
 #include "CountedSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +37,27 @@ class GappedSpine : public QxgCurve {
  private:
   QxgVector3d a_, b_;
   double gap0_, gap1_;
+};
+
+// The floor z = 0 at (u, v, 0) for u from `crease` on, folded down below it: (u, v, 3 (u - crease)).
+class FoldedFloor : public QxgSurface {
+ public:
+  explicit FoldedFloor(double crease) : crease_(crease) {
+    const double box[4] = {-1, -10, 2, 10};
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new FoldedFloor(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    const double slope = u < crease_ ? 3 : 0;
+    const QxgVector3d partials[6] = {{u, v, slope * (u - crease_)}, {1, 0, slope}, {0, 1, 0}, {}, {}, {}};
+    std::copy(partials, partials + (order < 1 ? 1 : order < 2 ? 3 : 6), s);
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix&) override {}
+
+ private:
+  double crease_;
 };
 
 QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal, const QxgVector3d& x) {
@@ -210,5 +233,30 @@ TEST(BlendFit, WhereTheSpineGivesNoPointTheNearestFitContinues) {
     }
   }
   ExpectDerivativesOfItsPoints(*blend, 0.5, 0.6);
+}
+TEST(BlendFit, AContactHeldOnACreaseOfItsSupportRunsAlongItAtItsOwnRates) {
+  // A ball of radius 0.5 against the wall x = 0, its centre on the circle of radius 1 about
+  // (0.5, 0, 1.4) in the plane x = 0.5, from its lowest point (angle 0) to 60 degrees: the floor
+  // z = 0 folds down at x = 0.6, so the contact on it is held on that crease, at (0.6, sin a, 0),
+  // where the distance is not orthogonal to the floor across it. The foot settles along the
+  // crease, and its rates follow from its being held there, as at the edge of a box.
+  const QxSmartPtr<QxgSurface> floor(new FoldedFloor(0.6)), wall = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  QxgAxis2Placement ring;
+  (void)ring.Set({0.5, 0, 1.4}, {0, 0, -1}, {1, 0, 0}, true);
+  QxgCurve* arc = nullptr;
+  ASSERT_EQ(QxgCurve::CreateCircle(ring, 1, 0, 60, arc), 0);
+  const QxSmartPtr<QxgSurface> blend = Blend(floor.Get(), wall.Get(), arc, 0.5);
+  const auto* fillet = static_cast<const QxgBlendXt*>(blend.Get());
+  for (int k = 0; k <= 8; ++k) {
+    const double a = kPi / 3 * k / 8;
+    QxgVector3d contact[3], centre[3];
+    ASSERT_TRUE(fillet->ContactRatesOn(a, 0, 2, contact, centre)) << k;
+    EXPECT_LT((contact[0] - QxgVector3d{0.6, std::sin(a), 0}).Length(), 1e-9) << k;
+    EXPECT_LT((contact[1] - QxgVector3d{0, std::cos(a), 0}).Length(), 1e-8) << k;
+    EXPECT_LT((contact[2] - QxgVector3d{0, -std::sin(a), 0}).Length(), 1e-6) << k;
+    ASSERT_TRUE(fillet->ContactOn(a, 1, contact[0], centre[0])) << k;
+    EXPECT_LT((contact[0] - QxgVector3d{0, std::sin(a), 1.4 - std::cos(a)}).Length(), 1e-9) << k;
+  }
+  ExpectDerivativesOfItsPoints(*blend, 0.5, 0.4);
 }
 }  // namespace

@@ -183,14 +183,26 @@ void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double
     return support.IsPeriodic(direction) && span >= support.GetPeriod(direction) - 1e-9;
   };
   const bool periodicS = periodic(1, box[2] - box[0]), periodicT = periodic(0, box[3] - box[1]);
+  // A parameter held on a crease stays there while the other settles: the search stops short of
+  // the foot along a crease, where the distance is not smooth across it.
+  Hold crease;
+  QxgVector3d at[3];
+  if (support.EvaluateDerivatives(s, t, 1, at) == kOk && Finite(at[0])) {
+    const Vec3 r = V(at[0]) - c, su = V(at[1]), sv = V(at[2]);
+    const double rn = r.norm();
+    crease.s = !(std::abs(su.dot(r)) <= kOrthogonal * su.norm() * rn) &&
+               HeldAtCrease(support, c, s, t, true, su.norm(), rn);
+    crease.t = !(std::abs(sv.dot(r)) <= kOrthogonal * sv.norm() * rn) &&
+               HeldAtCrease(support, c, s, t, false, sv.norm(), rn);
+  }
   // How far from orthogonal (s, t) is, with its partials in e, and which parameters are held.
   const auto skew = [&](double x, double y, QxgVector3d* e, Hold& hold) {
     if (support.EvaluateDerivatives(x, y, 2, e) != kOk || !Finite(e[0])) return double(INFINITY);
     const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
     const double rn = r.norm();
     bool freeS = false, freeT = false;
-    hold.s = HeldAt(x, box[0], box[2], periodicS, su.dot(r), su.norm() * rn, freeS);
-    hold.t = HeldAt(y, box[1], box[3], periodicT, sv.dot(r), sv.norm() * rn, freeT);
+    hold.s = HeldAt(x, box[0], box[2], periodicS, su.dot(r), su.norm() * rn, freeS) || crease.s;
+    hold.t = HeldAt(y, box[1], box[3], periodicT, sv.dot(r), sv.norm() * rn, freeT) || crease.t;
     const double cs = hold.s ? 0.0 : std::abs(su.dot(r)) / (su.norm() * rn);
     const double ct = hold.t ? 0.0 : std::abs(sv.dot(r)) / (sv.norm() * rn);
     return std::isfinite(cs) && std::isfinite(ct) ? std::max(cs, ct) : double(INFINITY);
