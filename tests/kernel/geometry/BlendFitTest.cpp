@@ -181,6 +181,53 @@ TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {
   ExpectDerivativesOfItsPoints(*outer, 0.7, 0.5);
 }
 
+TEST(BlendFit, ABallTouchesABlendSupportOnTheWholeCircleOfItsSection) {
+  // The inner fillet of radius 0.5 about the axis (0.5, y, 0.5), whose arc runs from the floor
+  // (below the axis) to the wall (beside it, at smaller x). A ball rolls along y with its centre
+  // at d from that axis, in the direction at `angle` (degrees, in the xz-plane, from +x towards
+  // +z), and on a plane beside it. It touches the fillet's circle at 0.5 from the axis towards its
+  // centre, or away from it where the ball encloses the tube; often past the arc's ends, and at a
+  // maximum of the distance on the far side, where no foot on the arc lies.
+  const struct {
+    const char* what;
+    double angle, d, radius;
+    bool reversed;  // the inner fillet turned, which swaps its v
+  } cases[] = {
+      {"enclosing, centred on the fillet's face", 225, 0.5, 1.0, false},
+      {"enclosing, negative radius, inner turned", 200, 0.3, -0.8, true},
+      {"inside the tube, behind the arc", 45, 0.3, 0.2, false},
+      {"beside the tube, facing the arc", 225, 0.8, 0.3, false},
+      {"beside the tube, past the arc's end, inner turned", 0, 0.9, -0.4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QxgCurve* line = nullptr;
+    ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, line), 0);
+    const QxSmartPtr<QxgSurface> inner = Blend(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}).Get(),
+                                               Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).Get(), line, 0.5);
+    if (c.reversed) {
+      ASSERT_EQ(inner->Reverse(), 0);
+    }
+    const double a = c.angle * kPi / 180, r = std::abs(c.radius);
+    const QxgVector3d towards{std::cos(a), 0, std::sin(a)}, across{-std::sin(a), 0, std::cos(a)};
+    const QxgVector3d start = QxgVector3d{0.5, 0, 0.5} + towards * c.d;
+    const QxSmartPtr<QxgSurface> side = Plane(start + across * r, across, towards);
+    QxgCurve* spine = nullptr;
+    ASSERT_EQ(QxgCurve::CreateSegment(start, start + QxgVector3d{0, 2, 0}, 3, spine), 0);
+    const QxSmartPtr<QxgSurface> outer = Blend(inner.Get(), side.Get(), spine, c.radius);
+    const double sign = c.d + 0.5 - r < std::abs(std::abs(c.d - 0.5) - r) ? -1 : 1;
+    for (int k = 0; k <= 8; ++k) {
+      const double u = k / 8.0;
+      QxgVector3d contact, centre;
+      ASSERT_TRUE(static_cast<const QxgBlendXt&>(*outer).ContactOn(u, 0, contact, centre)) << u;
+      const QxgVector3d want = QxgVector3d{0.5, 2 * u, 0.5} + towards * (0.5 * sign);
+      EXPECT_LT((contact - want).Length(), 1e-9) << u;
+      EXPECT_LT(std::abs((contact - centre).Length() - r), 1e-9) << u;
+    }
+    ExpectDerivativesOfItsPoints(*outer, 0.4, 0.5);
+  }
+}
+
 TEST(BlendFit, AMovedCopyMovesItsFitAndItsRadii) {
   int count = 0;
   auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace kgeom;
 
@@ -175,6 +176,8 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
 // the support's range; a parameter held at the end of the range stays there.
 constexpr int kSettleSteps = 4;
 constexpr double kSettled = 1e-10;  // as a cosine, well inside kOrthogonal
+// Newton steps that find the section of a tube (a blend support) through a ball's centre.
+constexpr int kSectionSteps = 16;
 
 void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double& s, double& t) {
   double box[4];
@@ -632,19 +635,27 @@ bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
   // widened support's extension may pass near the centre): the search then picks the contact.
   // One held at an edge of the support's range has not: the ball has rolled off the support
   // there, away from the blend's face, and the search finds that same foot (a blend support's
-  // points are its fit's too, so such a foot is followed along its edge as on any other).
+  // points are its fit's too, so such a foot is followed along its edge as on any other). On a
+  // blend support the contact is then its section's (OnSection), which a foot need not reach.
   const double radius = std::abs(side == 0 ? r1_ : r2_);
   QxgSurfaceSolution foot;
   if (seed == nullptr ||
       support->ProjectPointFrom(out.centre, Start(*support, *seed, side, out.u, true),
-                                Start(*support, *seed, side, out.u, false), kContactTolerance, foot) != 0 ||
-      !(std::abs((V(foot.point) - V(out.centre)).norm() - radius) <= kRadiusSlack * radius ||
-        HeldAtEdge(*support, V(out.centre), foot.u, foot.v)))
-    return SearchedFoot(side, *support, out);
-  out.q[side] = foot.point;
-  out.fu[side] = foot.u;
-  out.fv[side] = foot.v;
-  SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+                                Start(*support, *seed, side, out.u, false), kContactTolerance, foot) != 0) {
+    if (!SearchedFoot(side, *support, out)) return false;
+  } else {
+    out.q[side] = foot.point;
+    out.fu[side] = foot.u;
+    out.fv[side] = foot.v;
+    if (std::abs((V(foot.point) - V(out.centre)).norm() - radius) <= kRadiusSlack * radius ||
+        HeldAtEdge(*support, V(out.centre), foot.u, foot.v))
+      SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+    else if (OnSection(side, *support, seed, out, true))
+      return true;
+    else if (!SearchedFoot(side, *support, out))
+      return false;
+  }
+  OnSection(side, *support, seed, out, false);
   return true;
 }
 
@@ -656,6 +667,62 @@ bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, Contact& out)
   out.fu[side] = contact.u;
   out.fv[side] = contact.v;
   SettleFoot(support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+  return true;
+}
+
+bool QxgBlendXt::OnSection(int side, const QxgSurface& support, const Contact* seed, Contact& out,
+                           bool onlyAtRadius) const {
+  // A rolling-ball blend is a tube about its spine: at s, the circle about the spine point in the
+  // plane normal to the spine, of which the arc between its contacts is the blend's face. A ball
+  // centred at c touches it in the section whose plane holds c, on the line from the section's
+  // centre through c: on the near side, |d - rho| from c (the ball beside the tube or inside it), or
+  // on the far side, d + rho from c (the ball enclosing it). The far side is a maximum of the
+  // distance, and either may lie past the arc's ends, where no foot on the arc finds them.
+  if (!support.IsKindOf(QxClassId::kRollingBallBlend)) return false;
+  const auto& tube = static_cast<const QxgBlendXt&>(support);
+  const double radius = std::abs(side == 0 ? r1_ : r2_), rho = std::abs(tube.r1_);
+  // A section whose radius changes along the arc is no circle.
+  if (!(rho > 0) || !(std::abs(std::abs(tube.r2_) - rho) <= kSettled * rho)) return false;
+  const Vec3 c = V(out.centre);
+  // The section through c: Newton on (c - C(s)) . C'(s) = 0, C the tube's spine point as fitted,
+  // from the followed contact's section moved by its rate, else from the foot's.
+  double s = seed == nullptr ? out.fu[side] : seed->fu[side] + (out.u - seed->u) * seed->dfu[side];
+  Contact section;
+  for (int step = 0;; ++step) {
+    if (step == kSectionSteps || !tube.Fitted(s, 2, section)) return false;
+    const Vec3 w = c - V(section.centre), t = V(section.dc[0]);
+    const double g = w.dot(t), slope = w.dot(V(section.dc[1])) - t.squaredNorm();
+    if (std::abs(g) <= kSettled * radius * t.norm()) break;
+    if (!(slope < 0)) return false;
+    s -= g / slope;
+  }
+  const Vec3 centre = V(section.centre), a = V(section.q[0]) - centre, b = V(section.q[1]) - centre;
+  const Vec3 axis = V(section.dc[0]).normalized();
+  Vec3 w = c - centre;
+  w -= axis * axis.dot(w);
+  const double d = w.norm();
+  Vec3 eb = b - a.normalized() * a.normalized().dot(b);
+  const double angle = std::atan2(eb.norm(), a.normalized().dot(b));
+  // On the axis, all of the circle is as far.
+  if (!(d > kSettled * rho) || !(a.norm() > 0) || !(angle > 0)) return false;
+  const Vec3 ea = a.normalized();
+  eb.normalize();
+  const bool farSide = std::abs(d + rho - radius) < std::abs(std::abs(d - rho) - radius);
+  const Vec3 towards = (farSide ? -w : w) / d;
+  // Its place on the circle, in the arc's v (0 and 1 at its ends): the turn nearest the followed
+  // contact's, else the one centred on the arc.
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const double from = seed == nullptr ? 0.5 : tube.swapped_ ? 1 - seed->fv[side] : seed->fv[side];
+  double turned = std::atan2(towards.dot(eb), towards.dot(ea));
+  turned += kTurn * std::round((from * angle - turned) / kTurn);
+  const double v = tube.swapped_ ? 1 - turned / angle : turned / angle;
+  QxgVector3d q;
+  tube.ArcPoint(section, v, q);
+  if (!Finite(q) || (onlyAtRadius && !(std::abs((V(q) - c).norm() - radius) <= kRadiusSlack * radius)))
+    return false;
+  out.q[side] = q;
+  out.fu[side] = s;
+  out.fv[side] = v;
   return true;
 }
 

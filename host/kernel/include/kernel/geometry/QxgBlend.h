@@ -99,6 +99,11 @@ class QxgBlendXt : public QxgSurface {
   bool FootOn(int side, const Contact* seed, Contact& out) const;
   // The contact on a support found by searching its whole range, and settled.
   bool SearchedFoot(int side, const QxgSurface& support, Contact& out) const;
+  // On a support that is itself a rolling-ball blend, the contact in `out` moved from the foot
+  // found onto the support's cross-section circle through the centre, past the arc's ends where
+  // need be (with `onlyAtRadius`, only where it lies at the ball's radius); whether it moved.
+  bool OnSection(int side, const QxgSurface& support, const Contact* seed, Contact& out,
+                 bool onlyAtRadius) const;
   // Where the foot on a support is followed from, at u, from the contacts `near` (u or v).
   double Start(const QxgSurface& support, const Contact& near, int side, double u, bool alongU) const;
   // The contacts' derivatives in u from the contact conditions, the spine's being set.
