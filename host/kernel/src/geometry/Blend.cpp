@@ -173,24 +173,28 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
 // support's size), such a foot is still up to 1e-4 from orthogonal, which breaks the contact
 // conditions, where one or two Newton steps on the conditions bring it within 1e-10. A step is
 // kept only while it makes the foot more nearly orthogonal at a minimum of the distance, inside
-// the support's range; a parameter held at the end of the range stays there.
+// the support's range; a parameter held at the end of the range stays there. A contact on a
+// tube's section (`onSection`) is settled wherever the Hessian is regular, past the range too:
+// it may lie on the far side, at a maximum, and past the arc's ends.
 constexpr int kSettleSteps = 4;
 constexpr double kSettled = 1e-10;  // as a cosine, well inside kOrthogonal
 // Newton steps that find the section of a tube (a blend support) through a ball's centre.
 constexpr int kSectionSteps = 16;
 
-void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double& s, double& t) {
+void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double& s, double& t,
+                bool onSection = false) {
   double box[4];
   support.GetParameterBox(box);
   const auto periodic = [&](int direction, double span) {
     return support.IsPeriodic(direction) && span >= support.GetPeriod(direction) - 1e-9;
   };
-  const bool periodicS = periodic(1, box[2] - box[0]), periodicT = periodic(0, box[3] - box[1]);
+  const bool periodicS = onSection || periodic(1, box[2] - box[0]),
+             periodicT = onSection || periodic(0, box[3] - box[1]);
   // A parameter held on a crease stays there while the other settles: the search stops short of
-  // the foot along a crease, where the distance is not smooth across it.
+  // the foot along a crease, where the distance is not smooth across it. A tube's section has none.
   Hold crease;
   QxgVector3d at[3];
-  if (support.EvaluateDerivatives(s, t, 1, at) == kOk && Finite(at[0])) {
+  if (!onSection && support.EvaluateDerivatives(s, t, 1, at) == kOk && Finite(at[0])) {
     const Vec3 r = V(at[0]) - c, su = V(at[1]), sv = V(at[2]);
     const double rn = r.norm();
     crease.s = !(std::abs(su.dot(r)) <= kOrthogonal * su.norm() * rn) &&
@@ -221,7 +225,8 @@ void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double
     const double gu = hold.s ? 0.0 : su.dot(r), gv = hold.t ? 0.0 : sv.dot(r);
     const double det = a * d - b * b;
     // Only at a minimum of the distance (the Hessian positive definite) is the step a foot's.
-    if (!(a > 0 && d > 0 && det > 1e-12 * std::max(a * a, d * d))) return;
+    const double least = 1e-12 * std::max(a * a, d * d);
+    if (!(onSection ? std::abs(det) > least : a > 0 && d > 0 && det > least)) return;
     double x = s - (d * gu - b * gv) / det, y = t - (a * gv - b * gu) / det;
     if ((!periodicS && (x < box[0] || x > box[2])) || (!periodicT && (y < box[1] || y > box[3]))) return;
     QxgVector3d f[6];
@@ -723,6 +728,7 @@ bool QxgBlendXt::OnSection(int side, const QxgSurface& support, const Contact* s
   out.q[side] = q;
   out.fu[side] = s;
   out.fv[side] = v;
+  SettleFoot(tube, c, out.q[side], out.fu[side], out.fv[side], true);
   return true;
 }
 
