@@ -70,8 +70,9 @@ TEST(FaceIntegralWork, SmoothIntegrandTakesTwoPanelsOfThePrimitive) {
   auto* loop = new QxLoop(1);
   AddSides(*loop, {{0, 0}, {kPi / 2, 0}, {kPi / 2, h}, {0, h}, {0, 0}});
   EXPECT_NEAR(Area(new CountingWall(r, h, evaluations), loop), r * kPi / 2 * h, 1e-12 * r * h);
-  // 4 coedges of 24 panels of 8 nodes: at most three panels of the primitive at each.
-  EXPECT_LE(evaluations, 3u * 8u * 4u * 24u * 8u);
+  // Of 4 coedges of 24 panels of 8 nodes, the two along v add nothing to -G du: at most three
+  // panels of the primitive at each node of the other two.
+  EXPECT_LE(evaluations, 3u * 8u * 2u * 24u * 8u);
 }
 
 // A sector of an annulus in the xy plane, (R + w v)(cos u, sin u, 0), its width w small against

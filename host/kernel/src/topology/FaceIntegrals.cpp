@@ -919,6 +919,9 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   const double ref = c.box[k];
   double area = 0, volume = 0;
   for (const Node& n : all) {
+    // A node that does not move across the primitive (on a coedge along which u, or v, stays
+    // put) adds nothing, whatever the primitive there.
+    if ((alongV ? n.du : n.dv) == 0) continue;
     double ga, gv;
     if (alongV) {
       Primitive(c, true, n.u, ref, n.v, ga, gv);
