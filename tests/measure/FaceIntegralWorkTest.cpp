@@ -143,4 +143,74 @@ TEST(FaceIntegralWork, PrimitiveIsTakenKnotSpanByKnotSpan) {
   EXPECT_NEAR(Area(s, loop), 2.0, 1e-12);
 }
 
+// A B-spline that counts its evaluations.
+class CountingBSpline : public QxgBSplineSurface {
+ public:
+  CountingBSpline(const QxgBSplineSurface& surface, std::size_t& count)
+      : QxgBSplineSurface(surface), count_(count) {}
+  QxgSurface* Copy() const override { return new CountingBSpline(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    ++count_;
+    QxgBSplineSurface::Evaluate(u, v, order, s);
+  }
+
+ private:
+  std::size_t& count_;
+};
+
+// The rectangle [0, 2] x [0, 1] as a B-spline, straight along u and with 40 knot spans along v,
+// cubic or quadratic, polynomial or rational, its knots simple or double (where the surface only
+// passes through a row of poles). The primitive runs along u, where it crosses no knot, rather
+// than through the knot spans of v at every node; the sides that cross those knots take panels
+// that end at them, where the integrand along the sides is not smooth.
+TEST(FaceIntegralWork, PrimitiveRunsAcrossTheFewerKnots) {
+  struct Case {
+    int degree, multiplicity;
+    double weight;  // of every other pole
+  };
+  for (const Case& c :
+       {Case{3, 1, 1.0}, Case{3, 1, 0.8}, Case{2, 1, 0.8}, Case{2, 2, 1.0}, Case{2, 2, 0.8}}) {
+    SCOPED_TRACE(testing::Message() << "degree " << c.degree << ", multiplicity " << c.multiplicity
+                                    << ", weight " << c.weight);
+    constexpr int kSpans = 40;
+    std::vector<double> knots, all;
+    std::vector<int> mult;
+    for (int k = 0; k <= kSpans; ++k) {
+      const int m = k == 0 || k == kSpans ? c.degree + 1 : c.multiplicity;
+      knots.push_back(static_cast<double>(k) / kSpans);
+      mult.push_back(m);
+      all.insert(all.end(), static_cast<std::size_t>(m), knots.back());
+    }
+    // The poles of y = v^2 (its blossoms at `degree` consecutive knots: the mean of their
+    // pairwise products), so that y runs from 0 to 1 whatever the weights.
+    std::vector<QxgVector3d> poles;
+    std::vector<double> weights;
+    const std::size_t count = all.size() - static_cast<std::size_t>(c.degree) - 1;
+    for (const double x : {0.0, 2.0})
+      for (std::size_t i = 0; i < count; ++i) {
+        double sum = 0;
+        int pairs = 0;
+        for (int a = 1; a <= c.degree; ++a)
+          for (int b = a + 1; b <= c.degree; ++b, ++pairs)
+            sum += all[i + static_cast<std::size_t>(a)] * all[i + static_cast<std::size_t>(b)];
+        poles.push_back({x, sum / pairs, 0});
+        weights.push_back(i % 2 == 1 ? c.weight : 1.0);
+      }
+    QxgSurface* s = nullptr;
+    ASSERT_EQ(QxgSurface::CreateBSplineSurfaceXt(poles, c.weight == 1 ? std::vector<double>{} : weights,
+                                                 {0, 1}, knots, {2, 2}, mult, 1, c.degree, false, false, s),
+              0);
+    const QxSmartPtr<QxgSurface> made(s);
+    std::size_t evaluations = 0;
+    auto* loop = new QxLoop(1);
+    AddSides(*loop, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+    // Four Gauss points on each rational span of v left errors of 1e-6 to 1e-5 here.
+    EXPECT_NEAR(Area(new CountingBSpline(static_cast<const QxgBSplineSurface&>(*s), evaluations), loop), 2.0,
+                1e-10);
+    // The two sides along v add nothing to F dv; the other two cross 40 knots, each adding a
+    // panel to their 24, with at most three panels of the primitive at each node.
+    EXPECT_LE(evaluations, 3u * 8u * 2u * (24u + 40u) * 8u);
+  }
+}
+
 }  // namespace

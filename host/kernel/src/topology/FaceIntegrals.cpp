@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -99,6 +100,10 @@ struct Context {
   // A B-spline's distinct knots along each parameter ([0] u, [1] v): the integrand is smooth
   // between them only, so the inner primitive is taken knot span by knot span.
   std::vector<double> knots[2];
+  // The parameter (0 u, 1 v) whose knots the boundary's panels end at where a coedge crosses
+  // them, or -1: the boundary integrand is only piecewise smooth across the knots along the
+  // direction the primitive does not run.
+  int breakAcross = -1;
 };
 
 double Wrap(double x, double ref, double period) {
@@ -253,8 +258,70 @@ void Primitive(const Context& c, bool alongV, double fixed, double from, double 
   }
 }
 
+// The ends of `panels` even panels over r.
+std::vector<double> EvenPanels(const QxgInterval& r, int panels) {
+  std::vector<double> ends(static_cast<std::size_t>(panels) + 1);
+  for (int p = 0; p <= panels; ++p)
+    ends[static_cast<std::size_t>(p)] = p == panels ? r.end : r.start + r.Length() * p / panels;
+  return ends;
+}
+
+// Gauss's nodes over the panels between consecutive ends, in the curve's order.
+std::vector<double> PanelNodes(const std::vector<double>& ends) {
+  std::vector<double> ts;
+  for (std::size_t p = 0; p + 1 < ends.size(); ++p)
+    for (int i = 0; i < 8; ++i)
+      ts.push_back(0.5 * (ends[p] + ends[p + 1]) + 0.5 * (ends[p + 1] - ends[p]) * kGaussX[i]);
+  return ts;
+}
+
+// Bound of the search for where a coedge crosses a knot, the share of its interval within which
+// the crossing counts as found, and the most crossings at which a coedge's panels end.
+constexpr int kCrossingSteps = 60;
+constexpr double kCrossingWidth = 1e-13;
+constexpr std::size_t kMostCrossings = 1024;
+
+// Where the parameter `at(t)` takes `knot` between t = a and t = b, at which it lies on either
+// side: by regula falsi, halving the value at an end that stays twice in a row (Illinois).
+double Crossing(const std::function<double(double)>& at, double knot, double a, double b, double width) {
+  double fa = at(a) - knot, fb = at(b) - knot;
+  if (!std::isfinite(fa) || !std::isfinite(fb)) return 0.5 * (a + b);
+  int kept = 0;  // -1 when a stayed last, +1 when b did
+  for (int step = 0; step < kCrossingSteps && std::abs(b - a) > width && fa != fb; ++step) {
+    const double t = (a * fb - b * fa) / (fb - fa), ft = at(t) - knot;
+    if (!std::isfinite(ft) || ft == 0) return t;
+    if ((ft < 0) == (fb < 0)) {
+      b = t, fb = ft;
+      if (kept == -1) fa *= 0.5;
+      kept = -1;
+    } else {
+      a = t, fa = ft;
+      if (kept == 1) fb *= 0.5;
+      kept = 1;
+    }
+  }
+  return 0.5 * (a + b);
+}
+
+// The panel ends, in the curve's order, with the parameters at which the values `along` (at the
+// nodes `ts`, the interval's ends included) cross a knot of the given ones added.
+std::vector<double> EndsAtCrossings(const std::vector<double>& ends, const std::vector<double>& ts,
+                                    const std::vector<double>& along, const std::vector<double>& knots,
+                                    const std::function<double(double)>& at, double width) {
+  std::vector<double> out = ends;
+  for (std::size_t k = 1; k < ts.size(); ++k) {
+    const double lo = std::min(along[k - 1], along[k]), hi = std::max(along[k - 1], along[k]);
+    for (auto knot = std::upper_bound(knots.begin(), knots.end(), lo);
+         knot != knots.end() && *knot < hi && out.size() < ends.size() + kMostCrossings; ++knot)
+      out.push_back(Crossing(at, *knot, ts[k - 1], ts[k], width));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 // Nodes of a parameter-space curve traversed forwards or backwards.
-CoEdgePath FromUVCurve(const QxgCurve& uv, bool forward) {
+CoEdgePath FromUVCurve(const Context& c, const QxgCurve& uv, bool forward) {
   CoEdgePath path;
   const QxgInterval r = uv.GetInterval();
   if (r.IsEmpty()) return path;
@@ -262,15 +329,27 @@ CoEdgePath FromUVCurve(const QxgCurve& uv, bool forward) {
   if (uv.EvaluatePoint(r.start, 0, a) != 0 || uv.EvaluatePoint(r.end, 0, b) != 0) return path;
   path.start = forward ? std::array<double, 2>{a.x, a.y} : std::array<double, 2>{b.x, b.y};
   path.end = forward ? std::array<double, 2>{b.x, b.y} : std::array<double, 2>{a.x, a.y};
-  const double h = r.Length() / kPanelsPerCoEdge, dir = forward ? 1.0 : -1.0;
-  for (int p = 0; p < kPanelsPerCoEdge; ++p) {
-    const double mid = r.start + (p + 0.5) * h;
-    for (int i = 0; i < 8; ++i) {
-      QxgVector3d d[2];
-      if (uv.EvaluateDerivatives(mid + 0.5 * h * kGaussX[i], 1, d) != 0) return path;
-      const double w = 0.5 * h * kGaussW[i] * dir;
-      path.nodes.push_back({d[0].x, d[0].y, w * d[1].x, w * d[1].y});
-    }
+  std::vector<double> ends = EvenPanels(r, kPanelsPerCoEdge);
+  if (c.breakAcross >= 0) {
+    const int d = c.breakAcross;
+    auto at = [&](double t) -> double {
+      QxgVector3d p;
+      return uv.EvaluatePoint(t, 0, p) == 0 ? (d == 0 ? p.x : p.y) : NAN;
+    };
+    std::vector<double> ts = PanelNodes(ends), along;
+    ts.insert(ts.begin(), r.start);
+    ts.push_back(r.end);
+    for (const double t : ts)
+      along.push_back(at(t));
+    ends = EndsAtCrossings(ends, ts, along, c.knots[d], at, kCrossingWidth * r.Length());
+  }
+  const std::vector<double> ts = PanelNodes(ends);
+  const double dir = forward ? 1.0 : -1.0;
+  for (std::size_t k = 0; k < ts.size(); ++k) {
+    QxgVector3d d[2];
+    if (uv.EvaluateDerivatives(ts[k], 1, d) != 0) return path;
+    const double w = 0.5 * (ends[k / 8 + 1] - ends[k / 8]) * kGaussW[k % 8] * dir;
+    path.nodes.push_back({d[0].x, d[0].y, w * d[1].x, w * d[1].y});
   }
   if (!forward) std::reverse(path.nodes.begin(), path.nodes.end());
   path.valid = true;
@@ -408,15 +487,16 @@ void AlongPole(const Context& c, std::vector<Node>& nodes, const std::array<doub
   }
 }
 
-// The curve's points and derivatives at `ts`, from the edge's other face when it kept them.
+// The curve's points and derivatives at `ts`, from the edge's other face when it kept them; none
+// are kept for panels not even (`panels` 0).
 bool CurveJets(const Context& c, const QxgCurve& curve, const QxgInterval& r, int panels,
                const std::vector<double>& ts, std::vector<std::array<QxgVector3d, 2>>& jets) {
   const QxEdgeNodes::Key key{&curve, r.start, r.end, panels};
-  if (c.shared) {
-    if (auto at = c.shared->entries.find(key);
-        at != c.shared->entries.end() && at->second.size() == ts.size()) {
+  QxEdgeNodes* const shared = panels > 0 ? c.shared : nullptr;
+  if (shared) {
+    if (auto at = shared->entries.find(key); at != shared->entries.end() && at->second.size() == ts.size()) {
       jets = std::move(at->second);
-      c.shared->entries.erase(at);
+      shared->entries.erase(at);
       return true;
     }
   }
@@ -426,9 +506,9 @@ bool CurveJets(const Context& c, const QxgCurve& curve, const QxgInterval& r, in
     if (curve.EvaluateDerivatives(ts[k], 1, d) != 0) return false;
     jets[k] = {d[0], d[1]};
   }
-  if (c.shared) {
-    if (c.shared->entries.size() >= QxEdgeNodes::kLimit) c.shared->entries.clear();
-    c.shared->entries[key] = jets;
+  if (shared) {
+    if (shared->entries.size() >= QxEdgeNodes::kLimit) shared->entries.clear();
+    shared->entries[key] = jets;
   }
   return true;
 }
@@ -436,27 +516,28 @@ bool CurveJets(const Context& c, const QxgCurve& curve, const QxgInterval& r, in
 // Nodes of an edge's 3-D curve, inverted onto the surface point by point; derivatives of
 // (u, v) follow from the curve's tangent in the surface's tangent plane. The edge lies within
 // `tolerance` of the surface.
+// With `given`, the panels end there (in the curve's order) instead of being even and broken
+// where the edge crosses knots.
 CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r, bool forward,
-                         double tolerance, const std::array<double, 2>* previous) {
+                         double tolerance, const std::array<double, 2>* previous,
+                         const std::vector<double>* given = nullptr) {
   CoEdgePath path;
   if (r.IsEmpty()) return path;
   // A line on a plane maps to a line in parameter space, along which the integrand is a
   // polynomial of degree two: one panel integrates it exactly.
-  const int panels = c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPanelsPerCoEdge;
-  const double h = r.Length() / panels;
+  const std::vector<double> ends =
+      given ? *given
+            : EvenPanels(r, c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPanelsPerCoEdge);
+  const std::size_t panels = ends.size() - 1;
   // The nodes' parameters from the interval's start to its end, with both ends.
-  std::vector<double> ts;
-  ts.push_back(r.start);
-  for (int p = 0; p < panels; ++p) {
-    const double mid = r.start + (p + 0.5) * h;
-    for (int i = 0; i < 8; ++i)
-      ts.push_back(mid + 0.5 * h * kGaussX[i]);
-  }
+  std::vector<double> ts = PanelNodes(ends);
+  ts.insert(ts.begin(), r.start);
   ts.push_back(r.end);
   // From here on in the order the coedge runs. Each foot's partials serve the pole test and
-  // then the tangent's solve, unless the pole moves the foot.
+  // then the tangent's solve, unless the pole moves the foot. Panels broken at crossings are
+  // the edge's own on this face, and are not kept for the other.
   std::vector<std::array<QxgVector3d, 2>> jets;
-  if (!CurveJets(c, curve, r, panels, ts, jets)) return path;
+  if (!CurveJets(c, curve, r, given ? 0 : static_cast<int>(panels), ts, jets)) return path;
   std::vector<Foot> feet(ts.size());
   std::vector<QxgVector3d> tangent(ts.size());
   std::vector<bool> degenerate(ts.size());
@@ -491,11 +572,32 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
       feet[k].uv[1] = feet[from].uv[1];
     (void)EvaluateFoot(c, feet[k]);
   }
+  if (c.breakAcross >= 0 && !given) {
+    const int d = c.breakAcross;
+    std::vector<double> along(ts.size());
+    for (size_t k = 0; k < ts.size(); ++k)
+      along[forward ? k : ts.size() - 1 - k] = feet[k].uv[static_cast<std::size_t>(d)];
+    // The foot of the curve's point at t, followed from the foot of the node nearest t.
+    auto at = [&](double t) -> double {
+      const size_t n = static_cast<size_t>(std::lower_bound(ts.begin(), ts.end(), t) - ts.begin());
+      const Foot& from =
+          feet[forward ? std::min(n, ts.size() - 1) : ts.size() - 1 - std::min(n, ts.size() - 1)];
+      QxgVector3d p;
+      QxgSurfaceSolution foot;
+      if (curve.EvaluatePoint(t, 0, p) != 0 ||
+          c.surface.ProjectPointFrom(p, from.uv[0], from.uv[1], kInversionTolerance, foot) != 0)
+        return NAN;
+      return d == 0 ? foot.u : foot.v;
+    };
+    const std::vector<double> broken =
+        EndsAtCrossings(ends, ts, along, c.knots[d], at, kCrossingWidth * r.Length());
+    if (broken.size() > ends.size()) return FromEdgeCurve(c, curve, r, forward, tolerance, previous, &broken);
+  }
   path.start = feet.front().uv;
   path.end = feet.back().uv;
-  for (int p = 0; p < panels; ++p)
-    for (int i = 0; i < 8; ++i) {
-      const size_t k = 1 + static_cast<size_t>(p * 8 + i);
+  for (size_t p = 0; p < panels; ++p)
+    for (size_t i = 0; i < 8; ++i) {
+      const size_t k = 1 + p * 8 + i, q = forward ? p : panels - 1 - p;
       if (!feet[k].evaluated) return path;
       const QxgVector3d &su = feet[k].s[1], &sv = feet[k].s[2];
       // Solve [Su Sv] (du, dv) = C' in least squares.
@@ -514,7 +616,7 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
       } else {
         return path;
       }
-      const double w = 0.5 * h * kGaussW[forward ? i : 7 - i];
+      const double w = 0.5 * (ends[q + 1] - ends[q]) * kGaussW[forward ? i : 7 - i];
       AlongPole(c, path.nodes, feet[k - 1].uv, feet[k].uv);
       path.nodes.push_back({feet[k].uv[0], feet[k].uv[1], w * du, w * dv});
     }
@@ -573,7 +675,7 @@ bool FollowLoop(const Context& c, const QxLoop& loop, LoopNodes& out) {
     const QxCoEdge& co = *handle;
     CoEdgePath path;
     if (const QxgCurve* uv = co.GetCurve()) {
-      path = FromUVCurve(*uv, co.GetOrientation());
+      path = FromUVCurve(c, *uv, co.GetOrientation());
     } else if (const QxEdge* edge = co.GetEdge(); edge && edge->GetCurve()) {
       path = FromEdgeCurve(c, *edge->GetCurve(), edge->GetInterval(), co.ComputeOrientation(),
                            edge->GetTolerance(), started ? &last : nullptr);
@@ -837,6 +939,12 @@ bool PlanarLoopsArea(const Context& c, const QxFace& face, double& area) {
   }
   return std::isfinite(area);
 }
+
+// How many of a B-spline's distinct knots lie inside the face's box along a parameter.
+std::ptrdiff_t KnotsWithin(const Context& c, int d) {
+  const std::vector<double>& k = c.knots[d];
+  return std::lower_bound(k.begin(), k.end(), c.box[d + 2]) - std::upper_bound(k.begin(), k.end(), c.box[d]);
+}
 }  // namespace
 
 int QxLoopSign(const QxFace& face, int& sign) {
@@ -867,6 +975,10 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   Context c = MakeContext(face, map, centre);
   c.shared = shared;
   if (face.GetLoops().IsEmpty()) return WholeBox(c, out);
+  // On a B-spline open both ways no loop winds: the primitive runs along u where that crosses
+  // fewer knots than along v, and the boundary's panels end where coedges cross v's knots.
+  const bool alongU = c.period[0] == 0 && c.period[1] == 0 && KnotsWithin(c, 0) < KnotsWithin(c, 1);
+  if (alongU) c.breakAcross = 1;
   std::vector<LoopNodes> loops;
   int netU = 0, netV = 0;
   bool windsU = false, windsV = false;
@@ -884,7 +996,7 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   // left only when the face's outside is where the surface's natural normal (Su x Sv) points.
   const bool outsideIsNatural = face.GetSense() != QxIsNormalTurned(c.surface);
   // G-form (primitive along v, integrand -G du) unless loops wind in v.
-  const bool alongV = !windsV;
+  const bool alongV = !windsV && !alongU;
   std::vector<Node> all;
   for (auto& l : loops)
     all.insert(all.end(), l.nodes.begin(), l.nodes.end());
