@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "FieldIo.h"
 
@@ -106,12 +107,26 @@ std::int64_t Count(Io& io) {
   return io.record() ? io.record()->count : 0;
 }
 
+// A node type of a newer schema: from `since` on, its first node in a file may carry an
+// embedded schema block that names the type and describes its fields. `describe` collects the
+// field list from the same `Transfer` that the handler reads with.
+struct NewNodeType {
+  int type;
+  int since;
+  const char* name;
+  const char* description;
+  Handler handler;
+  void (*describe)(SchemaLayout& layout);
+};
+std::span<const NewNodeType> NewNodeTypes();
+void DescribePartList(SchemaLayout& layout);  // the part list's fields (its block is checked apart)
+
 void RegisterTopology(HandlerTable& table);
 void RegisterLists(HandlerTable& table);
 void RegisterCurves(HandlerTable& table);
 void RegisterSurfaces(HandlerTable& table);
 void RegisterPatches(HandlerTable& table);
 void RegisterForms(HandlerTable& table);
-void RegisterStoredOnly(HandlerTable& table);
+void RegisterNewNodeTypes(HandlerTable& table);
 
 }  // namespace xt

@@ -183,37 +183,6 @@ void Transfer(Io& io, XtGeometricOwner& n) {
   io.Ptr(n.shared_geometry);
 }
 
-// Mesh curves keep their index only; their fields are read and dropped.
-template <class Io>
-void Transfer(Io& io, XtMeshIntersection&) {
-  io.SkipInt();
-  for (int i = 0; i < 5; ++i)
-    io.SkipPtr();
-  io.SkipChar();
-  for (int i = 0; i < 3; ++i)
-    io.SkipPtr();
-  io.SkipChar();
-  io.SkipChar();
-}
-
-template <class Io>
-void Transfer(Io& io, XtMeshChart&) {
-  io.SkipReal();
-  io.SkipReal();
-  io.SkipInt();
-  io.SkipReal();
-  io.SkipReal();
-  for (int i = 0; i < 8; ++i)
-    io.SkipPtr();
-}
-
-template <class Io>
-void Transfer(Io& io, XtMeshChartSpan&) {
-  io.SkipInt();
-  for (int i = 0; i < 3; ++i)
-    io.SkipPtr();
-}
-
 template <class Io>
 void Transfer(Io& io, XtPmark& n) {
   const int v = io.v;
@@ -261,9 +230,6 @@ void RegisterLists(HandlerTable& t) {
   t[100] = Handle<XtTransform, kWritten>;
   t[102] = Handle<XtKey, kArray>;
   t[141] = Handle<XtGeometricOwner, kWritten>;
-  t[142] = Handle<XtMeshIntersection, kWritten | kFieldsDropped>;
-  t[143] = Handle<XtMeshChart, kWritten | kFieldsDropped>;
-  t[144] = Handle<XtMeshChartSpan, kWritten | kFieldsDropped>;
 }
 
 }  // namespace xt

@@ -31,7 +31,7 @@ HandlerTable MakeTable() {
   RegisterSurfaces(table);
   RegisterPatches(table);
   RegisterForms(table);
-  RegisterStoredOnly(table);
+  RegisterNewNodeTypes(table);
   table[kTagValuesType] = TagValues;
   table[118] = Nothing;
   table[119] = Nothing;
