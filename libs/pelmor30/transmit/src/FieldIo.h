@@ -256,8 +256,8 @@ class NodeWriter {
   explicit NodeWriter(xt_node* record) : v(Lib().schema_version), record_(record) {}
 
   xt_node* record() const { return record_; }
-  bool text() const { return Lib().in.layout == kXtText; }
-  bool ok() const { return Lib().in.status >= 0; }
+  bool text() const { return Lib().out.layout == kXtText; }
+  bool ok() const { return Lib().out.status >= 0; }
 
   void Int(std::int32_t f, FieldName = {}) { osd_PutInt(f); }
   void Int(std::uint32_t f, FieldName = {}) { osd_PutInt(static_cast<std::int32_t>(f)); }

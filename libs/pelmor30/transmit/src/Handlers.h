@@ -1,7 +1,7 @@
 // The common scheme of a node handler, around a node type's field list (`Transfer`):
 // receive takes a record, reads the element count and the index, then the fields; transmit
 // writes the type, the schema mark, the count, the index and the fields. Both end by copying
-// the I/O status into the library status.
+// the reader's or the writer's status into the library status.
 #pragma once
 
 #include <array>
@@ -80,7 +80,7 @@ void Transmit() {
     NodeWriter io(record);
     Transfer(io, node);
   }
-  lib.status = lib.in.status;
+  lib.status = lib.out.status;
 }
 
 template <class Node, unsigned kFlags, std::uint32_t kClass = 0>

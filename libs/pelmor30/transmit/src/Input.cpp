@@ -283,13 +283,20 @@ bool osd_SetStream(std::FILE* stream) {
   return stream != nullptr;
 }
 
+// The library's layout for the side that the mode uses: the reader's, or the writer's.
 int osd_SelectLayout() {
-  int layout = Lib().layout;
+  xt::Library& lib = Lib();
+  int layout = lib.layout;
   if (layout < 1 || layout > 3) return 0;
-  Input& in = Lib().in;
-  in.layout = layout;
-  in.swap = layout == kXtNeutral ? std::endian::native == std::endian::little
-                                 : std::endian::native == std::endian::big;
+  bool swap = layout == kXtNeutral ? std::endian::native == std::endian::little
+                                   : std::endian::native == std::endian::big;
+  if (lib.mode == kXtTransmit) {
+    lib.out.layout = layout;
+    lib.out.swap = swap;
+  } else {
+    lib.in.layout = layout;
+    lib.in.swap = swap;
+  }
   return 1;
 }
 

@@ -20,7 +20,7 @@ Output& Out() {
   return Lib().out;
 }
 bool Text() {
-  return Lib().in.layout == kXtText;
+  return Out().layout == kXtText;
 }
 
 std::size_t Write(const void* data, std::size_t size, std::size_t count) {
@@ -31,8 +31,7 @@ std::size_t Write(const void* data, std::size_t size, std::size_t count) {
 }
 
 void FailOutput(int code) {
-  Input& in = Lib().in;
-  if (in.status >= 0) in.status = code;
+  Out().Fail(code);
 }
 
 // Emits the line built so far, full or not: trailing blanks are carried to the next line (a
@@ -59,7 +58,7 @@ void EmitLine() {
 
 template <class T>
 int PutBinary(T value) {
-  if (Lib().in.swap) {
+  if (Out().swap) {
     auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
     std::reverse(bytes.begin(), bytes.end());
     value = std::bit_cast<T>(bytes);
@@ -197,7 +196,7 @@ int osd_PutPointer(std::uint64_t index) {
 }
 
 int osd_PutReal(double value) {
-  if (std::isnan(value) && Lib().in.status == 0) Lib().in.status = kXtNotANumberWritten;
+  if (std::isnan(value) && Lib().out.status == 0) Lib().out.status = kXtNotANumberWritten;
   if (!xt::Text()) return xt::PutBinary(value);
   if (value == kXtNullReal) return xt::PutText("?");
   char text[48];
@@ -273,7 +272,7 @@ int osd_PutLogical(int value) {
   } else if (value == 0 || value == 'F') {
     truth = false;
   } else {
-    if (Lib().in.status == 0) Lib().in.status = kXtBadData;
+    if (Lib().out.status == 0) Lib().out.status = kXtBadData;
     return 0;
   }
   if (!xt::Text()) return xt::PutBinary(static_cast<std::uint8_t>(truth ? 1 : 0));
@@ -337,7 +336,7 @@ void xt_put_list_schema_block() {
         break;
     }
     if (written == 0) {
-      Lib().in.status = kXtPreambleWriteFailed;
+      Lib().out.status = kXtPreambleWriteFailed;
       return;
     }
   }

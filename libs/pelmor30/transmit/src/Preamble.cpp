@@ -259,7 +259,7 @@ void WritePreamble(Library& lib) {
   if (lib.schema_version == kWriterSchema && lib.base_schema_version == kWriterBase)
     ok = ok && osd_PutShort(kWriterPreambleShort) != 0;
   ok = ok && osd_PutInt(0) != 0;
-  if (!ok || lib.in.status < 0) lib.status = kXtPreambleWriteFailed;
+  if (!ok || lib.out.status < 0) lib.status = kXtPreambleWriteFailed;
 }
 
 }  // namespace

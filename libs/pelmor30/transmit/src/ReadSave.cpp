@@ -69,7 +69,7 @@ void WriteRecords(Library& lib) {
   if (lib.status >= 0) {
     osd_PutShort(1);
     osd_PutPointer(0);
-    if (lib.in.status < 0) lib.status = lib.in.status;
+    if (lib.out.status < 0) lib.status = lib.out.status;
   }
 }
 
@@ -147,7 +147,7 @@ int xt_save(int format, const char* path, int to_write_function) {
     xt_make_default_header(path, cut ? cut->c_str() : nullptr);
   }
   if (file && !xt_transfer_header()) return finish(lib.status < 0 ? lib.status : kXtHeaderWriteFailed);
-  lib.in.status = 0;
+  lib.out.status = 0;
   xt_transfer_preamble();
   if (lib.status < 0) return finish(lib.status);
   osd_SetSelection(lib.has_selection ? 1 : 0);

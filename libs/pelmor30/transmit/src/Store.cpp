@@ -605,6 +605,7 @@ void xt_reset() {
   lib.out.stream = nullptr;
   lib.out.line_length = 0;
   lib.out.selective = false;
+  lib.out.status = 0;
 }
 
 int xt_init_store() {

@@ -127,12 +127,21 @@ struct Input {
   }
 };
 
+// The writer's side of the I/O layer, apart from the reader's: its layout and byte order, and
+// its status (a failed write, or a NaN or a bad logical written) that a save returns.
 struct Output {
   XtWriteFunction write = nullptr;  // null: fwrite
   std::FILE* stream = nullptr;
   char line[96] = {};
   int line_length = 0;
   bool selective = false;
+  int status = 0;
+  int layout = 0;
+  bool swap = false;
+
+  void Fail(int code) {  // a failure replaces the NaN warning, never another failure
+    if (status >= 0) status = code;
+  }
 };
 
 struct Library {
