@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"

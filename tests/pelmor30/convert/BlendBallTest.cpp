@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/TestHooks.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/TestHooks.h"
 #include "kernel/QxContext.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/TestHooks.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"

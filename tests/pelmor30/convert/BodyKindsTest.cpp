@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"

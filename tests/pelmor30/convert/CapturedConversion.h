@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/IoAndProgress.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxReading.h"
 

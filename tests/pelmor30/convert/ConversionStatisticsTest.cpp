@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "support/TestSupport.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/TestHooks.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
 #include "transmit/XtNodes.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxModel.h"

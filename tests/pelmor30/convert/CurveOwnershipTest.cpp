@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/geometry/QxgCurve.h"

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "support/TestSupport.h"

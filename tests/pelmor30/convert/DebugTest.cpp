@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 
 #include "CapturedInformation.h"

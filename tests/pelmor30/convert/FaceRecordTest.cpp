@@ -7,6 +7,7 @@
 
 #include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"
 #include "support/TestSupport.h"

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/IoAndProgress.h"
+#include "convert/TestHooks.h"
 #include "transmit/XtNodes.h"
 
 #include "CorpusStore.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Soundness.h"
+#include "convert/TestHooks.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxReading.h"

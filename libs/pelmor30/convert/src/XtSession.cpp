@@ -11,6 +11,7 @@
 #include "kernel/QxModel.h"
 #include "kernel/QxReading.h"
 #include "kernel/QxTransformation.h"
+#include "testing/convert/TestHooks.h"
 
 namespace xtconv {
 

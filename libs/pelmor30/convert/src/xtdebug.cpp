@@ -14,6 +14,7 @@
 
 #include "XtConvertState.h"
 #include "base/file/TFileUtils.h"
+#include "testing/convert/TestHooks.h"
 
 namespace xtconv {
 namespace {

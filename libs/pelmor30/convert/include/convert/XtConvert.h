@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "base/IoAndProgress.h"
 
@@ -39,10 +37,9 @@ bool IsXtKeepParsedData();
 bool IsXtConversionCancelled();
 
 // One BODY node (with its child bodies) as a representation item: a B-rep model, a set, or
-// null. Needs the unit factors of a conversion (ConvertXtToModel sets them; tests may call
-// SetXtUnitsForTest).
+// null. Needs the unit factors of a conversion (ConvertXtToModel sets them; tests set them
+// through convert/TestHooks.h).
 QxRepresentationItem* ConvertXtBodyList(const xt_node* body, int reserved1, int reserved2);
-void SetXtUnitsForTest(double lengthUnit, double modelUnit);
 // Faces of the last converted body that were met but could not be made.
 int GetXtLastBodyLostFaces();
 
@@ -59,5 +56,3 @@ using XtUnitTestOperation = int (*)(void* entity, int argument, std::uint8_t* fl
 using XtUnitTestChecker = bool (*)(const int* result, void* entity, int argument, std::uint8_t* flags);
 int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
                     int* argument, std::uint8_t* flags);
-// Sets the switches as if the environment held exactly these variables (tests).
-void SetXtDebugEnvironmentForTest(const std::vector<std::string>& variables);
