@@ -1,11 +1,14 @@
-// Shared state and small helpers of the transmit-file conversion: the session, the per-body
-// caches of surfaces and curves, the topology map, and guarded walks over node rings.
+// Shared state and small helpers of the transmit-file conversion: its process-wide state in one
+// struct (the session, the body being made with its caches and topology map, the caches of one
+// conversion and the debug switches), and guarded walks over node rings.
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -73,6 +76,12 @@ struct XtBodyState {
   int depth = 0;
   // Topology node index -> the kernel object made for it (owned by the B-rep).
   std::unordered_map<std::uint32_t, QxMemoryManageableObject*> topology;
+  // Kernel object -> the index it was last mapped under, so that forgetting an object costs one
+  // look-up instead of a scan of the map. Entries whose index now maps to another object are
+  // stale and ignored; the table restarts whenever the map was emptied, in time proportional to
+  // its entries (its buckets keep the size of the largest body, which later bodies and faces of
+  // one body per face must not pay for).
+  std::unordered_map<const QxMemoryManageableObject*, std::uint32_t> topologyIndexes;
   QxBrepData* brep = nullptr;          // the B-rep being filled (not counted)
   QxgSurface* faceSurface = nullptr;   // the surface of the face being made (not counted)
   std::uint32_t faceSurfaceIndex = 0;  // its node
@@ -105,8 +114,61 @@ void ClearXtMap(Map& map) {
     it = map.erase(it);
 }
 
-XtSessionState& Session();
-XtBodyState& Body();
+// The caches of one conversion (from its PelmorInitializer to the end of it). The part cache
+// (XtPartCache) holds the occurrence made for each part node (the `part` of an INSTANCE), so that
+// a part instanced several times anywhere in the file is converted once; the assemblies being
+// converted live beside it.
+struct XtConversionCaches {
+  int initializers = 0;  // living PelmorInitializer objects
+  std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>> parts;
+  std::unordered_set<std::uint32_t> assembliesInProgress;
+};
+
+// Which debug statistics are sent: every name once ("VEXO_DEBUG_STATISTICS"), every report
+// ("..._VERBOSE"), or the names that begin with a given prefix ("..._<prefix>").
+class XtDebugStatisticsSettings {
+ public:
+  explicit XtDebugStatisticsSettings(const std::vector<std::string>& variables);
+  // Whether a statistic of this name is sent now (a first report in report-all mode is noted).
+  bool Passes(std::string_view name);
+
+ private:
+  void Consider(std::string_view name);
+
+  bool reportAll_ = false;
+  bool verbose_ = false;
+  std::vector<std::string> prefixes_;
+  std::vector<std::string> reported_;  // sorted
+};
+
+// The debug switches, set by the environment's variable names when the library is loaded.
+struct XtDebugSwitches {
+  explicit XtDebugSwitches(const std::vector<std::string>& variables);
+
+  bool curveStatistics;
+  bool debugStatistics;
+  bool unitTests;
+  bool insideUnitTest = false;
+  XtDebugStatisticsSettings settings;
+};
+// The names of the process's environment variables.
+std::vector<std::string> XtEnvironmentNames();
+
+// The process-wide state of the conversion; one conversion runs at a time.
+struct XtConvertState {
+  XtSessionState session;
+  XtBodyState body;
+  XtConversionCaches conversion;
+  XtDebugSwitches debug;
+};
+XtConvertState& ConvertState();
+
+inline XtSessionState& Session() {
+  return ConvertState().session;
+}
+inline XtBodyState& Body() {
+  return ConvertState().body;
+}
 void ClearBodyCaches();
 
 // The surface and curve caches (XtSurfaceCache, XtCurveCache) are the `surfaces` and `curves` of

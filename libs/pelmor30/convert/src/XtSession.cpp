@@ -15,12 +15,8 @@
 
 namespace xtconv {
 
-XtSessionState& Session() {
-  static XtSessionState state;
-  return state;
-}
-XtBodyState& Body() {
-  static XtBodyState state;
+XtConvertState& ConvertState() {
+  static XtConvertState state{.debug = XtDebugSwitches(XtEnvironmentNames())};
   return state;
 }
 
@@ -125,18 +121,9 @@ constexpr int kModellerTransmit = 6;
 constexpr int kUnitSourceTransmit = 54;
 constexpr std::uint16_t kXtNoStyle = 0xFFFF;
 
-// XtPartCache: the occurrence made for each part node (the `part` of an INSTANCE), so that a
-// part instanced several times anywhere in the file is converted once. It exists while a
-// PelmorInitializer lives; the assemblies being converted live beside it.
-using XtPartCache = std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>>;
-struct XtConversionCaches {
-  int initializers = 0;  // living PelmorInitializer objects
-  XtPartCache parts;
-  std::unordered_set<std::uint32_t> assembliesInProgress;
-};
+using XtPartCache = decltype(XtConversionCaches::parts);
 XtConversionCaches& ConversionCaches() {
-  static XtConversionCaches caches;
-  return caches;
+  return ConvertState().conversion;
 }
 
 // The part cache, null outside a conversion.

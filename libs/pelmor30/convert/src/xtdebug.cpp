@@ -23,78 +23,15 @@ constexpr std::string_view kStatisticsVariable = "VEXO_DEBUG_STATISTICS";
 constexpr std::string_view kVerbose = "VERBOSE";
 constexpr std::size_t kMaxWideText = 1000;
 
-class DebugStatisticsSettings {
- public:
-  explicit DebugStatisticsSettings(const std::vector<std::string>& variables) {
-    for (const std::string& name : variables)
-      Consider(name);
-    std::sort(prefixes_.begin(), prefixes_.end());
-  }
-
-  // Whether a statistic of this name is sent now (a first report in report-all mode is noted).
-  bool Passes(std::string_view name) {
-    if (verbose_) return true;
-    for (const std::string& prefix : prefixes_)
-      if (name.starts_with(prefix)) return true;
-    if (!reportAll_) return false;
-    auto at = std::lower_bound(reported_.begin(), reported_.end(), name);
-    if (at != reported_.end() && *at == name) return false;
-    reported_.insert(at, std::string(name));
-    return true;
-  }
-
- private:
-  void Consider(std::string_view name) {
-    if (!name.starts_with(kStatisticsVariable)) return;
-    std::string_view rest = name.substr(kStatisticsVariable.size());
-    if (rest.empty()) {
-      reportAll_ = true;
-    } else if (rest.front() == '_') {
-      rest.remove_prefix(1);
-      if (rest == kVerbose)
-        verbose_ = true;
-      else
-        prefixes_.emplace_back(rest);
-    }
-  }
-
-  bool reportAll_ = false;
-  bool verbose_ = false;
-  std::vector<std::string> prefixes_;
-  std::vector<std::string> reported_;  // sorted
-};
-
-// The names of the process's environment variables.
-std::vector<std::string> EnvironmentNames() {
-  std::vector<std::string> names;
-  for (const auto& [name, value] : GetEnvironmentPairs())
-    names.emplace_back(name.GetText() ? name.GetText() : "");
-  return names;
+bool HasName(const std::vector<std::string>& variables, std::string_view name) {
+  return std::find(variables.begin(), variables.end(), name) != variables.end();
 }
 
-struct DebugSwitches {
-  explicit DebugSwitches(const std::vector<std::string>& variables)
-      : curveStatistics(Has(variables, "XTREAD_STATS")),
-        debugStatistics(Has(variables, kStatisticsVariable)),
-        unitTests(Has(variables, "VEXO_UNIT_TESTS")),
-        settings(variables) {}
-  static bool Has(const std::vector<std::string>& variables, std::string_view name) {
-    return std::find(variables.begin(), variables.end(), name) != variables.end();
-  }
-
-  bool curveStatistics;
-  bool debugStatistics;
-  bool unitTests;
-  bool insideUnitTest = false;
-  DebugStatisticsSettings settings;
-};
-
-DebugSwitches& Switches() {
-  static DebugSwitches switches(EnvironmentNames());
-  return switches;
+XtDebugSwitches& Switches() {
+  return ConvertState().debug;
 }
 // Read at load, as the switches are fixed for the process.
-[[maybe_unused]] const DebugSwitches& kLoadedSwitches = Switches();
+[[maybe_unused]] const XtDebugSwitches& kLoadedSwitches = Switches();
 
 void Send(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow, const std::string& text) {
   if (stream != nullptr) {
@@ -110,6 +47,50 @@ void Send(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow
 }
 
 }  // namespace
+
+XtDebugStatisticsSettings::XtDebugStatisticsSettings(const std::vector<std::string>& variables) {
+  for (const std::string& name : variables)
+    Consider(name);
+  std::sort(prefixes_.begin(), prefixes_.end());
+}
+
+bool XtDebugStatisticsSettings::Passes(std::string_view name) {
+  if (verbose_) return true;
+  for (const std::string& prefix : prefixes_)
+    if (name.starts_with(prefix)) return true;
+  if (!reportAll_) return false;
+  auto at = std::lower_bound(reported_.begin(), reported_.end(), name);
+  if (at != reported_.end() && *at == name) return false;
+  reported_.insert(at, std::string(name));
+  return true;
+}
+
+void XtDebugStatisticsSettings::Consider(std::string_view name) {
+  if (!name.starts_with(kStatisticsVariable)) return;
+  std::string_view rest = name.substr(kStatisticsVariable.size());
+  if (rest.empty()) {
+    reportAll_ = true;
+  } else if (rest.front() == '_') {
+    rest.remove_prefix(1);
+    if (rest == kVerbose)
+      verbose_ = true;
+    else
+      prefixes_.emplace_back(rest);
+  }
+}
+
+XtDebugSwitches::XtDebugSwitches(const std::vector<std::string>& variables)
+    : curveStatistics(HasName(variables, "XTREAD_STATS")),
+      debugStatistics(HasName(variables, kStatisticsVariable)),
+      unitTests(HasName(variables, "VEXO_UNIT_TESTS")),
+      settings(variables) {}
+
+std::vector<std::string> XtEnvironmentNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : GetEnvironmentPairs())
+    names.emplace_back(name.GetText() ? name.GetText() : "");
+  return names;
+}
 
 bool AreXtCurveStatisticsOn() {
   return Switches().curveStatistics;
@@ -138,7 +119,7 @@ using namespace xtconv;
 void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarrowCallback narrow,
                           const char* name, const char* secondName, const double* value) {
   // Off, a statistic costs this one test.
-  DebugSwitches& s = Switches();
+  XtDebugSwitches& s = Switches();
   if (name == nullptr || !s.debugStatistics) return;
   if (secondName != nullptr)
     ReportDebugStatistic(stream, wide, narrow, (std::string(name) + "_" + secondName).c_str(), nullptr,
@@ -158,7 +139,7 @@ void ReportDebugStatistic(std::FILE* stream, IoInformationFunction wide, XtNarro
 int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestChecker checker, void* entity,
                     int* argument, std::uint8_t* flags) {
   if (operation == nullptr) return 0;
-  DebugSwitches& s = Switches();
+  XtDebugSwitches& s = Switches();
   s.insideUnitTest = true;
   const int value = argument != nullptr ? *argument : 0;
   const int result = operation(entity, value, flags);
@@ -171,5 +152,5 @@ int RunUnitTestHook(const char* name, XtUnitTestOperation operation, XtUnitTestC
 }
 
 void SetXtDebugEnvironmentForTest(const std::vector<std::string>& variables) {
-  Switches() = DebugSwitches(variables);
+  Switches() = XtDebugSwitches(variables);
 }

@@ -19,25 +19,11 @@
 
 namespace xtconv {
 
-namespace {
-
-// Kernel object -> the index it was last mapped under, so that forgetting an object costs one
-// look-up instead of a scan of the map. Entries whose index now maps to another object are
-// stale and ignored; the table restarts whenever the map was emptied, in time proportional to
-// its entries (its buckets keep the size of the largest body, which later bodies and faces of
-// one body per face must not pay for).
-std::unordered_map<const QxMemoryManageableObject*, std::uint32_t>& TopologyIndexes() {
-  static std::unordered_map<const QxMemoryManageableObject*, std::uint32_t> indexes;
-  return indexes;
-}
-
-}  // namespace
-
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
-  auto& map = Body().topology;
-  if (map.empty()) ClearXtMap(TopologyIndexes());
-  map[index] = object;
-  TopologyIndexes()[object] = index;
+  XtBodyState& body = Body();
+  if (body.topology.empty()) ClearXtMap(body.topologyIndexes);
+  body.topology[index] = object;
+  body.topologyIndexes[object] = index;
 }
 
 namespace {
@@ -51,7 +37,7 @@ constexpr double kApexSnap = 5e-5;
 
 void ForgetObject(const QxMemoryManageableObject* object) {
   if (object == nullptr) return;
-  auto& indexes = TopologyIndexes();
+  auto& indexes = Body().topologyIndexes;
   const auto found = indexes.find(object);
   if (found == indexes.end()) return;
   auto& map = Body().topology;
