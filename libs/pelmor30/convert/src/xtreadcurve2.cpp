@@ -461,10 +461,9 @@ QxgCurve* IntersectionOverBoundarySurface(const XtIntersection& n, const XtBlend
   return r.HandOver();
 }
 
-QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, const XtBlendBound& boundNode,
-                                             bool& flip) {
+// `bb` is the store's: its redirection is kept there.
+QxgCurve* ConvertXtBlendBoundaryIntersection(const XtIntersection& n, XtBlendBound& bb, bool& flip) {
   flip = false;
-  auto& bb = const_cast<XtBlendBound&>(boundNode);  // the redirection is kept in the store
   RedirectBlend(bb);
   if (bb.boundary != 0 && bb.boundary != 1) return nullptr;
   const xt_node* blendNode = xt_get_node(bb.blend);
@@ -494,7 +493,7 @@ QxgCurve* ConvertXtIntersectionCurve(const XtIntersection& n, int& reversed) {
   if (!Body().skipBlendBoundRoute) {
     bool flip = false;
     for (int i = 0; i < 2 && c == nullptr; ++i)
-      if (const XtBlendBound* bb = XtGet<XtBlendBound>(n.surface[static_cast<std::size_t>(i)]))
+      if (XtBlendBound* bb = XtGetMutable<XtBlendBound>(n.surface[static_cast<std::size_t>(i)]))
         c = ConvertXtBlendBoundaryIntersection(n, *bb, flip);
     if (c != nullptr && flip) reversed = !reversed;
   }

@@ -710,7 +710,7 @@ struct FinCurveNodes {
 
 FinCurveNodes FinCurveNodesOf(const XtFin& fin) {
   FinCurveNodes n;
-  n.trimmed = const_cast<XtTrimmedCurve*>(XtGet<XtTrimmedCurve>(fin.curve));  // repairs go to the store
+  n.trimmed = XtGetMutable<XtTrimmedCurve>(fin.curve);  // repairs go to the store
   n.sp = n.trimmed ? XtGet<XtSpCurve>(n.trimmed->basis_curve) : nullptr;
   n.bCurve = n.sp ? xt_get_node(n.sp->b_curve) : nullptr;
   const XtBCurve* b = XtAs<XtBCurve>(n.bCurve);
@@ -1149,10 +1149,10 @@ void CheckClosedEdgeStart(QxCoEdge& coedge, const XtFin& fin) {
 }
 
 int ConvertXtFin(QxCoEdge& coedge, std::uint32_t finIndex) {
-  XtFin* fin = const_cast<XtFin*>(XtGet<XtFin>(finIndex));  // repairs are written into the store
+  XtFin* fin = XtGetMutable<XtFin>(finIndex);  // repairs are written into the store
   if (fin == nullptr) return kFailed;
   if (fin->edge == 0) return ConvertVertexLoop(coedge, *fin);
-  XtEdge* edge = const_cast<XtEdge*>(XtGet<XtEdge>(fin->edge));
+  XtEdge* edge = XtGetMutable<XtEdge>(fin->edge);
   if (edge == nullptr) return kFailed;
   bool segment = false;
   if (RepairMissingCurve(*fin, *edge, segment) != kConverted) return kFailed;
@@ -1192,7 +1192,7 @@ bool LoopFins(const XtLoop& loop, std::vector<const XtFin*>& fins) {
       std::unordered_set<XtPtr> back;
       for (const XtFin* cur = first; cur != nullptr && back.insert(cur->index).second;) {
         if (cur->backward == 0) break;
-        auto* prev = const_cast<XtFin*>(XtGet<XtFin>(cur->backward));
+        XtFin* prev = XtGetMutable<XtFin>(cur->backward);
         if (prev == nullptr) return false;
         if (prev->forward != cur->index) prev->forward = cur->index;
         if (cur->backward == loop.fin) break;

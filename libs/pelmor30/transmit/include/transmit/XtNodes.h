@@ -699,3 +699,9 @@ template <class T>
 const T* XtGet(std::uint64_t index) {
   return XtAs<T>(xt_get_node(index));
 }
+// The same block to write to: for the repairs that a reader of the store keeps in it.
+template <class T>
+T* XtGetMutable(std::uint64_t index) {
+  xt_node* record = xt_get_node(index);
+  return XtAs<T>(record) ? static_cast<T*>(record->data) : nullptr;
+}
