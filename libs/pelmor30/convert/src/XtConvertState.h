@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "XtMessages.h"
 #include "base/IoAndProgress.h"
 #include "convert/XtConvert.h"
 #include "kernel/QxEntity.h"
@@ -184,8 +185,8 @@ void CacheXtCurve(std::uint32_t index, QxgCurve* curve, bool reversed);
 int ClearXtSurfaceCache();
 int ClearXtCurveCache();
 
-// Sends one numbered conversion message (key "RPARASOLID:<number>") to the host.
-void SendXtMessage(bool error, int hostCode, int number, const char* defaultText);
+// Sends one of the conversion's messages (XtMessages.h) to the host.
+void SendXtMessage(XtMessage message);
 
 // A walk over a ring of nodes that ends at 0, at a node of another type, or at any node
 // already met in this walk (so damaged rings end).
@@ -297,11 +298,11 @@ void FitXtPeriodicWindow(QxFace* face);
 void CheckXtBlendNormals(QxBrepData* brep);
 
 // ---- geometry equality, charts and limits (xtequal2) ----
-// RPARASOLID:221 (error): a pointer names a node of another type than its field expects
-// (sent by the session's one message sender, as SendXtMessage).
+// XtMessage::InconsistentNodeType: a pointer names a node of another type than its field
+// expects (sent by the session's one message sender, as SendXtMessage).
 void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found);
-// The typed data of a node; null when there is none, and after RPARASOLID:221 when the node has
-// another type. `record` receives the record when given.
+// The typed data of a node; null when there is none, and after XtMessage::InconsistentNodeType
+// when the node has another type. `record` receives the record when given.
 template <class T>
 const T* GetXtTypedNode(std::uint64_t index, const xt_node** record) {
   const xt_node* found = xt_get_node(index);

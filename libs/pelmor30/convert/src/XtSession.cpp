@@ -87,32 +87,30 @@ std::u16string WidenXtText(const char* text) {
   return out;
 }
 
-// Sends message `number` of the conversion: identifier "XT:R:<hostCode>:<number>", the text
-// under "RPARASOLID:<number>" (built-in `defaultText`) as the format of the arguments.
+// Sends a message of the table: its text as the format of the arguments.
 template <class... Args>
-void SendXtNumberedMessage(bool error, int hostCode, int number, const char* defaultText, Args... args) {
+void SendXtNumberedMessage(XtMessage message, Args... args) {
+  const XtMessageRow& row = RowOf(message);
   char16_t id[kMessageCodeSize];
-  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", hostCode, number);
-  const std::u16string key = u"RPARASOLID:" + WidenXtText(std::to_string(number).c_str());
-  const std::u16string fallback = WidenXtText(defaultText);
+  FormatMessageCode(id, u"%s:%02d:%02d", u"XT:R", row.hostCode, row.number);
+  const std::u16string key = u"RPARASOLID:" + WidenXtText(std::to_string(row.number).c_str());
+  const std::u16string fallback = WidenXtText(row.text);
   const char16_t* text = GetTranslatedText(key.c_str(), fallback.c_str());
   const S_io_and_progress& io = CurrentIoAndProgress();
-  if (IoMessageFunction f = error ? io.error : io.warning) f(id, text, args...);
+  if (IoMessageFunction f = row.error ? io.error : io.warning) f(id, text, args...);
 }
 
 }  // namespace
 
-void SendXtMessage(bool error, int hostCode, int number, const char* defaultText) {
-  SendXtNumberedMessage(error, hostCode, number, defaultText);
+void SendXtMessage(XtMessage message) {
+  SendXtNumberedMessage(message);
 }
 
 void SendXtTypeMismatch(std::uint64_t index, int expected, const xt_node& found) {
   const std::u16string expectedName = WidenXtText(xt_get_node_type_name(expected));
   const std::u16string foundName = WidenXtText(found.type_name);
-  SendXtNumberedMessage(true, -1011, 221,
-                        "Inconsistent node type for node %d, expected %d (%s) found %d (%s)\n",
-                        static_cast<int>(index), expected, expectedName.c_str(), static_cast<int>(found.type),
-                        foundName.c_str());
+  SendXtNumberedMessage(XtMessage::InconsistentNodeType, static_cast<int>(index), expected,
+                        expectedName.c_str(), static_cast<int>(found.type), foundName.c_str());
 }
 
 namespace {

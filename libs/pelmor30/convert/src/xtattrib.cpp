@@ -289,7 +289,7 @@ bool GetXtDensity(XtPtr index, double& density) {
     if (std::equal(text.begin(), text.end(), known.begin(), known.end(),
                    [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == y; }))
       return true;
-  SendXtMessage(false, -1099, 201, "Unknown density units\n");
+  SendXtMessage(XtMessage::UnknownDensityUnits);
   return false;
 }
 

@@ -76,7 +76,7 @@ bool Cancelled() {
 }
 
 void SurfaceFailed() {
-  SendXtMessage(true, -1011, 202, "Error in surface creation\n");
+  SendXtMessage(XtMessage::SurfaceCreationFailed);
 }
 
 // True when both sides of the face lie in void regions, as every face of a sheet does.
@@ -606,7 +606,7 @@ QxSmartPtr<KvParsedData> KeepParsedBody(const XtBody& body) {
     status = xt_get_status() < 0 ? xt_get_status() : xt_save(kXtText, "", 1);
   }
   if (status != 0) {
-    SendXtMessage(true, -1011, 218, "Failed to keep parsed entities\n");
+    SendXtMessage(XtMessage::ParsedEntitiesNotKept);
     Body().topologyOnly = false;  // without the text the host cannot rebuild the geometry
     return {};
   }

@@ -617,7 +617,7 @@ int ConvertVertexLoop(QxCoEdge& coedge, const XtFin& fin) {
           (p - apex).Length() < kApexSnap) {
         p = apex;
         keep = true;
-        SendXtMessage(false, -1006, 219, "Bad vertex loop definition\n");
+        SendXtMessage(XtMessage::BadVertexLoop);
       }
     }
   }
