@@ -29,6 +29,14 @@ std::vector<const XtRegion*> XtOwnedRegions(const XtBody& body) {
   }
   return out;
 }
+std::vector<const XtShell*> XtRegionShells(const XtRegion& region) {
+  return XtRing<XtShell>::Collect(
+      region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
+}
+std::vector<const XtFace*> XtShellFaces(const XtShell& shell) {
+  return XtRing<XtFace>::Collect(shell.face,
+                                 [&](const XtFace& f) { return f.next == shell.face ? XtPtr{0} : f.next; });
+}
 
 namespace {
 // Additional data of an edge holding the curve item of a curve it was first given.
@@ -238,10 +246,8 @@ int ConvertXtShellFaces(QxShell& shell, const XtShell& node, int& count, int& ma
 // The shells of a region as shells of `connex`; false when none was converted.
 bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, int& made,
                            std::unordered_set<std::uint32_t>& tried) {
-  auto shells = XtRing<XtShell>::Collect(
-      region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
   bool any = false;
-  for (const XtShell* s : shells) {
+  for (const XtShell* s : XtRegionShells(region)) {
     if (Cancelled()) break;
     QxSmartPtr<QxShell> shell(new QxShell(region.type == 'S'));
     int count = 0;
@@ -255,15 +261,6 @@ bool ConvertXtRegionShells(QxConnex& connex, const XtRegion& region, int& met, i
   return any;
 }
 
-std::vector<const XtShell*> RegionShells(const XtRegion& region) {
-  return XtRing<XtShell>::Collect(
-      region.shell, [&](const XtShell& s) { return s.next == region.shell ? XtPtr{0} : s.next; });
-}
-std::vector<const XtFace*> ShellFaces(const XtShell& shell) {
-  return XtRing<XtFace>::Collect(shell.face,
-                                 [&](const XtFace& f) { return f.next == shell.face ? XtPtr{0} : f.next; });
-}
-
 // The faces of the body's own regions with a surface node: MESH faces and the others. -1
 // (kernel error 200) for a body without region.
 int CountXtBodyFaces(const XtBody& body, int& exactFaces, int& meshFaces) {
@@ -274,8 +271,8 @@ int CountXtBodyFaces(const XtBody& body, int& exactFaces, int& meshFaces) {
     return -1;
   }
   for (const XtRegion* r : XtOwnedRegions(body))
-    for (const XtShell* shell : RegionShells(*r))
-      for (const XtFace* face : ShellFaces(*shell)) {
+    for (const XtShell* shell : XtRegionShells(*r))
+      for (const XtFace* face : XtShellFaces(*shell)) {
         const xt_node* surface = xt_get_node(face->surface);
         if (surface == nullptr) continue;
         ++(surface->type == kMeshType ? meshFaces : exactFaces);
@@ -398,8 +395,8 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
   met = converted = 0;
   ItemCollector items;
   for (const XtRegion* region : XtOwnedRegions(body))
-    for (const XtShell* shell : RegionShells(*region))
-      for (const XtFace* f : ShellFaces(*shell)) {
+    for (const XtShell* shell : XtRegionShells(*region))
+      for (const XtFace* f : XtShellFaces(*shell)) {
         if (Cancelled()) break;
         QxSmartPtr<QxBrepData> data(NewBrep());
         if (!data) continue;
@@ -544,7 +541,7 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
   ItemCollector items;
   for (const XtRegion* region : XtOwnedRegions(body)) {
     if (Cancelled()) break;
-    for (const XtShell* shell : RegionShells(*region)) {
+    for (const XtShell* shell : XtRegionShells(*region)) {
       if (Cancelled()) break;
       if (shell->vertex != 0) {
         ReportXtBodyRead(6, 1, -1);

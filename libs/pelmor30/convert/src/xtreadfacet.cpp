@@ -338,11 +338,9 @@ QxPolyBrepModel* ConvertXtMeshBody(const XtBody& body) {
   MeshBodyBuilder builder(*tess);
   for (const XtRegion* region : XtOwnedRegions(body)) {
     if (IsXtConversionCancelled()) break;
-    for (const XtShell* shell : XtRing<XtShell>::Collect(
-             region->shell, [&](const XtShell& s) { return s.next == region->shell ? XtPtr{0} : s.next; })) {
+    for (const XtShell* shell : XtRegionShells(*region)) {
       if (IsXtConversionCancelled()) break;
-      for (const XtFace* face : XtRing<XtFace>::Collect(
-               shell->face, [&](const XtFace& f) { return f.next == shell->face ? XtPtr{0} : f.next; })) {
+      for (const XtFace* face : XtShellFaces(*shell)) {
         if (IsXtConversionCancelled()) break;
         const xt_node* surface = xt_get_node(face->surface);
         if (surface != nullptr && surface->type == kMeshType) builder.AddFace(*face, *surface);

@@ -43,6 +43,9 @@ QxPolyBrepModel* ConvertXtMeshBody(const XtBody& body);
 // The regions that a body owns (`owner` 0 or the body), in ring order; shared by the B-rep and
 // faceted walks so that both count the same faces.
 std::vector<const XtRegion*> XtOwnedRegions(const XtBody& body);
+// A region's shells and a shell's faces, in ring order (each ring ends where it comes back).
+std::vector<const XtShell*> XtRegionShells(const XtRegion& region);
+std::vector<const XtFace*> XtShellFaces(const XtShell& shell);
 // Empties the topology map (at the start and end of every body's walk).
 void ClearXtTopologyMap();
 
