@@ -5,6 +5,7 @@
 #include "src/geometry/BSplineBasis.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kgeom {
 
@@ -34,6 +35,15 @@ enum Status : int {
   kUnsupported = 4,
   kNoMemory = 5
 };
+
+// A new kernel object from the kernel's storage, which answers null when it is exhausted.
+template <class T, class Base, class... A>
+int Make(Base*& out, A&&... args) {
+  T* made = new T(std::forward<A>(args)...);
+  if (made == nullptr) return kNoMemory;
+  out = made;
+  return kOk;
+}
 
 // Relative slack for a parameter "a rounding error past the end".
 inline double ParamSlack(double a, double b) {

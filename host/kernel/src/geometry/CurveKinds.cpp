@@ -14,14 +14,6 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr double kPi = kTwoPi / 2;
 constexpr QxgInterval kWholeLine{-kQxgUnboundedCurve, kQxgUnboundedCurve};
 
-// New kernel objects come from the kernel's storage, which answers null when it is exhausted.
-template <class T, class... A>
-int Make(QxgCurve*& out, A&&... args) {
-  T* c = new T(std::forward<A>(args)...);
-  if (c == nullptr) return kNoMemory;
-  out = c;
-  return kOk;
-}
 }  // namespace
 
 // ---- line ----

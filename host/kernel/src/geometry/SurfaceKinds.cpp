@@ -43,13 +43,6 @@ bool Positive(double r) {
   return std::isfinite(r) && r > 0;
 }
 
-template <class T, class... A>
-int Make(QxgSurface*& out, A&&... args) {
-  T* s = new T(std::forward<A>(args)...);
-  if (s == nullptr) return kNoMemory;
-  out = s;
-  return kOk;
-}
 }  // namespace
 
 // ---- frame surfaces ----

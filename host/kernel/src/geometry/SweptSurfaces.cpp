@@ -49,14 +49,6 @@ bool ProfileJet(const QxgCurve& c, double u, int order, QxgVector3d d[3]) {
   if (order >= 2) d[2] = {0, 0, 0};
   return true;
 }
-
-template <class T, class... A>
-int Make(QxgSurface*& out, A&&... args) {
-  T* s = new T(std::forward<A>(args)...);
-  if (s == nullptr) return kNoMemory;
-  out = s;
-  return kOk;
-}
 }  // namespace
 
 // ---- extrusion ----
