@@ -380,6 +380,9 @@ const XtAttDefId* GetXtAttDefId(XtPtr index, const xt_node** record);
 XtPtr GetXtAttributeHead(const xt_node* record);
 bool GetXtTranslucency(XtPtr index, double& translucency);
 bool GetXtColour(XtPtr index, double& red, double& green, double& blue, double& alpha);
+// The graphics of an edge in its colour (the session's layer, opaque) under the id `id`; false,
+// with `graphics` untouched, when the edge has no colour.
+bool GetXtEdgeColourGraphics(XtPtr edge, std::int32_t id, QxGraphics& graphics);
 // The style of a node's colour and translucency; 0xFFFF for neither.
 std::uint16_t MakeXtNodeStyle(XtPtr index);
 bool GetXtDensity(XtPtr index, double& density);

@@ -403,17 +403,21 @@ void DecorateXtFace(QxFace& face, const XtFace& node) {
   ApplyXtBridgeAttributes(node.index, &face);
 }
 
+bool GetXtEdgeColourGraphics(XtPtr edge, std::int32_t id, QxGraphics& graphics) {
+  double red = 0, green = 0, blue = 0, alpha = 0;
+  if (!GetXtColour(edge, red, green, blue, alpha)) return false;
+  graphics.layer = *GetXtSessionLayer();
+  graphics.style = MakeXtStyle(red, green, blue, true, 0xFF, 0);
+  graphics.id = id;
+  graphics.secondId = -1;
+  return true;
+}
+
 void DecorateXtEdge(QxCoEdge& coedge, QxEdge& edge, const XtEdge& node) {
   // The edge's colour goes to the coedge of its first fin.
-  double red = 0, green = 0, blue = 0, alpha = 0;
-  if (GetXtColour(node.index, red, green, blue, alpha)) {
-    QxGraphics graphics;
-    graphics.layer = *GetXtSessionLayer();
-    graphics.style = MakeXtStyle(red, green, blue, true, 0xFF, 0);
-    graphics.id = static_cast<std::int32_t>(node.index);
-    graphics.secondId = -1;
+  QxGraphics graphics;
+  if (GetXtEdgeColourGraphics(node.index, static_cast<std::int32_t>(node.index), graphics))
     coedge.SetGraphics(graphics);
-  }
   if (!edge.HasGraphics()) SetXtDefaultGraphics(edge, node.index);
   edge.GetGraphics()->id = node.node_id;
   ApplyXtAttributes(node.index, &edge);

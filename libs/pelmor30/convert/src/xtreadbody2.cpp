@@ -519,14 +519,9 @@ QxRepresentationItem* WirePoint(const XtBody& body, const XtPoint& point, double
 QxRepresentationItem* WireCurve(const XtBody& body, const XtEdge& edge, QxgCurve& curve) {
   QxSmartPtr<QxRepresentationItem> item(new QxCurveItem(&curve, 0));
   MarkXtSource(item.Get());
-  double red = 0, green = 0, blue = 0, alpha = 0;
-  if (GetXtColour(edge.index, red, green, blue, alpha)) {
-    QxGraphics graphics;
-    graphics.layer = *GetXtSessionLayer();
-    graphics.style = MakeXtStyle(red, green, blue, true, 0xFF, 0);
-    graphics.id = static_cast<std::int32_t>(edge.curve);
+  QxGraphics graphics;
+  if (GetXtEdgeColourGraphics(edge.index, static_cast<std::int32_t>(edge.curve), graphics))
     item->SetGraphics(graphics);
-  }
   ApplyXtNames(body.index, item.Get(), false);
   return item.HandOver();
 }
