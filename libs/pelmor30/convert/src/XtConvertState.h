@@ -364,7 +364,15 @@ void StepXtFaceProgress();
 // A display style in the kernel context's style table: 0xFFFF without a context.
 std::uint16_t MakeXtStyle(double red, double green, double blue, bool hasColour, std::uint8_t transparency,
                           std::uint8_t flags);
-// Body statistics for the report object (nothing without one).
+// Body statistics for the report object (nothing without one), by the report's body kinds.
+enum XtReportKind : int {
+  kReportSolid = 0,
+  kReportSheet = 1,           // a sheet or general body of several faces
+  kReportOneFace = 2,         // a sheet of one face, and each model of one body per face
+  kReportWireEdge = 5,        // an edge of a wire body, as read
+  kReportWireItem = 6,        // an isolated point of a wire body, and each wire item made
+  kReportUnboundedPlane = 8,  // a sheet of one unbounded plane
+};
 void ReportXtBodyRead(int kind, int count, int faces);
 void ReportXtBodyConverted(int madeKind, int readKind, int count, int faces);
 void ReportXtBodyLost(int kind, int count);

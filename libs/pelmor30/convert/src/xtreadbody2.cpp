@@ -438,10 +438,10 @@ QxRepresentationItem* ConvertXtFacesAsBodies(const XtBody& body, int& met, int& 
 QxRepresentationItem* ConvertXtBodyFacesSeparately(const XtBody& body) {
   int met = 0, converted = 0;
   QxRepresentationItem* item = ConvertXtFacesAsBodies(body, met, converted);
-  const int kind = body.type == kSolidBody ? 0 : 1;
+  const int kind = body.type == kSolidBody ? kReportSolid : kReportSheet;
   Body().lostFaces = met - converted;
   ReportXtBodyRead(kind, 1, met);
-  ReportXtBodyConverted(2, kind, converted, -1);
+  ReportXtBodyConverted(kReportOneFace, kind, converted, -1);
   if (converted < met) ReportXtBodyLost(kind, met - converted);
   return item;
 }
@@ -539,10 +539,10 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
     for (const XtShell* shell : XtRegionShells(*region)) {
       if (Cancelled()) break;
       if (shell->vertex != 0) {
-        ReportXtBodyRead(6, 1, -1);
+        ReportXtBodyRead(kReportWireItem, 1, -1);
         const XtVertex* v = XtGet<XtVertex>(shell->vertex);
         if (const XtPoint* p = v ? XtGet<XtPoint>(v->point) : nullptr) {
-          ReportXtBodyConverted(6, 6, 1, -1);
+          ReportXtBodyConverted(kReportWireItem, kReportWireItem, 1, -1);
           items.Add(WirePoint(body, *p, scale * factor));
         }
       }
@@ -552,12 +552,12 @@ QxRepresentationItem* ConvertXtWireBody(const XtBody& body, double factor) {
         if (edge->curve == 0) continue;
         int reversed = 0;
         QxSmartPtr<QxgCurve> curve(ConvertXtEdgeCurve(*edge, &reversed, nullptr, false));
-        ReportXtBodyRead(5, 1, -1);
+        ReportXtBodyRead(kReportWireEdge, 1, -1);
         if (!curve) continue;
         // The edge runs against its curve: the item follows the edge.
         if (reversed != 0 && curve->Reverse() != 0) continue;
         if (curve->Transform(toModel) != 0) continue;
-        ReportXtBodyConverted(6, 6, 1, -1);
+        ReportXtBodyConverted(kReportWireItem, kReportWireItem, 1, -1);
         items.Add(WireCurve(body, *edge, *curve));
       }
     }
@@ -621,14 +621,14 @@ QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsed
   int met = 0, made = 0;
   QxBrepData* data = BuildXtSolidBrep(body, met, made);
   if (data == nullptr && general) return nullptr;
-  ReportXtBodyRead(0, 1, met);
+  ReportXtBodyRead(kReportSolid, 1, met);
   Body().lostFaces = met - made;
   if (data == nullptr) {
-    ReportXtBodyLost(0, 1);
+    ReportXtBodyLost(kReportSolid, 1);
     return nullptr;
   }
-  ReportXtBodyConverted(0, 0, 1, made);
-  if (made < met) ReportXtBodyLost(0, 1);
+  ReportXtBodyConverted(kReportSolid, kReportSolid, 1, made);
+  if (made < met) ReportXtBodyLost(kReportSolid, 1);
   AttachKept(*data, kept);
   return BrepModel(data, kSolidModelKind);
 }
@@ -636,8 +636,8 @@ QxRepresentationItem* ConvertXtSolidBody(const XtBody& body, QxSmartPtr<KvParsed
 QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsedData>& kept) {
   ResetXtCommonFaceStyle();
   if (QxRepresentationItem* plane = ConvertXtUnboundedPlaneBody(body)) {
-    ReportXtBodyRead(8, 1, -1);
-    ReportXtBodyConverted(8, 8, 1, -1);
+    ReportXtBodyRead(kReportUnboundedPlane, 1, -1);
+    ReportXtBodyConverted(kReportUnboundedPlane, kReportUnboundedPlane, 1, -1);
     return plane;
   }
   int met = 0, made = 0;
@@ -645,20 +645,20 @@ QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsed
   Body().lostFaces = met - made;
   if (data == nullptr) {
     if (met == 1) {
-      ReportXtBodyRead(2, 1, -1);
-      ReportXtBodyLost(2, 1);
+      ReportXtBodyRead(kReportOneFace, 1, -1);
+      ReportXtBodyLost(kReportOneFace, 1);
     } else {
-      ReportXtBodyRead(1, 1, met);
-      ReportXtBodyLost(1, 1);
+      ReportXtBodyRead(kReportSheet, 1, met);
+      ReportXtBodyLost(kReportSheet, 1);
     }
     return nullptr;
   }
   AttachKept(*data, kept);
   if (data->GetFaceCount() == 1) {
-    ReportXtBodyRead(2, 1, -1);
-    ReportXtBodyConverted(2, 2, 1, -1);
+    ReportXtBodyRead(kReportOneFace, 1, -1);
+    ReportXtBodyConverted(kReportOneFace, kReportOneFace, 1, -1);
     // One face left of several is a loss too, reported as for any other sheet.
-    if (made < met) ReportXtBodyLost(1, 1);
+    if (made < met) ReportXtBodyLost(kReportSheet, 1);
     QxSmartPtr<QxBrepData> hold(data);
     LeaveXtCurrentBrep(data);
     QxBrepModel* model = nullptr;
@@ -666,9 +666,9 @@ QxRepresentationItem* ConvertXtSheetBody(const XtBody& body, QxSmartPtr<KvParsed
     model->SetUnitScale(UnitScale());
     return model;
   }
-  ReportXtBodyRead(1, 1, met);
-  ReportXtBodyConverted(1, 1, 1, made);
-  if (made < met) ReportXtBodyLost(1, 1);
+  ReportXtBodyRead(kReportSheet, 1, met);
+  ReportXtBodyConverted(kReportSheet, kReportSheet, 1, made);
+  if (made < met) ReportXtBodyLost(kReportSheet, 1);
   return BrepModel(data, kSheetModelKind);
 }
 
