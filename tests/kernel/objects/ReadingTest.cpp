@@ -2,6 +2,7 @@
 #include "kernel/QxContext.h"
 #include "kernel/QxMapPtrToPtr.h"
 #include "kernel/QxReading.h"
+#include "kernel/QxTHashMap.h"
 
 #include <gtest/gtest.h>
 #include <support/TestSupport.h>
@@ -114,6 +115,42 @@ TEST(PointerMap, BucketsIterateInOrderWithTheLatestFirst) {
   for (std::uintptr_t k = 0; k < 1000; ++k)
     map.SetAt(key(k * 8), key(k));
   EXPECT_EQ(map.GetCount(), 1001u);
+}
+
+// A growing table of index keys: every entry survives the doublings, a clear destroys each
+// live value once (removed ones are destroyed at their removal) and leaves the map reusable.
+TEST(PointerMap, AGrowingTableKeepsItsEntriesAndAClearReleasesEachValueOnce) {
+  struct Counted {
+    int* live = nullptr;
+    Counted() = default;
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    ~Counted() {
+      if (live != nullptr) --*live;
+    }
+  };
+  int live = 0;
+  QxTHashMap<std::uint32_t, Counted, QxIndexHash> map(3, 4, QxHashTableSize::Grows);
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint32_t k = 1; k <= 500; ++k) {
+      auto [value, added] = map.Insert(k);
+      ASSERT_TRUE(added);
+      value->live = &live;
+      ++live;
+    }
+    EXPECT_FALSE(map.Insert(7).second);
+    EXPECT_GE(map.GetBucketCount(), 500u);
+    for (std::uint32_t k = 2; k <= 500; k += 2)
+      EXPECT_TRUE(map.Remove(k));
+    EXPECT_EQ(live, 250);
+    EXPECT_EQ(map.GetCount(), 250u);
+    for (std::uint32_t k = 1; k <= 500; ++k)
+      EXPECT_EQ(map.Contains(k), k % 2 == 1) << k;
+    map.Clear();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.Find(1), nullptr);
+  }
 }
 
 TEST(Operations, StopRequestFollowsTheHostsFlag) {

@@ -77,7 +77,7 @@ TEST_F(ConvertCurveOwnership, CopiesOfKeptCurvesAndCurvesMadeAnewLeaveNothingBeh
       QxSmartPtr<QxgCurve> curve(xtconv::ConvertXtCurveCopy(record, nullptr, true, false, 0, 0));
       ASSERT_TRUE(curve);
     }
-    EXPECT_EQ(xtconv::Body().curves.count(kIntersection), routeOff ? 0u : 1u);
+    EXPECT_EQ(xtconv::Body().curves.Contains(kIntersection), !routeOff);
     xtconv::ClearBodyCaches();
     EXPECT_EQ(QxgMemoryObject::LiveBlocks(), before);
   }

@@ -72,7 +72,7 @@ TEST_F(ConvertIntersection, WithoutTheRouteOrWithABadBoundaryAnotherRouteMakesTh
   ASSERT_TRUE(first && second);
   EXPECT_FALSE(first->IsKindOf(QxClassId::kCurveOnSurface));
   EXPECT_NE(first.Get(), second.Get());  // made anew each time
-  EXPECT_EQ(xtconv::Body().curves.count(f.record->data->index), 0u);
+  EXPECT_FALSE(xtconv::Body().curves.Contains(f.record->data->index));
   xtconv::Body().skipBlendBoundRoute = false;
 
   for (XtPtr s : XtGet<XtIntersection>(f.record->data->index)->surface)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "convert/XtConvert.h"
 #include "kernel/QxEntity.h"
 #include "kernel/QxObject.h"
+#include "kernel/QxTHashMap.h"
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgCurve.h"
 #include "kernel/geometry/QxgSurface.h"
@@ -46,6 +46,18 @@ inline std::uint32_t IndexOf(const xt_node_data* data) {
   return data ? data->index : 0u;
 }
 
+// The conversion's tables by XT index (or by index pair, or by kernel object): chained maps that
+// grow with the largest body and are cleared in time proportional to their entries.
+inline constexpr std::uint32_t kXtTableBuckets = 61;
+inline constexpr int kXtTableBlock = 64;
+template <class K, class V, class Hash = QxIndexHash>
+struct XtTable : QxTHashMap<K, V, Hash> {
+  XtTable() : QxTHashMap<K, V, Hash>(kXtTableBuckets, kXtTableBlock, QxHashTableSize::Grows) {}
+};
+template <class V>
+using XtIndexMap = XtTable<std::uint32_t, V>;
+using XtIndexSet = XtIndexMap<QxNoValue>;
+
 // A cached conversion result: the object (null when the conversion failed) and whether the
 // kernel object runs against the node's sense.
 template <class T>
@@ -71,18 +83,16 @@ struct XtSessionState {
 
 // Everything that lives for one body: caches, the topology map and the face being made.
 struct XtBodyState {
-  std::unordered_map<std::uint32_t, XtCached<QxgSurface>> surfaces;
-  std::unordered_map<std::uint32_t, XtCached<QxgCurve>> curves;
-  std::unordered_set<std::uint32_t> surfacesInProgress, curvesInProgress;
+  XtIndexMap<XtCached<QxgSurface>> surfaces;
+  XtIndexMap<XtCached<QxgCurve>> curves;
+  XtIndexSet surfacesInProgress, curvesInProgress;
   int depth = 0;
   // Topology node index -> the kernel object made for it (owned by the B-rep).
-  std::unordered_map<std::uint32_t, QxMemoryManageableObject*> topology;
+  XtIndexMap<QxMemoryManageableObject*> topology;
   // Kernel object -> the index it was last mapped under, so that forgetting an object costs one
   // look-up instead of a scan of the map. Entries whose index now maps to another object are
-  // stale and ignored; the table restarts whenever the map was emptied, in time proportional to
-  // its entries (its buckets keep the size of the largest body, which later bodies and faces of
-  // one body per face must not pay for).
-  std::unordered_map<const QxMemoryManageableObject*, std::uint32_t> topologyIndexes;
+  // stale and ignored; the table restarts whenever the map was emptied.
+  XtTable<const QxMemoryManageableObject*, std::uint32_t, QxPointerHash> topologyIndexes;
   QxBrepData* brep = nullptr;          // the B-rep being filled (not counted)
   QxgSurface* faceSurface = nullptr;   // the surface of the face being made (not counted)
   std::uint32_t faceSurfaceIndex = 0;  // its node
@@ -90,30 +100,18 @@ struct XtBodyState {
   bool topologyOnly = false;
   int lostFaces = 0;
   // Answers of the geometry comparison per index pair (first index in the high half).
-  std::unordered_map<std::uint64_t, bool> equalities;
+  XtTable<std::uint64_t, bool> equalities;
   // The surface nodes of the faces on both sides of the edge whose curve is being made.
   std::uint32_t edgeSideSurfaces[2] = {0, 0};
   // While set, intersection curves take neither the blend-boundary route nor the cache.
   bool skipBlendBoundRoute = false;
   // The rolling-ball blend nodes made whose supports do not hold the ball.
-  std::unordered_set<std::uint32_t> blendsWithoutBall;
+  XtIndexSet blendsWithoutBall;
   // The style shared by every face made so far (0xFFFE before the first face);
   // `commonFaceStyleOn` drops when two faces differ.
   bool commonFaceStyleOn = true;
   int commonFaceStyle = 0xFFFE;
 };
-
-// Empties a hash map in time proportional to its entries: a plain clear() also zeroes every
-// bucket, which costs the largest size the map ever had, at every body or face.
-template <class Map>
-void ClearXtMap(Map& map) {
-  if (map.size() * 4 >= map.bucket_count()) {
-    map.clear();
-    return;
-  }
-  for (auto it = map.begin(); it != map.end();)
-    it = map.erase(it);
-}
 
 // The caches of one conversion (from its PelmorInitializer to the end of it). The part cache
 // (XtPartCache) holds the occurrence made for each part node (the `part` of an INSTANCE), so that
@@ -121,8 +119,8 @@ void ClearXtMap(Map& map) {
 // converted live beside it.
 struct XtConversionCaches {
   int initializers = 0;  // living PelmorInitializer objects
-  std::unordered_map<std::uint32_t, QxSmartPtr<QxProductOccurrence>> parts;
-  std::unordered_set<std::uint32_t> assembliesInProgress;
+  XtIndexMap<QxSmartPtr<QxProductOccurrence>> parts;
+  XtIndexSet assembliesInProgress;
 };
 
 // Which debug statistics are sent: every name once ("VEXO_DEBUG_STATISTICS"), every report
@@ -212,14 +210,13 @@ class XtRing {
 // beyond kMaxNesting.
 class XtNestingGuard {
  public:
-  XtNestingGuard(std::unordered_set<std::uint32_t>& inProgress, std::uint32_t index)
-      : set_(inProgress), index_(index) {
-    ok_ = Body().depth < kMaxNesting && set_.insert(index).second;
+  XtNestingGuard(XtIndexSet& inProgress, std::uint32_t index) : set_(inProgress), index_(index) {
+    ok_ = Body().depth < kMaxNesting && set_.Insert(index).second;
     if (ok_) ++Body().depth;
   }
   ~XtNestingGuard() {
     if (ok_) {
-      set_.erase(index_);
+      set_.Remove(index_);
       --Body().depth;
     }
   }
@@ -228,7 +225,7 @@ class XtNestingGuard {
   bool Ok() const { return ok_; }
 
  private:
-  std::unordered_set<std::uint32_t>& set_;
+  XtIndexSet& set_;
   std::uint32_t index_;
   bool ok_;
 };
@@ -342,9 +339,8 @@ double GetXtFaceTolerance(const XtFace& face);
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object);
 template <class T>
 T* FindXtTopology(std::uint32_t index) {
-  auto& map = Body().topology;
-  auto it = map.find(index);
-  return it == map.end() ? nullptr : QxDynamicCast<T>(it->second);
+  QxMemoryManageableObject* const* found = Body().topology.Find(index);
+  return found == nullptr ? nullptr : QxDynamicCast<T>(*found);
 }
 // The straight segment of an edge from its second vertex (its fin's other's) to its first.
 QxgCurve* MakeXtEdgeSegment(const XtEdge& edge);

@@ -23,19 +23,17 @@ XtConvertState& ConvertState() {
 namespace {
 
 template <class T>
-bool LookupXtCached(const std::unordered_map<std::uint32_t, XtCached<T>>& cache, std::uint32_t index,
-                    T*& object, bool& reversed) {
+bool LookupXtCached(const XtIndexMap<XtCached<T>>& cache, std::uint32_t index, T*& object, bool& reversed) {
   object = nullptr;
-  const auto it = cache.find(index);
-  if (it == cache.end()) return false;
-  object = it->second.object.Get();
-  reversed = object != nullptr && it->second.reversed;
+  const XtCached<T>* found = cache.Find(index);
+  if (found == nullptr) return false;
+  object = found->object.Get();
+  reversed = object != nullptr && found->reversed;
   return true;
 }
 
 template <class T>
-void CacheXtObject(std::unordered_map<std::uint32_t, XtCached<T>>& cache, std::uint32_t index, T* object,
-                   bool reversed) {
+void CacheXtObject(XtIndexMap<XtCached<T>>& cache, std::uint32_t index, T* object, bool reversed) {
   XtCached<T>& entry = cache[index];
   entry.object = object;  // an earlier object gives its reference back
   entry.reversed = reversed;
@@ -56,11 +54,11 @@ void CacheXtCurve(std::uint32_t index, QxgCurve* curve, bool reversed) {
   CacheXtObject(Body().curves, index, curve, reversed);
 }
 int ClearXtSurfaceCache() {
-  ClearXtMap(Body().surfaces);
+  Body().surfaces.Clear();
   return 0;
 }
 int ClearXtCurveCache() {
-  ClearXtMap(Body().curves);
+  Body().curves.Clear();
   return 0;
 }
 
@@ -68,11 +66,11 @@ void ClearBodyCaches() {
   XtBodyState& b = Body();
   (void)ClearXtSurfaceCache();
   (void)ClearXtCurveCache();
-  ClearXtMap(b.surfacesInProgress);
-  ClearXtMap(b.curvesInProgress);
-  ClearXtMap(b.topology);
-  ClearXtMap(b.equalities);
-  ClearXtMap(b.blendsWithoutBall);
+  b.surfacesInProgress.Clear();
+  b.curvesInProgress.Clear();
+  b.topology.Clear();
+  b.equalities.Clear();
+  b.blendsWithoutBall.Clear();
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();
@@ -136,10 +134,10 @@ class XtAssemblyGuard {
  public:
   explicit XtAssemblyGuard(std::uint32_t index) : index_(index) {
     auto& inProgress = ConversionCaches().assembliesInProgress;
-    ok_ = inProgress.size() < static_cast<std::size_t>(kMaxNesting) && inProgress.insert(index).second;
+    ok_ = inProgress.GetCount() < static_cast<std::uint32_t>(kMaxNesting) && inProgress.Insert(index).second;
   }
   ~XtAssemblyGuard() {
-    if (ok_) ConversionCaches().assembliesInProgress.erase(index_);
+    if (ok_) ConversionCaches().assembliesInProgress.Remove(index_);
   }
   XtAssemblyGuard(const XtAssemblyGuard&) = delete;
   XtAssemblyGuard& operator=(const XtAssemblyGuard&) = delete;
@@ -190,7 +188,7 @@ QxProductOccurrence* FindOrMakeXtPrototype(const XtInstance& instance, const xt_
   const std::uint32_t index = part->data->index;
   XtPartCache* cache = GetXtPartCache();
   if (cache == nullptr) return nullptr;
-  if (auto it = cache->find(index); it != cache->end()) return it->second.Get();
+  if (const QxSmartPtr<QxProductOccurrence>* found = cache->Find(index)) return found->Get();
   QxSmartPtr<QxProductOccurrence> prototype;
   if (const XtAssembly* a = XtAs<XtAssembly>(part)) {
     prototype = ConvertXtAssembly(*a);
@@ -376,8 +374,8 @@ class PelmorInitializer {
  private:
   static void Clear() {
     XtConversionCaches& c = ConversionCaches();
-    c.parts.clear();
-    c.assembliesInProgress.clear();
+    c.parts.Clear();
+    c.assembliesInProgress.Clear();
     ClearBodyCaches();
   }
 };

@@ -211,7 +211,7 @@ bool Comparison::Equal(std::uint64_t a, std::uint64_t b, bool* reversed) {
   auto& known = Body().equalities;
   const std::uint64_t key = PairKey(a, b);
   if (reversed == nullptr)
-    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (const bool* answer = known.Find(key)) return *answer;
   if (inProgress_.size() >= static_cast<std::size_t>(kMaxNesting) || !inProgress_.insert(key).second)
     return false;
   const bool equal = ByType(*ra, *rb, reversed);

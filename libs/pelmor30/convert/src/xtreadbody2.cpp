@@ -44,7 +44,7 @@ constexpr int kEdgeCurveItemType = 2012;
 }  // namespace
 
 void ClearXtTopologyMap() {
-  ClearXtMap(Body().topology);
+  Body().topology.Clear();
 }
 
 void AttachXtEdgeCurveItem(QxEdge& edge, QxgCurve* curve) {

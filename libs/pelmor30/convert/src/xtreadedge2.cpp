@@ -21,7 +21,7 @@ namespace xtconv {
 
 void MapXtTopology(std::uint32_t index, QxMemoryManageableObject* object) {
   XtBodyState& body = Body();
-  if (body.topology.empty()) ClearXtMap(body.topologyIndexes);
+  if (body.topology.IsEmpty()) body.topologyIndexes.Clear();
   body.topology[index] = object;
   body.topologyIndexes[object] = index;
 }
@@ -38,11 +38,12 @@ constexpr double kApexSnap = 5e-5;
 void ForgetObject(const QxMemoryManageableObject* object) {
   if (object == nullptr) return;
   auto& indexes = Body().topologyIndexes;
-  const auto found = indexes.find(object);
-  if (found == indexes.end()) return;
+  const std::uint32_t* index = indexes.Find(object);
+  if (index == nullptr) return;
   auto& map = Body().topology;
-  if (const auto it = map.find(found->second); it != map.end() && it->second == object) map.erase(it);
-  indexes.erase(found);
+  if (QxMemoryManageableObject* const* mapped = map.Find(*index); mapped != nullptr && *mapped == object)
+    map.Remove(*index);
+  indexes.Remove(object);
 }
 void ForgetXtCoedgeTopology(const QxCoEdge* coedge) {
   ForgetObject(coedge);

@@ -336,7 +336,7 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1, nullptr,
                          nullptr, nullptr, s) != 0)
     return nullptr;
-  if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) Body().blendsWithoutBall.insert(b.index);
+  if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) Body().blendsWithoutBall.Insert(b.index);
   if (!parts.spineReversed) s->Reverse(0);
   static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
                                                  parts.spineReversed);
@@ -354,7 +354,7 @@ bool IsOnXtBlendWithoutBall(XtPtr surface) {
       surface = offset->surface;
     } else {
       return XtGet<XtBlendedEdge>(surface) != nullptr &&
-             Body().blendsWithoutBall.contains(static_cast<std::uint32_t>(surface));
+             Body().blendsWithoutBall.Contains(static_cast<std::uint32_t>(surface));
     }
   }
   return false;
