@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "convert/TestHooks.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "convert/TestHooks.h"
 #include "kernel/QxContext.h"
 #include "kernel/geometry/QxgBlend.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"

@@ -2,7 +2,7 @@
 // when it was made.
 #include <gtest/gtest.h>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "convert/TestHooks.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "convert/TestHooks.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "Soundness.h"
+#include "convert/Internals.h"
 #include "convert/TestHooks.h"
 #include "kernel/QxContext.h"
 #include "kernel/QxItems.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "base/IoAndProgress.h"
+#include "convert/Internals.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
 #include "CylinderSurface.h"
+#include "convert/Internals.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "kernel/topology/QxTopology.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../../../libs/pelmor30/convert/src/XtConvertState.h"
+#include "convert/Internals.h"
 #include "kernel/geometry/QxgBlend.h"
 #include "support/TestSupport.h"
 #include "transmit/Transmit.h"
