@@ -12,10 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // The segment from a to b on [0, 1], with no point on the open interval (gap0, gap1).
 class GappedSpine : public QxgCurve {

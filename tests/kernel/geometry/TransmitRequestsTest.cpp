@@ -9,9 +9,10 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 double DistanceTo(const QxgSurface& s, const QxgVector3d& p) {
   std::vector<QxgSurfaceSolution> feet;
@@ -227,7 +228,6 @@ TEST(TransmitRequests, BlendAndBoundaryDerivativesAreTheTorusOnes) {
   // at the spine's ends too, and v must turn with the blend. They are the fit's of the contacts
   // along u, which holds its points within 1e-9 over spans up to a fifth long here: its second
   // derivatives in u may differ from the exact ones by up to 64e-9 / 0.2^2, some 2e-6.
-  constexpr double kPi = 3.14159265358979323846;
   QxgSurface *floor = nullptr, *drum = nullptr, *blend = nullptr;
   QxgAxis2Placement axis, ring;
   ASSERT_EQ(QxgSurface::CreatePlane(axis, floor), 0);

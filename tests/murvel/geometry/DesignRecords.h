@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "support/dgn/DesignFileWriter.h"
@@ -13,7 +14,7 @@ namespace geometrytest {
 using testsupport::dgn::V8Record;
 
 constexpr double kStored = testsupport::dgn::kStoredPerUnit;  // V8 coordinates per master unit
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180.0;  // the V8 arc stores radians
 
 using P = testsupport::dgn::Point3;

@@ -1,6 +1,7 @@
 // Lines, conics, B-splines, polynomials and composites: their evaluation, data and creation.
 #include "kernel/geometry/QxgCurve.h"
 
+#include "src/geometry/Angles.h"
 #include "src/geometry/Convert.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 using namespace kgeom;
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr double kPi = kTwoPi / 2;
 constexpr QxgInterval kWholeLine{-kQxgUnboundedCurve, kQxgUnboundedCurve};
 
 }  // namespace
@@ -416,7 +415,7 @@ int QxgCurve::CreateCircle(const QxgAxis2Placement& placement, double radius, do
   if (!Finite(startDegrees) || !Finite(endDegrees) || endDegrees < startDegrees) return kBadInput;
   const int status = CreateEllipse(placement, radius, radius, out);
   if (status != kOk) return status;
-  out->interval_ = {startDegrees * kPi / 180, endDegrees * kPi / 180};
+  out->interval_ = {Radians(startDegrees), Radians(endDegrees)};
   return kOk;
 }
 

@@ -2,6 +2,7 @@
 #include "kernel/geometry/QxgSurface.h"
 
 #include "kernel/geometry/QxgCurve.h"
+#include "src/geometry/Angles.h"
 #include "src/geometry/Convert.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 using namespace kgeom;
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr double kPi = kTwoPi / 2;
-constexpr double kHalfPi = kPi / 2;
 
 struct FrameVectors {
   Vec3 o, x, y, z;
@@ -299,7 +297,7 @@ int QxgSurface::CreateCone(const QxgAxis2Placement& placement, double radius, do
   if (!FiniteFrame(frame) || !std::isfinite(radius) || radius < 0 || !std::isfinite(halfAngleDegrees) ||
       std::abs(halfAngleDegrees) >= 90 || halfAngleDegrees == 0)
     return kBadInput;
-  return Make<QxgCone>(out, frame, radius, halfAngleDegrees * kPi / 180);
+  return Make<QxgCone>(out, frame, radius, Radians(halfAngleDegrees));
 }
 
 int QxgSurface::CreateSphere(const QxgAxis2Placement& placement, double radius, QxgSurface*& out) {

@@ -4,6 +4,7 @@
 #include "kernel/geometry/QxgLaw.h"
 #include "kernel/geometry/QxgSurface.h"
 
+#include "src/geometry/Angles.h"
 #include "src/geometry/Convert.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 using namespace kgeom;
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 // Step of the central differences that give an offset surface's second derivatives.
 constexpr double kOffsetStep = 1e-5;
 // Step inside the base's box, in box widths, that gives an offset's first partials at a pole.

@@ -1,9 +1,10 @@
 #include "kernel/topology/QxFaceBuilders.h"
 
+#include "src/geometry/Angles.h"
+
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kPlaneSamples = 8;  // points per edge for the plane of a planar face
 
 QxgVector3d Vec(const double v[3]) {
@@ -144,7 +145,8 @@ QxgCurve* Arc(const QxgVector3d& p, const QxgVector3d& axisPoint, const QxgVecto
   const double r = radial.Length();
   if (r <= tolerance) return nullptr;
   QxgCurve* arc = nullptr;
-  if (QxgCurve::CreateCircle(Placement(centre, radial, w), r, v0 * 180 / kPi, v1 * 180 / kPi, arc) != 0)
+  if (QxgCurve::CreateCircle(Placement(centre, radial, w), r, kgeom::Degrees(v0), kgeom::Degrees(v1), arc) !=
+      0)
     return nullptr;
   return arc;
 }
@@ -174,7 +176,7 @@ int QxCreateRevolvedFace(const QxRevolvedProfile& profile, const QxgVector3d& ax
   const QxgInterval r = profile.curve->GetInterval();
   QxgVector3d a, b;
   if (r.IsEmpty() || profile.curve->GetEndPoints(&a, &b) != 0) return 1;
-  const double sweep = sweepDegrees * kPi / 180, v0 = std::min(0.0, sweep), v1 = std::max(0.0, sweep);
+  const double sweep = kgeom::Radians(sweepDegrees), v0 = std::min(0.0, sweep), v1 = std::max(0.0, sweep);
   QxgCurve* copy = profile.curve->Copy();
   QxgSurface* surface = nullptr;
   if (copy == nullptr || QxgSurface::CreateRevolution(copy, axisPoint, w, surface) != 0) return 1;
@@ -236,7 +238,7 @@ int QxConeFaceBuilder::CreateFace(QxSmartPtr<QxFace>& out, const QxConeRecord& r
   if (IsCylinder() || std::abs(record.radius2 - record.radius1) <= 1e-12) {
     if (QxgSurface::CreateCylinder(frame, r, surface) != 0) return 1;
   } else {
-    const double halfAngle = std::atan((record.radius2 - record.radius1) / height) * 180 / kPi;
+    const double halfAngle = kgeom::Degrees(std::atan((record.radius2 - record.radius1) / height));
     if (QxgSurface::CreateCone(frame, r, halfAngle, surface) != 0) return 1;
   }
   const bool outside = (orientation != 0) != (reversed != 0);

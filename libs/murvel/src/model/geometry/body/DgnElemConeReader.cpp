@@ -1,6 +1,7 @@
 #include "murvel/model/geometry/body/DgnElemConeReader.h"
 
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "kernel/topology/QxFaceBuilders.h"
@@ -10,7 +11,7 @@
 namespace murvel::model::geometry::body {
 namespace {
 
-constexpr double kFullTurn = 6.283185307179586;
+constexpr double kFullTurn = 2 * std::numbers::pi;
 // Bit 15 of the cone word: the faces point towards the axis.
 constexpr std::uint16_t kInwardBit = 0x8000;
 
