@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -281,6 +282,15 @@ QxgSurface** GetXtCurrentFaceSurfaceSlot();
 // `value` when given; -1 when there is none.
 int ProjectXtPointOnSurface(const double point[3], const QxgSurface* surface, double tolerance, double out[3],
                             double* value);
+
+// ---- knot vectors (xtknots) ----
+// The distinct knots and multiplicities of a NURBS direction (its KNOT_SET and KNOT_MULT nodes),
+// checked against the declared count; false for a missing or short node or a multiplicity below 1.
+bool ReadXtKnots(XtPtr knotsIndex, XtPtr multIndex, std::int32_t count, std::vector<double>& knots,
+                 std::vector<int>& mult);
+// The distinct knots and multiplicities of a plain knot vector of the old patch-based family:
+// values closer than 1e-12 join.
+void DistinctXtKnots(std::span<const double> values, std::vector<double>& knots, std::vector<int>& mult);
 
 // ---- face parameter windows (xtrange2) ----
 // Moves a periodic surface's seam to the face's first vertex.

@@ -14,7 +14,6 @@
 namespace xtconv {
 namespace {
 
-constexpr double kKnotJoin = 1e-12;
 constexpr double kChartLimit = 1e6;
 
 bool Minus(std::uint8_t sense) {
@@ -92,22 +91,6 @@ QxgCurve* MakeTrimmed(const XtTrimmedCurve& n, int& reversed) {
 
 // ---- B-spline curves ----
 
-// The distinct knots and multiplicities of a NURBS_CURVE, checked against their node counts.
-bool NurbsKnots(const XtNurbsCurve& n, std::vector<double>& knots, std::vector<int>& mult) {
-  const XtKnotSet* ks = XtGet<XtKnotSet>(n.knots);
-  const XtKnotMult* km = XtGet<XtKnotMult>(n.knot_mult);
-  if (ks == nullptr || km == nullptr || n.n_knots <= 0) return false;
-  const auto nk = static_cast<std::size_t>(n.n_knots);
-  if (ks->knots.size() < nk || km->multiplicities.size() < nk) return false;
-  knots.assign(ks->knots.begin(), ks->knots.begin() + static_cast<std::ptrdiff_t>(nk));
-  mult.clear();
-  for (std::size_t i = 0; i < nk; ++i) {
-    if (km->multiplicities[i] <= 0) return false;
-    mult.push_back(km->multiplicities[i]);
-  }
-  return true;
-}
-
 QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, double t0, double t1,
                      bool applyInterval) {
   reversed = Minus(b.sense);
@@ -136,7 +119,7 @@ QxgCurve* MakeBCurve(const XtBCurve& b, int form, int& reversed, bool bounded, d
   }
   std::vector<double> knots;
   std::vector<int> mult;
-  if (!NurbsKnots(*n, knots, mult)) return nullptr;
+  if (!ReadXtKnots(n->knots, n->knot_mult, n->n_knots, knots, mult)) return nullptr;
   double start = 0, end = 0;
   ComputeXtKnotRange(mult, knots, n->degree, start, end);
   if (!n->rational) weights.clear();
@@ -202,17 +185,6 @@ QxgCurve* ConvertXtPeCurve(const XtPeCurve& pe, int& reversed) {
   return c;
 }
 
-void DistinctKnots(std::span<const double> values, std::vector<double>& knots, std::vector<int>& mult) {
-  for (double k : values) {
-    if (!knots.empty() && std::fabs(k - knots.back()) < kKnotJoin) {
-      ++mult.back();
-    } else {
-      knots.push_back(k);
-      mult.push_back(1);
-    }
-  }
-}
-
 QxgCurve* BuildXtBezierSegments(const XtBezierCurve& bz, std::uint32_t index, int depth) {
   if (depth > kMaxNesting) return nullptr;
   const xt_node* node = xt_get_node(index);
@@ -251,7 +223,7 @@ QxgCurve* ConvertXtBSplineCurveNode(const XtBsplineCurve& b) {
   }
   std::vector<double> knots;
   std::vector<int> mult;
-  DistinctKnots(kv->knot, knots, mult);
+  DistinctXtKnots(kv->knot, knots, mult);
   QxgCurve* c = nullptr;
   if (QxgCurve::CreateBSplineCurveXt(poles, {}, knots, mult, b.order - 1, d, false, c) != 0) return nullptr;
   return c;
@@ -556,7 +528,7 @@ QxgCurve* ConvertXtBCurve(const xt_node* record, int form, int* reversed, bool b
 int GetXtNurbsCurveRange(const XtNurbsCurve& nurbs, double& start, double& end) {
   std::vector<double> knots;
   std::vector<int> mult;
-  if (!NurbsKnots(nurbs, knots, mult)) return -1;
+  if (!ReadXtKnots(nurbs.knots, nurbs.knot_mult, nurbs.n_knots, knots, mult)) return -1;
   ComputeXtKnotRange(mult, knots, nurbs.degree, start, end);
   return 0;
 }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kShortAxis = 0.01;
 constexpr double kShortCross = 0.3;
-constexpr double kKnotJoin = 1e-12;
 
 bool SenseIsMinus(std::uint8_t sense) {
   return sense == '-';
@@ -95,23 +94,6 @@ QxgSurface* MakeTorus(const XtTorus& n, int& reversed) {
   return s;
 }
 
-// Distinct knots and multiplicities of a NURBS direction, checked against the declared count.
-bool ReadKnots(XtPtr knotsIndex, XtPtr multIndex, std::int32_t count, std::vector<double>& knots,
-               std::vector<int>& mult) {
-  const XtKnotSet* set = XtGet<XtKnotSet>(knotsIndex);
-  const XtKnotMult* m = XtGet<XtKnotMult>(multIndex);
-  if (set == nullptr || m == nullptr || count <= 0) return false;
-  const auto n = static_cast<std::size_t>(count);
-  if (set->knots.size() < n || m->multiplicities.size() < n) return false;
-  knots.assign(set->knots.begin(), set->knots.begin() + static_cast<std::ptrdiff_t>(n));
-  mult.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (m->multiplicities[i] <= 0) return false;
-    mult.push_back(m->multiplicities[i]);
-  }
-  return true;
-}
-
 QxgSurface* MakeBSurface(const XtBSurface& b, int& reversed) {
   reversed = SenseIsMinus(b.sense);
   const XtNurbsSurf* n = XtGet<XtNurbsSurf>(b.nurbs);
@@ -137,8 +119,8 @@ QxgSurface* MakeBSurface(const XtBSurface& b, int& reversed) {
   }
   std::vector<double> uk, vk;
   std::vector<int> um, vm;
-  if (!ReadKnots(n->u_knots, n->u_knot_mult, n->n_u_knots, uk, um) ||
-      !ReadKnots(n->v_knots, n->v_knot_mult, n->n_v_knots, vk, vm))
+  if (!ReadXtKnots(n->u_knots, n->u_knot_mult, n->n_u_knots, uk, um) ||
+      !ReadXtKnots(n->v_knots, n->v_knot_mult, n->n_v_knots, vk, vm))
     return nullptr;
   QxgSurface* s = nullptr;
   // A periodic direction wraps: the file's p-curves run on across its seam.
@@ -377,20 +359,6 @@ QxgSurface* MakeBlendBound(const XtBlendBound& b, int& reversed) {
   return s;
 }
 
-// Distinct knots of an old-family knot vector: values closer than 1e-12 join.
-void DistinctKnots(std::span<const double> values, std::vector<double>& knots, std::vector<int>& mult) {
-  knots.clear();
-  mult.clear();
-  for (double k : values) {
-    if (!knots.empty() && std::fabs(k - knots.back()) < kKnotJoin) {
-      ++mult.back();
-    } else {
-      knots.push_back(k);
-      mult.push_back(1);
-    }
-  }
-}
-
 QxgSurface* MakeBsplineSurf(const XtBsplineSurf& b) {
   const int dim = b.vertex_dimension;
   const XtBsplineVertices* v = XtGet<XtBsplineVertices>(b.bspline_vertices);
@@ -409,8 +377,8 @@ QxgSurface* MakeBsplineSurf(const XtBsplineSurf& b) {
   }
   std::vector<double> ck, rk;
   std::vector<int> cm, rm;
-  DistinctKnots(cols->knot, ck, cm);
-  DistinctKnots(rows->knot, rk, rm);
+  DistinctXtKnots(cols->knot, ck, cm);
+  DistinctXtKnots(rows->knot, rk, rm);
   QxgSurface* s = nullptr;
   if (QxgSurface::CreateBSplineSurfaceXt(poles, {}, ck, rk, cm, rm, b.u_order - 1, b.v_order - 1, false,
                                          false, s) != 0)
