@@ -82,19 +82,12 @@ TEST(ConvertDamage, DamagedGraphsLoseWhatTheyMustAndNothingElse) {
     if (stream == nullptr) return totals;
     EXPECT_EQ(xt_read(stream, 1, 1), 0);
     damage();
-    for (int r = 0; r < xt_get_record_count(); ++r) {
-      const xt_node* record = xt_get_record(r);
-      if (XtAs<XtBody>(record) == nullptr) continue;
-      QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
-      std::vector<const QxBrepModel*> models;
-      convtest::CollectBreps(item.Get(), models);
-      for (const QxBrepModel* model : models) {
-        const convtest::Soundness s = convtest::CheckBrep(*model, 1e-5);
-        totals.faces += s.faces;
-        totals.coedges += s.coedges;
-        totals.unsound += s.Sound() ? 0 : 1;
-      }
-    }
+    convtest::ForEachConvertedModel(false, [&totals](const xt_node&, const QxBrepModel& model) {
+      const convtest::Soundness s = convtest::CheckBrep(model, 1e-5);
+      totals.faces += s.faces;
+      totals.coedges += s.coedges;
+      totals.unsound += s.Sound() ? 0 : 1;
+    });
     xt_free_store();
     return totals;
   };

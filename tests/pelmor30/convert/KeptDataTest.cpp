@@ -126,17 +126,10 @@ TEST(ConvertKeptData, AFailedSaveBeforeHandDoesNotCostLaterBodiesTheirText) {
   ASSERT_LT(xt_save(9, "unused.x_t", 0), 0);
   ASSERT_LT(xt_get_status(), 0);
   int bodies = 0;
-  for (int r = 0; r < xt_get_record_count(); ++r) {
-    const xt_node* record = xt_get_record(r);
-    if (XtAs<XtBody>(record) == nullptr) continue;
-    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
-    std::vector<const QxBrepModel*> models;
-    convtest::CollectBreps(item.Get(), models);
-    for (const QxBrepModel* model : models) {
-      EXPECT_NE(model->GetBrepData()->FindAdditionalData(KvParsedData::kAdditionalDataType), nullptr);
-      ++bodies;
-    }
-  }
+  convtest::ForEachConvertedModel(false, [&bodies](const xt_node&, const QxBrepModel& model) {
+    EXPECT_NE(model.GetBrepData()->FindAdditionalData(KvParsedData::kAdditionalDataType), nullptr);
+    ++bodies;
+  });
   EndXtSession();
   EXPECT_GT(bodies, 0);
 }

@@ -25,26 +25,18 @@ TEST_F(ConvertOffsetReach, EdgesOfFacesBeyondTheirBasesBoxLieOnTheirFaces) {
   if (!Ready()) return;
   QxScopedContext context;
   int bodies = 0, offsetFaces = 0;
-  for (int r = 0; r < xt_get_record_count(); ++r) {
-    const xt_node* record = xt_get_record(r);
-    const XtBody* body = XtAs<XtBody>(record);
-    if (body == nullptr || XtGet<XtBody>(body->owner) != nullptr) continue;
-    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
-    std::vector<const QxBrepModel*> models;
-    convtest::CollectBreps(item.Get(), models);
-    for (const QxBrepModel* model : models) {
-      ++bodies;
-      const convtest::Soundness s = convtest::CheckBrep(*model, kOnFace);
-      // Vertices here carry tolerances of up to 2 mm, which this check does not read.
-      EXPECT_EQ(s.offFace, 0) << "body " << record->data->index;
-      EXPECT_LT(s.worstGap, kOnFace) << "body " << record->data->index;
-      QxTArray<QxFace*> faces;
-      model->GetBrepData()->GetFaces(faces);
-      for (std::uint32_t f = 0; f < faces.GetCount(); ++f)
-        if (faces[f]->GetSurface() && faces[f]->GetSurface()->IsKindOf(QxClassId::kOffsetSurface))
-          ++offsetFaces;
-    }
-  }
+  convtest::ForEachConvertedModel(true, [&](const xt_node& record, const QxBrepModel& model) {
+    ++bodies;
+    const convtest::Soundness s = convtest::CheckBrep(model, kOnFace);
+    // Vertices here carry tolerances of up to 2 mm, which this check does not read.
+    EXPECT_EQ(s.offFace, 0) << "body " << record.data->index;
+    EXPECT_LT(s.worstGap, kOnFace) << "body " << record.data->index;
+    QxTArray<QxFace*> faces;
+    model.GetBrepData()->GetFaces(faces);
+    for (std::uint32_t f = 0; f < faces.GetCount(); ++f)
+      if (faces[f]->GetSurface() && faces[f]->GetSurface()->IsKindOf(QxClassId::kOffsetSurface))
+        ++offsetFaces;
+  });
   EXPECT_EQ(bodies, 8);
   EXPECT_GE(offsetFaces, 4);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "convert/XtConvert.h"
 #include "kernel/QxValues.h"
 #include "measure/BrepMeasure.h"
 
@@ -73,6 +74,20 @@ void CollectBreps(const QxRepresentationItem* item, std::vector<const QxBrepMode
   if (const auto* set = QxDynamicCast<const QxRepresentationItemSet>(item))
     for (const auto& child : set->GetItems())
       CollectBreps(child.Get(), out);
+}
+
+void ForEachConvertedModel(bool topLevelOnly,
+                           const std::function<void(const xt_node&, const QxBrepModel&)>& each) {
+  for (int r = 0; r < xt_get_record_count(); ++r) {
+    const xt_node* record = xt_get_record(r);
+    const XtBody* body = XtAs<XtBody>(record);
+    if (body == nullptr || (topLevelOnly && XtGet<XtBody>(body->owner) != nullptr)) continue;
+    QxSmartPtr<QxRepresentationItem> item(ConvertXtBodyList(record, 0, 0));
+    std::vector<const QxBrepModel*> models;
+    CollectBreps(item.Get(), models);
+    for (const QxBrepModel* model : models)
+      each(*record, *model);
+  }
 }
 
 Soundness CheckBrep(const QxBrepModel& model, double tolerance) {

@@ -3,11 +3,13 @@
 // twice; with its area and signed volume.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kernel/QxItems.h"
 #include "kernel/topology/QxBrep.h"
+#include "transmit/XtNodes.h"
 
 namespace convtest {
 
@@ -29,6 +31,10 @@ struct Soundness {
 
 // Every B-rep model inside `item` (sets are walked).
 void CollectBreps(const QxRepresentationItem* item, std::vector<const QxBrepModel*>& out);
+// Converts the bodies of the node store one at a time (only those that no other body owns when
+// `topLevelOnly`) and gives each B-rep model inside one to `each`, with its BODY, while it lives.
+void ForEachConvertedModel(bool topLevelOnly,
+                           const std::function<void(const xt_node&, const QxBrepModel&)>& each);
 // Checks and measures one model; `tolerance` in the B-rep's own lengths.
 Soundness CheckBrep(const QxBrepModel& model, double tolerance);
 
