@@ -6,6 +6,7 @@
 #include "kernel/QxEntity.h"
 #include "kernel/QxItems.h"
 #include "kernel/QxTArray.h"
+#include "kernel/QxTHashMap.h"
 #include "kernel/QxTransformation.h"
 
 #include <cstdint>
@@ -15,6 +16,10 @@
 #include <vector>
 
 class QxModelFile;
+
+// The first size of the look-ups from a table's values to their indexes, which grow with the table.
+inline constexpr std::uint32_t kQxTableIndexBuckets = 61;
+inline constexpr int kQxTableIndexBlock = 32;
 
 // The colour table: index of each distinct colour.
 class QxColorTable {
@@ -26,7 +31,9 @@ class QxColorTable {
 
  private:
   std::vector<QxRgbColor> colours_;
-  std::unordered_map<std::uint64_t, int> index_;  // key: the three components' bits
+  // Key: the three components' bits.
+  QxTHashMap<std::uint64_t, int, QxIndexHash> index_{kQxTableIndexBuckets, kQxTableIndexBlock,
+                                                     QxHashTableSize::Grows};
 };
 
 // A display style: colour index (0xFFFFFFFF for none), dash pattern, line width, transparency
@@ -88,7 +95,8 @@ class QxPhysicalPropertyTable {
 
  private:
   std::vector<QxPhysicalProperty> properties_;
-  std::unordered_map<std::uint64_t, int> index_;
+  QxTHashMap<std::uint64_t, int, QxIndexHash> index_{kQxTableIndexBuckets, kQxTableIndexBlock,
+                                                     QxHashTableSize::Grows};  // key: the density's bits
 };
 
 // A layer: name, number and a record whose first value the caller gives. It enters the current

@@ -35,10 +35,11 @@ std::uint64_t StyleKey(const QxGraphicsStyle& s) {
 
 int QxColorTable::FindOrAdd(const QxRgbColor& colour) {
   const std::uint64_t key = ColourKey(colour);
-  auto [it, added] = index_.try_emplace(key, static_cast<int>(colours_.size()));
+  auto [index, added] = index_.Insert(key);
   if (added) {
+    *index = static_cast<int>(colours_.size());
     colours_.push_back(colour);
-  } else if (!(colours_[static_cast<size_t>(it->second)] == colour)) {
+  } else if (!(colours_[static_cast<size_t>(*index)] == colour)) {
     // A hash collision between different colours: search the rest (practically never).
     for (size_t i = 0; i < colours_.size(); ++i) {
       if (colours_[i] == colour) return static_cast<int>(i);
@@ -46,7 +47,7 @@ int QxColorTable::FindOrAdd(const QxRgbColor& colour) {
     colours_.push_back(colour);
     return static_cast<int>(colours_.size() - 1);
   }
-  return it->second;
+  return *index;
 }
 
 const QxRgbColor* QxColorTable::Get(int index) const {
@@ -98,9 +99,12 @@ const QxGraphicsStyle* QxStyleTable::Get(int index) const {
 int QxPhysicalPropertyTable::Add(const QxPhysicalProperty& property) {
   if (!std::isfinite(property.GetDensity())) return -1;
   const std::uint64_t key = std::bit_cast<std::uint64_t>(property.GetDensity() + 0.0);
-  auto [it, added] = index_.try_emplace(key, static_cast<int>(properties_.size()));
-  if (added) properties_.push_back(property);
-  return it->second;
+  auto [index, added] = index_.Insert(key);
+  if (added) {
+    *index = static_cast<int>(properties_.size());
+    properties_.push_back(property);
+  }
+  return *index;
 }
 
 const QxPhysicalProperty* QxPhysicalPropertyTable::Get(int index) const {
