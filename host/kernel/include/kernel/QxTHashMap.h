@@ -8,6 +8,7 @@
 
 #include "kernel/QxObject.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -167,6 +168,7 @@ class QxTHashMap {
       }
     }
     Entry* entry = free_;
+    assert(entry != nullptr);  // a block holds at least one entry
     free_ = entry->next;
     ++count_;
     entry->key = K{};
