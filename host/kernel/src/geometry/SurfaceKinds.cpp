@@ -80,11 +80,15 @@ std::vector<std::pair<double, double>> QxgPlane::ProjectionSeeds(const QxgVector
   return {{q.x(), q.y()}};
 }
 
-QxgCylinder::QxgCylinder(const QxgFrame& frame, double radius) : QxgFrameSurface(frame), radius_(radius) {
-  const double b[4] = {0, -kQxgUnbounded, kTwoPi, kQxgUnbounded};
+void QxgFrameSurface::SetTurnedBox(double vLow, double vHigh) {
+  const double b[4] = {0, vLow, kTwoPi, vHigh};
   std::copy(b, b + 4, box_);
   periodic_[1] = true;
   period_[1] = kTwoPi;
+}
+
+QxgCylinder::QxgCylinder(const QxgFrame& frame, double radius) : QxgFrameSurface(frame), radius_(radius) {
+  SetTurnedBox(-kQxgUnbounded, kQxgUnbounded);
 }
 
 void QxgCylinder::Evaluate(double u, double v, int order, QxgVector3d* s) const {
@@ -108,10 +112,7 @@ std::vector<std::pair<double, double>> QxgCylinder::ProjectionSeeds(const QxgVec
 
 QxgCone::QxgCone(const QxgFrame& frame, double radius, double halfAngle)
     : QxgFrameSurface(frame), radius_(radius), half_angle_(halfAngle) {
-  const double b[4] = {0, -kQxgUnbounded, kTwoPi, kQxgUnbounded};
-  std::copy(b, b + 4, box_);
-  periodic_[1] = true;
-  period_[1] = kTwoPi;
+  SetTurnedBox(-kQxgUnbounded, kQxgUnbounded);
 }
 
 void QxgCone::Evaluate(double u, double v, int order, QxgVector3d* s) const {
@@ -146,10 +147,7 @@ std::vector<std::pair<double, double>> QxgCone::ProjectionSeeds(const QxgVector3
 }
 
 QxgSphere::QxgSphere(const QxgFrame& frame, double radius) : QxgFrameSurface(frame), radius_(radius) {
-  const double b[4] = {0, -kHalfPi, kTwoPi, kHalfPi};
-  std::copy(b, b + 4, box_);
-  periodic_[1] = true;
-  period_[1] = kTwoPi;
+  SetTurnedBox(-kHalfPi, kHalfPi);
 }
 
 void QxgSphere::Evaluate(double u, double v, int order, QxgVector3d* s) const {
@@ -175,10 +173,9 @@ std::vector<std::pair<double, double>> QxgSphere::ProjectionSeeds(const QxgVecto
 
 QxgTorus::QxgTorus(const QxgFrame& frame, double majorRadius, double minorRadius)
     : QxgFrameSurface(frame), major_(majorRadius), minor_(minorRadius) {
-  const double b[4] = {0, -kPi, kTwoPi, kPi};
-  std::copy(b, b + 4, box_);
-  periodic_[0] = periodic_[1] = true;
-  period_[0] = period_[1] = kTwoPi;
+  SetTurnedBox(-kPi, kPi);
+  periodic_[0] = true;  // v too: once around the tube
+  period_[0] = kTwoPi;
 }
 
 void QxgTorus::Evaluate(double u, double v, int order, QxgVector3d* s) const {

@@ -149,6 +149,9 @@ class QxgFrameSurface : public QxgSurface {
   void ApplyTransform(const QxMatrix& map) override;
   // Coordinates of p in the frame (solving with the frame's axes).
   QxgVector3d Local(const QxgVector3d& p) const;
+  // The box of a surface turned about the frame's Z: u once around from 0, periodic, and v from
+  // `vLow` to `vHigh`.
+  void SetTurnedBox(double vLow, double vHigh);
   QxgFrame frame_;
 };
 
