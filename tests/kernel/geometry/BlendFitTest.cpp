@@ -61,6 +61,43 @@ class FoldedFloor : public QxgSurface {
   double crease_;
 };
 
+// The sheet swept along y by a hairpin in the xz-plane: the floor z = 0 run from x = 40 to the
+// origin (t from -40 to 0), a half turn of radius `turn` up to z = 2 turn (t to pi turn), and the
+// same sheet run back above the floor. Feet on the two sheets lie a few units of t apart.
+class Hairpin : public QxgSurface {
+ public:
+  explicit Hairpin(double turn) : turn_(turn) {
+    const double box[4] = {-40, -20, 40, 30};
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new Hairpin(*this); }
+  void Evaluate(double t, double y, int order, QxgVector3d* s) const override {
+    const double a = t / turn_, end = kPi * turn_;
+    QxgVector3d p{-t, y, 0}, d{-1, 0, 0}, dd{0, 0, 0};
+    if (t > end) {
+      p = {t - end, y, 2 * turn_};
+      d = {1, 0, 0};
+    } else if (t > 0) {
+      p = {-turn_ * std::sin(a), y, turn_ * (1 - std::cos(a))};
+      d = {-std::cos(a), 0, std::sin(a)};
+      dd = QxgVector3d{std::sin(a), 0, std::cos(a)} / turn_;
+    }
+    s[0] = p;
+    if (order < 1) return;
+    s[1] = d;
+    s[2] = {0, 1, 0};
+    if (order < 2) return;
+    s[3] = dd;
+    s[4] = s[5] = {0, 0, 0};
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix&) override {}
+
+ private:
+  double turn_;
+};
+
 QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal, const QxgVector3d& x) {
   QxgAxis2Placement placement;
   (void)placement.Set(origin, x, normal, true);
@@ -306,5 +343,24 @@ TEST(BlendFit, AContactHeldOnACreaseOfItsSupportRunsAlongItAtItsOwnRates) {
     EXPECT_LT((contact[0] - QxgVector3d{0, std::sin(a), 1.4 - std::cos(a)}).Length(), 1e-9) << k;
   }
   ExpectDerivativesOfItsPoints(*blend, 0.5, 0.4);
+}
+TEST(BlendFit, TheContactIsFollowedWhereTheSearchFindsAFootOnAnotherSheet) {
+  // A ball of radius 1 rolls on the floor of the hairpin and on a wall, its centre running in
+  // from x = 21.5 to x = 1.5 near the turn. The hairpin's upper sheet, at 1.998, passes through
+  // the ball: near the turn the feet on the two sheets lie within a cell of the search's grid,
+  // which then finds only the one on the upper sheet, 0.998 from the centre. Every contact lies
+  // on the floor, followed there from where the search finds it.
+  const QxgVector3d from{21.5, 10, 1}, to{1.5, 0, 1}, across = QxgVector3d{1, -2, 0} / std::sqrt(5.0);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment(from, to, 3, spine), 0);
+  const QxSmartPtr<QxgSurface> wall = Plane(from + across, across, {0, 0, 1});
+  const QxSmartPtr<QxgSurface> blend = Blend(new Hairpin(0.999), wall.Get(), spine, 1.0);
+  const auto* ball = static_cast<const QxgBlendXt*>(blend.Get());
+  for (int k = 0; k <= 64; ++k) {
+    QxgVector3d contact, centre;
+    ASSERT_TRUE(ball->ContactOn(k / 64.0, 0, contact, centre)) << k;
+    EXPECT_LT(std::abs(contact.z), 1e-9) << k;
+    EXPECT_LT(std::abs((contact - centre).Length() - 1), 1e-9) << k;
+  }
 }
 }  // namespace

@@ -35,6 +35,12 @@ constexpr double kOrthogonal = 1e-6;
 // How far from the ball's radius, as a share of it, a followed contact may lie: a contact lies
 // at the radius to the model's tolerance, far inside this.
 constexpr double kRadiusSlack = 0.01;
+// How near the ball's radius, as a share of it, a foot that the search finds at a break must lie
+// to be taken for the contact: the contacts lie within some 1e-9 of it, where another foot that
+// the search may find instead, beside a widened support's extension, can lie within kRadiusSlack.
+constexpr double kOnRadius = 1e-5;
+// The steps in which a contact is followed across a coarse span to a break whose search missed it.
+constexpr int kFollowSteps = 16;
 
 // Foot of p on a surface, or on a curve standing in for it; `t` gets the curve's parameter.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q,
@@ -543,12 +549,15 @@ bool QxgBlendXt::Exact(double u, Contact& out) const {
   const Contact* seed = nullptr;
   const auto after = std::lower_bound(fit.found.begin(), fit.found.end(), u,
                                       [](const Contact& c, double t) { return c.u < t; });
-  if (!std::binary_search(fit.breaks.begin(), fit.breaks.end(), u) && !fit.found.empty()) {
+  const bool atBreak = std::binary_search(fit.breaks.begin(), fit.breaks.end(), u);
+  if (!atBreak && !fit.found.empty()) {
     seed = after == fit.found.end() ? &fit.found.back() : &*after;
     if (after != fit.found.begin() && (after == fit.found.end() || u - (after - 1)->u < after->u - u))
       seed = &*(after - 1);
   }
-  if (!Located(u, seed, out) || !(Rates(out) || Differenced(out))) return false;
+  if (!Located(u, seed, out)) return false;
+  if (atBreak) FollowFromBreak(out);
+  if (!(Rates(out) || Differenced(out))) return false;
   fit.found.insert(after, out);
   return true;
 }
@@ -562,6 +571,50 @@ bool QxgBlendXt::Located(double u, const Contact* seed, Contact& out) const {
   out.dc[0] = d[1];
   out.dc[1] = d[2];
   return FootOn(0, seed, out) && FootOn(1, seed, out);
+}
+
+bool QxgBlendXt::AtRadius(int side, const Contact& c) const {
+  const double radius = std::abs(side == 0 ? r1_ : r2_);
+  return Support(side) == nullptr ||
+         std::abs((V(c.q[side]) - V(c.centre)).norm() - radius) <= kOnRadius * radius;
+}
+
+void QxgBlendXt::FollowFromBreak(Contact& out) const {
+  // The search at a break starts from a coarse grid over the support's widened range, and where
+  // two feet lie within a cell of it, as where a widened support's extension passes near the
+  // centre, it may find only the one that is not the ball's contact. Such a side is followed
+  // instead from the nearest other break at which the search found the contact, in fixed steps,
+  // so that the break's contact still depends on nothing but the geometry.
+  // A foot held at an edge of its support's range is where the ball rolls off it, and stays.
+  const auto held = [&](int side) {
+    return HeldAtEdge(*Support(side), V(out.centre), out.fu[side], out.fv[side]);
+  };
+  bool lost[2] = {!AtRadius(0, out) && !held(0), !AtRadius(1, out) && !held(1)};
+  if (!lost[0] && !lost[1]) return;
+  const std::vector<double>& b = fit_->breaks;
+  const auto at = std::lower_bound(b.begin(), b.end(), out.u) - b.begin();
+  const auto count = static_cast<std::ptrdiff_t>(b.size());
+  for (const std::ptrdiff_t from : {at - 1, at + 1}) {
+    if (from < 0 || from >= count || (!lost[0] && !lost[1])) continue;
+    const double start = b[static_cast<size_t>(from)];
+    Contact walk;
+    if (!Located(start, nullptr, walk) || !((lost[0] && AtRadius(0, walk)) || (lost[1] && AtRadius(1, walk))))
+      continue;
+    bool reached = true;
+    for (int step = 1; step <= kFollowSteps && reached; ++step) {
+      Contact next;
+      reached =
+          Located(step == kFollowSteps ? out.u : start + (out.u - start) * step / kFollowSteps, &walk, next);
+      walk = next;
+    }
+    for (int side = 0; side < 2 && reached; ++side)
+      if (lost[side] && AtRadius(side, walk)) {
+        out.q[side] = walk.q[side];
+        out.fu[side] = walk.fu[side];
+        out.fv[side] = walk.fv[side];
+        lost[side] = false;
+      }
+  }
 }
 
 bool QxgBlendXt::Differenced(Contact& c) const {

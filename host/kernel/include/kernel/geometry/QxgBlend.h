@@ -96,6 +96,10 @@ class QxgBlendXt : public QxgSurface {
   // The spine point and the feet at u, followed from `seed` when given, without their rates.
   bool Located(double u, const Contact* seed, Contact& out) const;
   bool Differenced(Contact& c) const;
+  // Whether the foot on a side lies at the ball's radius, to well within the followed feet's slack.
+  bool AtRadius(int side, const Contact& c) const;
+  // A break's feet that the search found away from the ball's radius, followed from a break beside.
+  void FollowFromBreak(Contact& out) const;
   bool FootOn(int side, const Contact* seed, Contact& out) const;
   // The contact on a support found by searching its whole range, and settled.
   bool SearchedFoot(int side, const QxgSurface& support, Contact& out) const;
