@@ -117,6 +117,20 @@ class Feet {
   std::vector<QxgCurveSolution> all_;
 };
 
+// Whether a curve gives a point throughout between two parameters (a periodic curve is not
+// checked: which way round the edge runs is settled later).
+bool PointsBetween(const QxgCurve& k, double a, double b) {
+  constexpr int kSamples = 16;
+  if (k.GetPeriod() > 0) return true;
+  for (int i = 1; i < kSamples; ++i) {
+    QxgVector3d p;
+    if (k.EvaluatePoint(a + (b - a) * i / kSamples, 0, p) != 0 || !std::isfinite(p.x) ||
+        !std::isfinite(p.y) || !std::isfinite(p.z))
+      return false;
+  }
+  return true;
+}
+
 // Ends matched by the curve's own ends first, then by projection with growing tolerances.
 void MatchByEnds(const QxgCurve& k, const QxgVector3d& p1, const QxgVector3d& p2, double t1, double t2,
                  EndSearch& e1, EndSearch& e2) {
@@ -534,9 +548,11 @@ QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversedIo, QxgCurve** kep
   ChooseInsideOfClosed(*k, e2);
   if ((!e1.found || !e2.found) && k->IsKindOf(QxClassId::kCurveOnSurface))
     RescueOnBlend(edge, k, p1, p2, t1, t2, e1, e2);
-  if ((!e1.found || !e2.found) && XtAs<XtIntersection>(curveNode) != nullptr) {
-    // The kernel's curve misses a vertex: the curve through the file's chart, which runs through
-    // the edge's vertices, takes its place, so that the edge keeps its faces.
+  if ((!e1.found || !e2.found || !PointsBetween(*k, e1.t, e2.t)) &&
+      XtAs<XtIntersection>(curveNode) != nullptr) {
+    // The kernel's curve misses a vertex, or gives no point somewhere between them: the curve
+    // through the file's chart, which runs through the edge's vertices, takes its place, so that
+    // the edge keeps its faces.
     Body().skipBlendBoundRoute = true;
     k = ConvertXtCurveCopy(curveNode, &reversed, true, false, 0, 0);
     Body().skipBlendBoundRoute = false;
