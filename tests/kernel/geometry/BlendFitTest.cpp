@@ -266,6 +266,77 @@ TEST(BlendFit, ABallTouchesABlendSupportOnTheWholeCircleOfItsSection) {
   }
 }
 
+TEST(BlendFit, ABallWhoseCentreRunsOnATubeNarrowerThanItTouchesItsFarSide) {
+  // A ball of radius 2 rolls with its centre on a tube of radius 1: a cylinder, or a torus of
+  // major radius 6 along one of its parallels, in units of `size` (a millimetre, as in a part,
+  // where the tube's curvature is small against the projection's scale along its axis). The
+  // nearest foot of the centre is the centre itself; the ball touches the tube's section circle on
+  // the far side, at a saddle or maximum of the distance, 1 beyond the section's centre.
+  const struct {
+    const char* what;
+    bool torus;
+    double size, angle;  // the angle in degrees round the section, from the frame's x-axis to z
+    QxgVector3d origin, axis, x;
+  } cases[] = {
+      {"cylinder along y", false, 1, 225, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
+      {"millimetre cylinder along y", false, 1e-3, 70.7, {0.04, 0.006, 0.003}, {0, 1, 0}, {-1, 0, 0}},
+      {"millimetre cylinder on a slanted axis", false, 1e-3, 30, {0.03, -0.02, 0.07}, {1, 2, 3}, {3, 0, -1}},
+      {"torus, above the major circle", true, 1, 60, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+      {"millimetre torus on a slanted axis, inside it",
+       true,
+       1e-3,
+       160,
+       {0.03, -0.02, 0.07},
+       {1, 2, 3},
+       {3, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double kTube = c.size, kBall = 2 * c.size, kMajor = 6 * c.size;
+    const double a = c.angle * kPi / 180;
+    const QxgVector3d z = c.axis / c.axis.Length(), x = c.x / c.x.Length(), y = z.Cross(x);
+    QxgAxis2Placement frame;
+    (void)frame.Set(c.origin, x, z, true);
+    QxgSurface* made[2] = {nullptr, nullptr};
+    QxSmartPtr<QxgSurface> wall;
+    QxgCurve* spine = nullptr;
+    const double rho = kMajor + kTube * std::cos(a), height = kTube * std::sin(a);
+    if (c.torus) {
+      ASSERT_EQ(QxgSurface::CreateTorus(frame, kMajor, kTube, made[0]), 0);
+      // The wall the ball leans on outside it: the cylinder coaxial with the torus.
+      ASSERT_EQ(QxgSurface::CreateCylinder(frame, rho + kBall, made[1]), 0);
+      wall = QxSmartPtr<QxgSurface>(made[1]);
+      QxgAxis2Placement ring;
+      (void)ring.Set(c.origin + z * height, x, z, true);
+      ASSERT_EQ(QxgCurve::CreateCircle(ring, rho, 0, 90, spine), 0);
+    } else {
+      // The cylinder about z; the ball's centre runs along it at `angle` round, the wall beside it.
+      ASSERT_EQ(QxgSurface::CreateCylinder(frame, kTube, made[0]), 0);
+      const QxgVector3d towards = x * std::cos(a) - y * std::sin(a), across = z.Cross(towards);
+      const QxgVector3d start = c.origin + towards * kTube;
+      wall = Plane(start + across * kBall, across, towards);
+      ASSERT_EQ(QxgCurve::CreateSegment(start, start + z * (8 * c.size), 3, spine), 0);
+    }
+    const QxSmartPtr<QxgSurface> tube(made[0]);
+    const QxSmartPtr<QxgSurface> blend = Blend(tube.Get(), wall.Get(), spine, kBall);
+    double box[4];
+    blend->GetParameterBox(box);
+    for (int k = 0; k <= 8; ++k) {
+      const double u = box[0] + (box[2] - box[0]) * k / 8.0;
+      QxgVector3d contact, centre;
+      ASSERT_TRUE(static_cast<const QxgBlendXt&>(*blend).ContactOn(u, 0, contact, centre)) << u;
+      // The section's centre: on the axis, or on the torus's major circle, nearest the ball's.
+      const QxgVector3d off = centre - c.origin, along = z * off.Dot(z);
+      const QxgVector3d middle =
+          c.torus ? c.origin + (off - along) * (kMajor / (off - along).Length()) : c.origin + along;
+      const QxgVector3d towards = (centre - middle) / (centre - middle).Length();
+      EXPECT_LT((contact - (middle - towards * kTube)).Length(), 1e-9) << u;
+      EXPECT_LT(std::abs((contact - centre).Length() - kBall), 1e-9) << u;
+    }
+    ExpectDerivativesOfItsPoints(*blend, box[0] + 0.4 * (box[2] - box[0]), 0.5);
+  }
+}
+
 TEST(BlendFit, AMovedCopyMovesItsFitAndItsRadii) {
   int count = 0;
   auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);

@@ -181,14 +181,15 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
 // kept only while it makes the foot more nearly orthogonal at a minimum of the distance, inside
 // the support's range; a parameter held at the end of the range stays there. A contact on a
 // tube's section (`onSection`) is settled wherever the Hessian is regular, past the range too:
-// it may lie on the far side, at a maximum, and past the arc's ends.
+// it may lie on the far side, at a maximum, and past the arc's ends; one settled as any
+// stationary point (`anyStationary`) may lie at a saddle or maximum too, but inside the range.
 constexpr int kSettleSteps = 4;
 constexpr double kSettled = 1e-10;  // as a cosine, well inside kOrthogonal
 // Newton steps that find the section of a tube (a blend support) through a ball's centre.
 constexpr int kSectionSteps = 16;
 
 void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double& s, double& t,
-                bool onSection = false) {
+                bool onSection = false, bool anyStationary = false) {
   double box[4];
   support.GetParameterBox(box);
   const auto periodic = [&](int direction, double span) {
@@ -232,7 +233,7 @@ void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double
     const double det = a * d - b * b;
     // Only at a minimum of the distance (the Hessian positive definite) is the step a foot's.
     const double least = 1e-12 * std::max(a * a, d * d);
-    if (!(onSection ? std::abs(det) > least : a > 0 && d > 0 && det > least)) return;
+    if (!(onSection || anyStationary ? std::abs(det) > least : a > 0 && d > 0 && det > least)) return;
     double x = s - (d * gu - b * gv) / det, y = t - (a * gv - b * gu) / det;
     if ((!periodicS && (x < box[0] || x > box[2])) || (!periodicT && (y < box[1] || y > box[3]))) return;
     QxgVector3d f[6];
@@ -708,7 +709,10 @@ bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
     if (std::abs((V(foot.point) - V(out.centre)).norm() - radius) <= kRadiusSlack * radius ||
         HeldAtEdge(*support, V(out.centre), foot.u, foot.v))
       SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
-    else if (OnSection(side, *support, seed, out, true))
+    else if (OnSection(side, *support, seed, out, true) ||
+             (OnSupport(out, side) &&
+              StationaryFoot(side, *support, Start(*support, *seed, side, out.u, true),
+                             Start(*support, *seed, side, out.u, false), out)))
       return true;
     else if (!SearchedFoot(side, *support, out))
       return false;
@@ -720,11 +724,54 @@ bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
 bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, Contact& out) const {
   std::vector<QxgSurfaceSolution> feet;
   if (support.ProjectPoint(out.centre, kContactTolerance, feet) != 0 || feet.empty()) return false;
-  const QxgSurfaceSolution& contact = ContactFoot(feet, out.centre, std::abs(side == 0 ? r1_ : r2_));
+  const double radius = std::abs(side == 0 ? r1_ : r2_);
+  const QxgSurfaceSolution& contact = ContactFoot(feet, out.centre, radius);
   out.q[side] = contact.point;
   out.fu[side] = contact.u;
   out.fv[side] = contact.v;
   SettleFoot(support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+  // Where the ball's centre lies on the support (a tube narrower than the ball, the centre running
+  // on it), the foot nearest the radius may be the centre itself, and the contact is a saddle or
+  // maximum across the tube. It lies on the support's normal line through the foot, a ball's
+  // radius from the centre either way: the feet of those two points, settled as stationary points.
+  if (!OnSupport(out, side)) return true;
+  QxgVector3d normal;
+  if (support.GetNormal(out.fu[side], out.fv[side], kContactTolerance, normal) != kOk || !Finite(normal))
+    return true;
+  for (const double sense : {-1.0, 1.0}) {
+    std::vector<QxgSurfaceSolution> across;
+    const QxgVector3d p = X(V(out.centre) + sense * radius * V(normal).normalized());
+    if (support.ProjectPoint(p, kContactTolerance, across) != 0 || across.empty()) continue;
+    const QxgSurfaceSolution& near = ContactFoot(across, p, 0.0);
+    if (StationaryFoot(side, support, near.u, near.v, out)) return true;
+  }
+  return true;
+}
+
+bool QxgBlendXt::OnSupport(const Contact& c, int side) const {
+  const double radius = std::abs(side == 0 ? r1_ : r2_);
+  return (V(c.q[side]) - V(c.centre)).norm() <= kRadiusSlack * radius;
+}
+
+bool QxgBlendXt::StationaryFoot(int side, const QxgSurface& support, double u, double v, Contact& out) const {
+  // Any stationary point of the distance at the ball's radius is a contact, a minimum or not.
+  const double radius = std::abs(side == 0 ? r1_ : r2_);
+  QxgVector3d e[3];
+  if (support.EvaluateDerivatives(u, v, 1, e) != kOk || !Finite(e[0])) return false;
+  const Vec3 c = V(out.centre);
+  QxgVector3d q = e[0];
+  double s = u, t = v;
+  SettleFoot(support, c, q, s, t, false, true);
+  if (support.EvaluateDerivatives(s, t, 1, e) != kOk || !Finite(e[0])) return false;
+  const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+  const double rn = r.norm();
+  if (!(std::abs(rn - radius) <= kRadiusSlack * radius) ||
+      !(std::abs(su.dot(r)) <= kOrthogonal * su.norm() * rn) ||
+      !(std::abs(sv.dot(r)) <= kOrthogonal * sv.norm() * rn))
+    return false;
+  out.q[side] = e[0];
+  out.fu[side] = s;
+  out.fv[side] = t;
   return true;
 }
 

@@ -103,6 +103,12 @@ class QxgBlendXt : public QxgSurface {
   bool FootOn(int side, const Contact* seed, Contact& out) const;
   // The contact on a support found by searching its whole range, and settled.
   bool SearchedFoot(int side, const QxgSurface& support, Contact& out) const;
+  // The contact in `out` settled from (u, v) onto a stationary point of the distance from the
+  // centre, which need not be a minimum; whether it lies at the ball's radius and moved there.
+  bool StationaryFoot(int side, const QxgSurface& support, double u, double v, Contact& out) const;
+  // Whether the foot in `c` on a side lies at the ball's centre, to the slack of its radius: then
+  // no minimum of the distance is the contact.
+  bool OnSupport(const Contact& c, int side) const;
   // On a support that is itself a rolling-ball blend, the contact in `out` moved from the foot
   // found onto the support's cross-section circle through the centre, past the arc's ends where
   // need be (with `onlyAtRadius`, only where it lies at the ball's radius); whether it moved.
