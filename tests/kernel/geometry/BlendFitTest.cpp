@@ -2,7 +2,8 @@
 // first time a part of it is asked for and shared by its copies: once built, no point of it,
 // nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
 // where the spine gives no point, the fit nearest continues across the gap; a contact held on a
-// crease of its support runs along it.
+// crease of its support runs along it; a contact at the spine point leaves the blend's derivatives
+// bounded.
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgBlend.h"
 
@@ -433,5 +434,26 @@ TEST(BlendFit, TheContactIsFollowedWhereTheSearchFindsAFootOnAnotherSheet) {
     EXPECT_LT(std::abs(contact.z), 1e-9) << k;
     EXPECT_LT(std::abs((contact - centre).Length() - 1), 1e-9) << k;
   }
+}
+TEST(BlendFit, AContactAtTheSpinePointTakesTheChordWithBoundedDerivatives) {
+  // A spine on a tilted plane, so that the foot of the centre on it, the contact the search
+  // finds there, is the centre but for rounding; the other support is a plane at the radius.
+  // Across so short a distance the arc's directions are the rounding's: the blend is the chord,
+  // its derivatives those of its points.
+  const QxgVector3d normal = QxgVector3d{0.3, -0.7, 0.64}.Normalized();
+  const QxgVector3d along = QxgVector3d{0.7, 0.3, 0}.Normalized(), across = normal.Cross(along);
+  const QxgVector3d from = {0.1234567, 0.7654321, 0.31415926};
+  const QxSmartPtr<QxgSurface> tilted = Plane(from, normal, along);
+  const QxSmartPtr<QxgSurface> parallel = Plane(from + across * 0.3, across, along);
+  const QxSmartPtr<QxgSurface> blend =
+      Blend(tilted.Get(), parallel.Get(), new GappedSpine(from, from + along * 1.7, 2, 2), 0.3);
+  for (const double u : {0.2, 0.5, 0.8})
+    for (const double v : {0.25, 0.5, 0.75}) {
+      QxgVector3d d[6];
+      ASSERT_EQ(blend->EvaluateDerivatives(u, v, 2, d), 0);
+      for (const QxgVector3d& partial : d)
+        EXPECT_LT(partial.Length(), 10) << u << " " << v;
+      ExpectDerivativesOfItsPoints(*blend, u, v);
+    }
 }
 }  // namespace

@@ -875,7 +875,7 @@ bool QxgBlendXt::ArcJet(const Contact& contact, double v, QxgVector3d* s) const 
   const JetVec a = q1 - c, b = q2 - c;
   const Jet ra = Sqrt(Dot(a, a)), rb = Sqrt(Dot(b, b));
   JetVec p;
-  if (!(ra.f > 0) || !(rb.f > 0)) {
+  if (!(ra.f > Coincident()) || !(rb.f > Coincident())) {
     p = q1 + w * (q2 - q1);
   } else {
     const JetVec ea = Inverse(ra) * a;
@@ -911,6 +911,12 @@ void QxgBlendXt::Point(double u, double v, QxgVector3d& p) const {
   ArcPoint(contact, v, p);
 }
 
+double QxgBlendXt::Coincident() const {
+  // A contact this near the spine point leaves the arc's directions to the fit's rounding, and
+  // their rates, divided by the distance, without bound: the chord stands in for the arc.
+  return fit_->track.Tolerance();
+}
+
 void QxgBlendXt::ArcPoint(const Contact& contact, double v, QxgVector3d& p) const {
   if (swapped_) v = 1 - v;
   // The arc about the spine point from one contact to the other, the radius running from one
@@ -918,7 +924,7 @@ void QxgBlendXt::ArcPoint(const Contact& contact, double v, QxgVector3d& p) cons
   const Vec3 c = V(contact.centre), q1 = V(contact.q[0]), q2 = V(contact.q[1]);
   const Vec3 a = q1 - c, b = q2 - c;
   const double ra = a.norm(), rb = b.norm();
-  if (!(ra > 0) || !(rb > 0)) {
+  if (!(ra > Coincident()) || !(rb > Coincident())) {
     p = X(q1 + v * (q2 - q1));
     return;
   }

@@ -118,6 +118,8 @@ class QxgBlendXt : public QxgSurface {
   double Start(const QxgSurface& support, const Contact& near, int side, double u, bool alongU) const;
   // The contacts' derivatives in u from the contact conditions, the spine's being set.
   bool Rates(Contact& c) const;
+  // How near the spine point a contact lies with the arc taken as the chord.
+  double Coincident() const;
   // The point at v on the arc between the contacts.
   void ArcPoint(const Contact& contact, double v, QxgVector3d& p) const;
   // The point and its first and second derivatives, from the contacts' rates; false where the
