@@ -213,4 +213,45 @@ TEST(FaceIntegralWork, PrimitiveRunsAcrossTheFewerKnots) {
   }
 }
 
+// A polygon of 60 corners as a closed polyline, one B-spline of degree 1 whose knots lie at its
+// corners, where the boundary integrand turns: as a plane's edge and as a parameter-space curve
+// on the wall, whose area element is its radius. Panels across the corners left errors of a
+// tenth of the area and more; panels that end at the curve's knots integrate each side exactly.
+TEST(FaceIntegralWork, BoundaryPanelsEndAtTheCurvesKnots) {
+  constexpr int kCorners = 60;
+  std::vector<QxgVector3d> poles;
+  std::vector<double> knots{0};
+  for (int k = 0; k <= kCorners; ++k) {
+    // Uneven corners at uneven knots, so that no symmetry cancels the panels' errors.
+    const double a = 2 * kPi * k / kCorners, rho = k % kCorners == 0 ? 0.5 : 0.3 + 0.05 * (k * 7 % 5);
+    poles.push_back({0.8 + rho * std::cos(a), 1.5 + rho * std::sin(a), 0});
+    knots.push_back(k == kCorners ? 1.0 : (k + 0.3 * std::sin(k)) / kCorners);
+  }
+  knots.push_back(1);
+  double polygon = 0;  // the shoelace area
+  for (int k = 0; k < kCorners; ++k)
+    polygon += 0.5 * (poles[k].x * poles[k + 1].y - poles[k + 1].x * poles[k].y);
+  for (const bool onWall : {false, true}) {
+    SCOPED_TRACE(onWall ? "parameter-space curve on the wall" : "edge on a plane");
+    QxgCurve* star = nullptr;
+    ASSERT_EQ(QxgCurve::CreateBSplineCurve(poles, {}, knots, 1, onWall ? 2 : 3, false, star), 0);
+    auto* loop = new QxLoop(1);
+    QxSmartPtr<QxVertex> corner(new QxVertex(poles.front()));
+    std::size_t evaluations = 0;
+    QxgSurface* surface = nullptr;
+    if (onWall) {
+      auto* co = new QxCoEdge(nullptr);
+      co->SetUVCurve(star);
+      (void)loop->AddCoEdge(co);
+      surface = new CountingWall(2, 3, evaluations);
+    } else {
+      (void)loop->AddCoEdge(new QxCoEdge(new QxEdge(corner.Get(), corner.Get(), star), true));
+      QxgAxis2Placement frame;
+      (void)frame.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+      ASSERT_EQ(QxgSurface::CreatePlane(frame, surface), 0);
+    }
+    EXPECT_NEAR(Area(surface, loop), (onWall ? 2 : 1) * polygon, 1e-12);
+  }
+}
+
 }  // namespace

@@ -404,6 +404,14 @@ QxgInterval QxgIntersectionCurve::Domain() const {
   return closed_ ? QxgInterval{-kQxgUnboundedCurve, kQxgUnboundedCurve}
                  : QxgInterval{base_ + scale_ * knots_.front(), base_ + scale_ * knots_.back()};
 }
+std::vector<double> QxgIntersectionCurve::ChartParameters() const {
+  std::vector<double> out;
+  out.reserve(knots_.size());
+  for (const double x : knots_)
+    out.push_back(base_ + scale_ * x);
+  return out;
+}
+
 double QxgIntersectionCurve::NaturalPeriod() const {
   return closed_ ? scale_ * knots_.back() : 0.0;
 }

@@ -5,6 +5,8 @@
 // which is then added. Gaps between coedges are closed straight; at a pole they add nothing.
 #include "kernel/topology/QxFaceIntegrals.h"
 
+#include "kernel/geometry/QxgBlend.h"
+
 #include "src/geometry/BSplineBasis.h"
 
 #include <algorithm>
@@ -280,6 +282,8 @@ std::vector<double> PanelNodes(const std::vector<double>& ends) {
 constexpr int kCrossingSteps = 60;
 constexpr double kCrossingWidth = 1e-13;
 constexpr std::size_t kMostCrossings = 1024;
+// The most places within a coedge's interval where its own curve's panels end.
+constexpr std::size_t kMostBreaks = 1024;
 
 // Where the parameter `at(t)` takes `knot` between t = a and t = b, at which it lies on either
 // side: by regula falsi, halving the value at an end that stays twice in a row (Illinois).
@@ -316,8 +320,99 @@ std::vector<double> EndsAtCrossings(const std::vector<double>& ends, const std::
       out.push_back(Crossing(at, *knot, ts[k - 1], ts[k], width));
   }
   std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  out.erase(std::unique(out.begin(), out.end(), [&](double a, double b) { return b - a <= width; }),
+            out.end());
+  out.front() = ends.front();
+  out.back() = ends.back();
   return out;
+}
+
+// The most offsets of offsets followed to the surface they are built on.
+constexpr int kOffsetDepth = 8;
+
+// A B-spline's distinct knots along u (0) or v (1), or those of the B-spline that an offset is
+// built on, since it runs in its base's parameters and is smooth only where its base is; none
+// for other surfaces.
+std::vector<double> SurfaceKnots(const QxgSurface& s, int d) {
+  const QxgSurface* base = &s;
+  for (int depth = 0; depth < kOffsetDepth && base->IsKindOf(QxClassId::kOffsetSurface); ++depth)
+    base = &static_cast<const QxgOffsetSurface*>(base)->Base();
+  if (!base->IsKindOf(QxClassId::kBSplineSurface)) return {};
+  const kgeom::BSplineSurfaceData& data = static_cast<const QxgBSplineSurface*>(base)->Data();
+  std::vector<double> k = (d == 0 ? data.u : data.v).knots;
+  k.erase(std::unique(k.begin(), k.end()), k.end());
+  return k;
+}
+
+// Where `curve` is not smooth inside (from, to) of its public parameter, appended to `out`: a
+// B-spline's knots and an intersection curve's chart points (each period's, when it is
+// periodic), or those of the parameter-space curve that a curve on a surface follows.
+void OwnBreaks(const QxgCurve& curve, double from, double to, std::vector<double>& out) {
+  const double sign = curve.IsReversed() ? -1.0 : 1.0;
+  // The interval in the curve's own parameter, before its reversal.
+  const double lo = std::min(sign * from, sign * to), hi = std::max(sign * from, sign * to);
+  if (curve.IsKindOf(QxClassId::kCurveOnSurface)) {
+    std::vector<double> inner;
+    OwnBreaks(static_cast<const QxgCurveOnSurface&>(curve).UVCurve(), lo, hi, inner);
+    for (const double t : inner)
+      out.push_back(sign * t);
+    return;
+  }
+  std::vector<double> knots;
+  if (curve.IsKindOf(QxClassId::kBSplineCurve))
+    knots = static_cast<const QxgBSplineCurve&>(curve).Data().knots.knots;
+  else if (curve.IsKindOf(QxClassId::kIntersectionCurve))
+    knots = static_cast<const QxgIntersectionCurve&>(curve).ChartParameters();
+  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+  if (knots.empty()) return;
+  const double period = curve.GetPeriod();
+  // From the period whose knots first reach into the interval.
+  double shift = 0;
+  if (period > 0) shift = period * std::floor((lo - knots.back()) / period);
+  for (std::size_t turn = 0; turn <= kMostBreaks && out.size() < kMostBreaks; ++turn) {
+    if (knots.front() + shift >= hi) break;
+    for (std::size_t k = 0; k < knots.size() && out.size() < kMostBreaks; ++k)
+      if (const double t = knots[k] + shift; t > lo && t < hi) out.push_back(sign * t);
+    if (!(period > 0)) break;
+    shift += period;
+  }
+}
+
+// Ends of the even panels over r with the places where the curve is not smooth added, in the
+// curve's order: where it is not smooth itself, and where a curve on a surface crosses a knot of
+// that surface. An added end within `width` of another is left out.
+std::vector<double> EndsAtBreaks(const QxgCurve& curve, const QxgInterval& r, int panels, double width) {
+  std::vector<double> ends = EvenPanels(r, panels);
+  std::vector<double> breaks;
+  OwnBreaks(curve, r.start, r.end, breaks);
+  if (!breaks.empty()) {
+    ends.insert(ends.end(), breaks.begin(), breaks.end());
+    std::sort(ends.begin(), ends.end());
+    std::vector<double> kept;
+    for (const double t : ends)
+      if (kept.empty() || t - kept.back() > width) kept.push_back(t);
+    kept.front() = r.start;
+    kept.back() = r.end;
+    ends = std::move(kept);
+  }
+  if (!curve.IsKindOf(QxClassId::kCurveOnSurface)) return ends;
+  const auto& onSurface = static_cast<const QxgCurveOnSurface&>(curve);
+  const double sign = curve.IsReversed() ? -1.0 : 1.0;
+  for (int d = 0; d < 2; ++d) {
+    const std::vector<double> knots = SurfaceKnots(onSurface.Surface(), d);
+    if (knots.empty()) continue;
+    auto at = [&](double t) -> double {
+      QxgVector3d p;
+      return onSurface.UVCurve().EvaluatePoint(sign * t, 0, p) == 0 ? (d == 0 ? p.x : p.y) : NAN;
+    };
+    std::vector<double> ts = PanelNodes(ends), along;
+    ts.insert(ts.begin(), r.start);
+    ts.push_back(r.end);
+    for (const double t : ts)
+      along.push_back(at(t));
+    ends = EndsAtCrossings(ends, ts, along, knots, at, width);
+  }
+  return ends;
 }
 
 // Nodes of a parameter-space curve traversed forwards or backwards.
@@ -329,7 +424,7 @@ CoEdgePath FromUVCurve(const Context& c, const QxgCurve& uv, bool forward) {
   if (uv.EvaluatePoint(r.start, 0, a) != 0 || uv.EvaluatePoint(r.end, 0, b) != 0) return path;
   path.start = forward ? std::array<double, 2>{a.x, a.y} : std::array<double, 2>{b.x, b.y};
   path.end = forward ? std::array<double, 2>{b.x, b.y} : std::array<double, 2>{a.x, a.y};
-  std::vector<double> ends = EvenPanels(r, kPanelsPerCoEdge);
+  std::vector<double> ends = EndsAtBreaks(uv, r, kPanelsPerCoEdge, kCrossingWidth * r.Length());
   if (c.breakAcross >= 0) {
     const int d = c.breakAcross;
     auto at = [&](double t) -> double {
@@ -527,7 +622,9 @@ CoEdgePath FromEdgeCurve(const Context& c, const QxgCurve& curve, QxgInterval r,
   // polynomial of degree two: one panel integrates it exactly.
   const std::vector<double> ends =
       given ? *given
-            : EvenPanels(r, c.affine && curve.IsKindOf(QxgLine::kClassInfo.id) ? 1 : kPanelsPerCoEdge);
+      : c.affine && curve.IsKindOf(QxgLine::kClassInfo.id)
+          ? EvenPanels(r, 1)
+          : EndsAtBreaks(curve, r, kPanelsPerCoEdge, kCrossingWidth * r.Length());
   const std::size_t panels = ends.size() - 1;
   // The nodes' parameters from the interval's start to its end, with both ends.
   std::vector<double> ts = PanelNodes(ends);
@@ -765,15 +862,8 @@ Context MakeContext(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   } else if (s.IsKindOf(QxgSphere::kClassInfo.id) || s.IsKindOf(QxgTorus::kClassInfo.id)) {
     c.variation[0] = c.variation[1] = Variation::kTrigonometric;
   }
-  if (s.IsKindOf(QxClassId::kBSplineSurface)) {
-    const kgeom::BSplineSurfaceData& data = static_cast<const QxgBSplineSurface&>(s).Data();
-    const kgeom::KnotVector* along[2] = {&data.u, &data.v};
-    for (int d = 0; d < 2; ++d) {
-      std::vector<double>& k = c.knots[d];
-      k = along[d]->knots;
-      k.erase(std::unique(k.begin(), k.end()), k.end());
-    }
-  }
+  for (int d = 0; d < 2; ++d)
+    c.knots[d] = SurfaceKnots(s, d);
   const QxgBoundingBox2d b = face.GetParameterBox();
   c.box[0] = b.umin;
   c.box[1] = b.vmin;
@@ -976,9 +1066,11 @@ int QxIntegrateFace(const QxFace& face, const QxMatrix& map, const QxgVector3d& 
   c.shared = shared;
   if (face.GetLoops().IsEmpty()) return WholeBox(c, out);
   // On a B-spline open both ways no loop winds: the primitive runs along u where that crosses
-  // fewer knots than along v, and the boundary's panels end where coedges cross v's knots.
-  const bool alongU = c.period[0] == 0 && c.period[1] == 0 && KnotsWithin(c, 0) < KnotsWithin(c, 1);
-  if (alongU) c.breakAcross = 1;
+  // fewer knots than along v, and the boundary's panels end where coedges cross the knots of the
+  // other parameter.
+  const bool open = c.period[0] == 0 && c.period[1] == 0;
+  const bool alongU = open && KnotsWithin(c, 0) < KnotsWithin(c, 1);
+  if (open && (KnotsWithin(c, 0) > 0 || KnotsWithin(c, 1) > 0)) c.breakAcross = alongU ? 1 : 0;
   std::vector<LoopNodes> loops;
   int netU = 0, netV = 0;
   bool windsU = false, windsV = false;

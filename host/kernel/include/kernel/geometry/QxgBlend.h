@@ -191,6 +191,8 @@ class QxgIntersectionCurve : public QxgCurve {
   // The curve a blend boundary route puts in its place, when set.
   void SetBaseCurve(QxgCurve* curve) { base_curve_ = curve; }
   QxgCurve* GetBaseCurve() const { return base_curve_.Get(); }
+  // The chart points' parameters, in the curve's own parameter: the fit's pieces meet there.
+  std::vector<double> ChartParameters() const;
   bool sense = true;
   double chordalError = 1.0, angularError = 1e-6;
   // The largest distance of the fit's points from the refined ones where it is checked, in
