@@ -335,7 +335,16 @@ int GetXtEdgeFaces(const XtEdge& edge, const XtFace*& first, const XtFace*& seco
 // Attaches a curve to an edge as a curve item in additional data 2012 (nothing for null).
 void AttachXtEdgeCurveItem(QxEdge& edge, QxgCurve* curve);
 
-// ---- topology below the face (xtreadedge2) ----
+// ---- topology below the face (xtreadedge2: the map and edge curves; xtreadfincurve2: fin curves;
+// xtreadloop2: fins, edges, vertices and loops) ----
+// What converting a fin or a loop gave.
+constexpr int kConverted = 0, kFailed = 1, kSkipped = 2;
+// Floors of an edge's and a vertex loop's tolerances, and how near an apex a vertex is snapped.
+constexpr double kEdgeToleranceFloor = 5e-9;
+constexpr double kVertexLoopToleranceFloor = 1e-8;
+constexpr double kApexSnap = 5e-5;
+// The vertex's point; false when it has none.
+bool GetXtVertexPoint(const XtVertex& v, QxgVector3d& out);
 // The curve of an edge trimmed to its vertices. When a blend boundary had to be made again,
 // `kept` (when given) receives the first curve, owned by the caller (count 0).
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, QxgCurve** kept, bool swap);
@@ -356,7 +365,8 @@ T* FindXtTopology(std::uint32_t index) {
 QxgCurve* MakeXtEdgeSegment(const XtEdge& edge);
 // Notes the surfaces of the faces on both sides of a fin's edge for its intersection curves.
 void SetXtEdgeSideSurfaces(const XtFin& fin);
-// Removes a discarded loop's or face's objects (coedges, edges, vertices) from the map.
+// Removes a discarded coedge's, loop's or face's objects (coedges, edges, vertices) from the map.
+void ForgetXtCoedgeTopology(const QxCoEdge* coedge);
 void ForgetXtLoopTopology(const QxLoop& loop);
 void ForgetXtFaceTopology(const QxFace& face);
 // Fills a kernel loop from a LOOP's fins; 0 when at least one fin converted.
