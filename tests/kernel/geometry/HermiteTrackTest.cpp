@@ -198,3 +198,49 @@ TEST(HermiteTrack, CopiesShareTheFitAndAnAffineMapMapsIt) {
     EXPECT_NEAR(q[k], expected[k], k < 3 ? 1e-15 : 1e-10);  // rates from differences of moved points
 }
 }  // namespace
+
+TEST(HermiteTrack, ASpanKeptOutOfToleranceAndTheContinuationBeyondTheEndsStayNearTheExactPoints) {
+  // Exact ends a metre apart whose second derivatives are wild, and no value in between: the
+  // quintic between them would run a hundred kilometres out; the span kept lies within the
+  // distance between its ends, and its derivatives are its own.
+  const auto wild = [](double t, double* out) {
+    if (t > 0.01 && t < 0.99) return false;
+    const double d[9] = {t, 0, 0, 1, 0, 0, 0, 1e7, 0};
+    std::copy(d, d + 9, out);
+    return true;
+  };
+  HermiteTrackOptions options;
+  options.order = 2;
+  const HermiteTrack track(std::vector<double>{0, 1.0}, options);
+  double worst = 0;
+  for (int i = 0; i <= 100; ++i) {
+    double p[9], ahead[9], behind[9];
+    const double t = i / 100.0, h = 1e-6;
+    ASSERT_TRUE(track.Evaluate(t, 1, p, wild));
+    worst = std::max(worst, std::hypot(p[1], p[2]));
+    ASSERT_TRUE(track.Evaluate(t + h, 0, ahead, wild));
+    ASSERT_TRUE(track.Evaluate(t - h, 0, behind, wild));
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(p[3 + k], (ahead[k] - behind[k]) / (2 * h), 1e-6);
+  }
+  EXPECT_LE(worst, 1.0);
+  EXPECT_EQ(track.Built().unchecked, 1);
+  EXPECT_EQ(track.Built().bounded, 1);
+
+  // Beyond the ends a fit continues as its quadratic from the end, not as its end span's
+  // polynomial: for t^5 on [0, 1], 1 + 5 d + 10 d^2 at 1 + d.
+  const auto fifth = [](double t, double* out) {
+    const double d[9] = {std::pow(t, 5), 0, 0, 5 * std::pow(t, 4), 0, 0, 20 * std::pow(t, 3), 0, 0};
+    std::copy(d, d + 9, out);
+    return true;
+  };
+  const HermiteTrack quintic(Breaks(0, 1, 2), options);
+  double p[9];
+  ASSERT_TRUE(quintic.Evaluate(3.0, 2, p, fifth));
+  EXPECT_NEAR(p[0], 1 + 5 * 2.0 + 10 * 4.0, 1e-6);
+  EXPECT_NEAR(p[3], 5 + 20 * 2.0, 1e-6);
+  EXPECT_NEAR(p[6], 20, 1e-6);
+  ASSERT_TRUE(quintic.Evaluate(-1.0, 0, p, fifth));
+  EXPECT_NEAR(p[0], 0, 1e-6);
+  EXPECT_EQ(quintic.Built().bounded, 0);
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kgeom {
 
@@ -71,6 +72,63 @@ double Deviation(const double* fit, const double* exact, int n, int sampleOrder,
   return std::isfinite(e) ? e : NAN;
 }
 
+// A span kept without being within the tolerance (its midpoint has no exact sample, or the cap
+// was hit) is bounded by its ends: where the hull of its Bezier points strays farther from them
+// than they lie apart, wild derivatives at its ends would carry it far from every exact point it
+// was built from. Such a span is made a cubic whose end tangents are shortened until each
+// group's inner Bezier points lie within that distance of its ends, so it lies there too.
+bool Strays(const double* p, const double* q, int n, int sampleOrder, double h) {
+  const double reach = std::max(Distance(p, q, n), 0.0);
+  for (int g = 0; g < n; g += 3) {
+    double poles[6][3] = {};
+    int degree = 0;
+    for (int i = g; i < std::min(n, g + 3); ++i) {
+      double c[6];
+      degree = Coefficients(p, q, n, i, sampleOrder, h, c);
+      // Power to Bernstein: pole k = sum over j <= k of C(k, j) / C(degree, j) c_j.
+      for (int k = 0; k <= degree; ++k) {
+        double pole = 0, ratio = 1;  // C(k, j) / C(degree, j), from j = 0
+        for (int j = 0; j <= k; ++j) {
+          pole += ratio * c[j];
+          ratio *= static_cast<double>(k - j) / (degree - j);
+        }
+        poles[k][i - g] = pole;
+      }
+    }
+    for (int k = 1; k < degree; ++k) {
+      const double* x = poles[k];
+      double fromP = 0, fromQ = 0;
+      for (int i = g; i < std::min(n, g + 3); ++i) {
+        fromP += (x[i - g] - p[i]) * (x[i - g] - p[i]);
+        fromQ += (x[i - g] - q[i]) * (x[i - g] - q[i]);
+      }
+      if (!(std::sqrt(std::min(fromP, fromQ)) <= reach)) return true;
+    }
+  }
+  return false;
+}
+
+// The samples of a straying span's bounded cubic: values kept, first derivatives shortened so
+// that h |v| / 3 <= the distance between the ends in every group, second derivatives dropped.
+void Bounded(const double* p, const double* q, int n, double h, double* p2, double* q2) {
+  const double reach = Distance(p, q, n);
+  for (const auto& [from, to] : {std::pair{p, p2}, std::pair{q, q2}}) {
+    double longest = 0;
+    for (int g = 0; g < n; g += 3) {
+      double sum = 0;
+      for (int i = g; i < std::min(n, g + 3); ++i)
+        sum += from[n + i] * from[n + i];
+      longest = std::max(longest, std::sqrt(sum));
+    }
+    const double scale = h * longest > 3 * reach ? 3 * reach / (h * longest) : 1.0;
+    for (int i = 0; i < n; ++i) {
+      to[i] = from[i];
+      to[n + i] = scale * from[n + i];
+      to[2 * n + i] = 0;
+    }
+  }
+}
+
 double Wrap(double t, double t0, double t1) {
   const double period = t1 - t0;
   const double x = t - period * std::floor((t - t0) / period);
@@ -83,6 +141,7 @@ struct HermiteTrack::Span {
   State state = kUnbuilt;
   std::vector<double> at;      // node parameters, increasing, from the span's start to its end
   std::vector<double> values;  // 3 N per node: value, first and second derivative
+  std::vector<char> bounded;   // per interval between nodes: a straying span's bounded cubic
 };
 
 struct HermiteTrack::Fit {
@@ -212,6 +271,11 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
   std::sort(kept.begin(), kept.end(), [&](const Leaf& x, const Leaf& y) { return at[x.left] < at[y.left]; });
   for (const Leaf& leaf : kept) {
     if (!std::isnan(leaf.error)) fit.report.error = std::max(fit.report.error, leaf.error);
+    const bool unsure = !(leaf.error <= fit.options.tolerance);
+    const bool strays = unsure && Strays(values.data() + leaf.left * size, values.data() + leaf.right * size,
+                                         n, sampleOrder, at[leaf.right] - at[leaf.left]);
+    if (strays) ++fit.report.bounded;
+    span.bounded.push_back(strays ? 1 : 0);
     span.at.push_back(at[leaf.left]);
     span.values.insert(span.values.end(), values.begin() + static_cast<std::ptrdiff_t>(leaf.left * size),
                        values.begin() + static_cast<std::ptrdiff_t>((leaf.left + 1) * size));
@@ -237,8 +301,32 @@ bool HermiteTrack::Evaluate(double t, int order, double* out, SampleFunction exa
                             span.at.size() - 2);
   const double h = span.at[j + 1] - span.at[j];
   const auto size = static_cast<size_t>(fit.Stride());
-  EvaluateSpan(span.values.data() + j * size, span.values.data() + (j + 1) * size, fit.options.dimension,
-               fit.options.order, h, (x - span.at[j]) / h, std::clamp(order, 0, 2), out);
+  const double* p = span.values.data() + j * size;
+  const double* q = span.values.data() + (j + 1) * size;
+  const int n = fit.options.dimension;
+  int sampleOrder = fit.options.order;
+  double p2[kStride], q2[kStride];
+  if (span.bounded[j] != 0) {
+    Bounded(p, q, n, h, p2, q2);
+    p = p2;
+    q = q2;
+    sampleOrder = 1;
+  }
+  // Beyond a bounded track's ends the fit continues as its second-order Taylor polynomial from
+  // the end, so that no continuation grows faster than its curvature there allows.
+  const double s = (x - span.at[j]) / h, end = s < 0 ? 0.0 : 1.0;
+  if (!fit.options.periodic && (s < 0 || s > 1)) {
+    double e[kStride];
+    EvaluateSpan(p, q, n, sampleOrder, h, end, 2, e);
+    const double d = x - (span.at[j] + end * h);
+    for (int i = 0; i < n; ++i) {
+      out[i] = e[i] + d * e[n + i] + 0.5 * d * d * e[2 * n + i];
+      if (order >= 1) out[n + i] = e[n + i] + d * e[2 * n + i];
+      if (order >= 2) out[2 * n + i] = e[2 * n + i];
+    }
+    return true;
+  }
+  EvaluateSpan(p, q, n, sampleOrder, h, s, std::clamp(order, 0, 2), out);
   return true;
 }
 

@@ -13,7 +13,9 @@
 // - at a midpoint: the span keeps the fit between its ends (both exact) unchecked, and the
 //   build's report counts it.
 // Where the cap is hit, the spans not yet within the tolerance keep their fit and the build
-// records the largest error found; nothing loops.
+// records the largest error found; nothing loops. A span kept out of tolerance never lies farther
+// from its exact ends than they lie apart, and beyond a bounded track's ends the fit continues
+// as a quadratic.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +74,8 @@ class HermiteTrack {
 
   bool Empty() const { return fit_ == nullptr; }
   // out[k N + i]: derivative k of coordinate i at t, for k <= order <= 2, from the span's
-  // polynomial (beyond a bounded track's ends, the end span's continued). Builds t's coarse span
-  // with `exact` when it has not been built. False in a hole.
+  // polynomial (beyond a bounded track's ends, its second-order Taylor polynomial from the
+  // end). Builds t's coarse span with `exact` when it has not been built. False in a hole.
   bool Evaluate(double t, int order, double* out, SampleFunction exact) const;
 
   // The track of the function mapped by x -> A x + b on each group of three coordinates (A row
@@ -88,6 +90,7 @@ class HermiteTrack {
     int holes = 0;      // coarse spans with an end that has no exact sample
     int capped = 0;     // coarse spans whose cap was hit before every span was within tolerance
     int unchecked = 0;  // spans whose midpoint has no exact sample
+    int bounded = 0;    // spans kept out of tolerance whose fit strayed, made bounded cubics
     int samples = 0;    // exact samples taken
     double error = 0;   // the largest error found at a check point of a span kept
   };
