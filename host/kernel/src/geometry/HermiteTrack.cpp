@@ -73,12 +73,21 @@ double Deviation(const double* fit, const double* exact, int n, int sampleOrder,
 }
 
 // A span kept without being within the tolerance (its midpoint has no exact sample, or the cap
-// was hit) is bounded by its ends: where the hull of its Bezier points strays farther from them
-// than they lie apart, wild derivatives at its ends would carry it far from every exact point it
-// was built from. Such a span is made a cubic whose end tangents are shortened until each
-// group's inner Bezier points lie within that distance of its ends, so it lies there too.
-bool Strays(const double* p, const double* q, int n, int sampleOrder, double h) {
-  const double reach = std::max(Distance(p, q, n), 0.0);
+// was hit) is bounded by the exact points it was built from: its ends and, where it has one,
+// its midpoint's sample. Its reach is the larger of the distance between its ends and that of
+// the midpoint's sample from the nearer end; where the hull of its Bezier points strays farther
+// than kStrayReach reaches from its ends, wild derivatives there would carry it far from every
+// exact point. Such a span is made a cubic whose end tangents are shortened until each group's
+// inner Bezier points lie within one reach of its ends, so that it lies there too.
+constexpr double kStrayReach = 4;
+
+double Reach(const double* p, const double* q, const double* middle, int n) {
+  double reach = Distance(p, q, n);
+  if (middle != nullptr) reach = std::max(reach, std::min(Distance(middle, p, n), Distance(middle, q, n)));
+  return reach;
+}
+
+bool Strays(const double* p, const double* q, int n, int sampleOrder, double h, double reach) {
   for (int g = 0; g < n; g += 3) {
     double poles[6][3] = {};
     int degree = 0;
@@ -102,16 +111,15 @@ bool Strays(const double* p, const double* q, int n, int sampleOrder, double h) 
         fromP += (x[i - g] - p[i]) * (x[i - g] - p[i]);
         fromQ += (x[i - g] - q[i]) * (x[i - g] - q[i]);
       }
-      if (!(std::sqrt(std::min(fromP, fromQ)) <= reach)) return true;
+      if (!(std::sqrt(std::min(fromP, fromQ)) <= kStrayReach * reach)) return true;
     }
   }
   return false;
 }
 
 // The samples of a straying span's bounded cubic: values kept, first derivatives shortened so
-// that h |v| / 3 <= the distance between the ends in every group, second derivatives dropped.
-void Bounded(const double* p, const double* q, int n, double h, double* p2, double* q2) {
-  const double reach = Distance(p, q, n);
+// that h |v| / 3 <= its reach in every group, second derivatives dropped.
+void Bounded(const double* p, const double* q, int n, double h, double reach, double* p2, double* q2) {
   for (const auto& [from, to] : {std::pair{p, p2}, std::pair{q, q2}}) {
     double longest = 0;
     for (int g = 0; g < n; g += 3) {
@@ -141,7 +149,7 @@ struct HermiteTrack::Span {
   State state = kUnbuilt;
   std::vector<double> at;      // node parameters, increasing, from the span's start to its end
   std::vector<double> values;  // 3 N per node: value, first and second derivative
-  std::vector<char> bounded;   // per interval between nodes: a straying span's bounded cubic
+  std::vector<double> reach;   // per interval between nodes: a straying span's reach, else NaN
 };
 
 struct HermiteTrack::Fit {
@@ -271,11 +279,15 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
   std::sort(kept.begin(), kept.end(), [&](const Leaf& x, const Leaf& y) { return at[x.left] < at[y.left]; });
   for (const Leaf& leaf : kept) {
     if (!std::isnan(leaf.error)) fit.report.error = std::max(fit.report.error, leaf.error);
-    const bool unsure = !(leaf.error <= fit.options.tolerance);
-    const bool strays = unsure && Strays(values.data() + leaf.left * size, values.data() + leaf.right * size,
-                                         n, sampleOrder, at[leaf.right] - at[leaf.left]);
+    const double* p = values.data() + leaf.left * size;
+    const double* q = values.data() + leaf.right * size;
+    const double reach =
+        Reach(p, q, std::isnan(leaf.error) ? nullptr : values.data() + leaf.middle * size, n);
+    // A span whose check point lies within its reach of the exact sample there is kept as it is.
+    const bool strays = !(leaf.error <= fit.options.tolerance) && !(leaf.error <= reach) &&
+                        Strays(p, q, n, sampleOrder, at[leaf.right] - at[leaf.left], reach);
     if (strays) ++fit.report.bounded;
-    span.bounded.push_back(strays ? 1 : 0);
+    span.reach.push_back(strays ? reach : NAN);
     span.at.push_back(at[leaf.left]);
     span.values.insert(span.values.end(), values.begin() + static_cast<std::ptrdiff_t>(leaf.left * size),
                        values.begin() + static_cast<std::ptrdiff_t>((leaf.left + 1) * size));
@@ -306,8 +318,8 @@ bool HermiteTrack::Evaluate(double t, int order, double* out, SampleFunction exa
   const int n = fit.options.dimension;
   int sampleOrder = fit.options.order;
   double p2[kStride], q2[kStride];
-  if (span.bounded[j] != 0) {
-    Bounded(p, q, n, h, p2, q2);
+  if (!std::isnan(span.reach[j])) {
+    Bounded(p, q, n, h, span.reach[j], p2, q2);
     p = p2;
     q = q2;
     sampleOrder = 1;

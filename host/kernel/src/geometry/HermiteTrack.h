@@ -14,8 +14,8 @@
 //   build's report counts it.
 // Where the cap is hit, the spans not yet within the tolerance keep their fit and the build
 // records the largest error found; nothing loops. A span kept out of tolerance never lies farther
-// from its exact ends than they lie apart, and beyond a bounded track's ends the fit continues
-// as a quadratic.
+// from its ends than a few times the spread of the exact points it was built from, and beyond
+// a bounded track's ends the fit continues as a quadratic.
 #pragma once
 
 #include <cstddef>
