@@ -1,7 +1,8 @@
 // Units and model structure of a design file: the V8 file header (the default model), the
 // V8 model header (unit ratios of one model), the model the storages hand out, and the
 // design-file control block (type 9), whose V7 form sets the file's unit scale, global origin
-// and dimension and whose V8 form names the active model and level.
+// and dimension and whose V8 form names the active model and level. Each class is read in the
+// source of its name.
 #pragma once
 
 #include <array>
