@@ -1,14 +1,9 @@
-// The process-wide state of the platform layer, and the functions shared by both back ends.
+// The functions that both back ends share.
 #include "src/common/Backend.h"
 
 #include "platform/Unicode.h"
 
 namespace platform::detail {
-
-PlatformState& State() {
-  static PlatformState state;
-  return state;
-}
 
 std::string Utf8FromUtf16(std::u16string_view text) {
   return WideToUtf8(text, Unpaired::kReplace).value_or(std::string());  // never fails when replacing

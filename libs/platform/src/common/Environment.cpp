@@ -1,5 +1,5 @@
 // The snapshot of the environment taken when the library is loaded.
-#include "src/common/Backend.h"
+#include "src/common/PlatformState.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The replaceable message box: unattended runs and tests install a handler so that nothing
 // waits for a user.
-#include "src/common/Backend.h"
+#include "src/common/PlatformState.h"
 
 namespace platform {
 
