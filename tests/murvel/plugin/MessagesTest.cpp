@@ -190,7 +190,7 @@ TEST(Problems, DetailFollowsTheRowText) {
 TEST(Notices, EachRowIsSentAtOnceWithItsArguments) {
   for (const murvel::NoticeRow& row : murvel::kNotices) {
     CapturedMessages captured;
-    murvel::ReportMessage(row.notice, "a", "b");
+    murvel::SendNotice(row.notice, "a", "b");
     // The format filled in by hand, with its ending fixed.
     std::string text = row.format;
     for (const char* argument : {"a", "b"}) {

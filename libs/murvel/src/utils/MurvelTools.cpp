@@ -36,14 +36,14 @@ int CreateLineSegmentItem(const double p1[3], const double p2[3], QxSmartPtr<QxR
   int status = QxgCurve::CreateLineThroughPoints(QxgVector3d(p1), QxgVector3d(p2), 3, made);
   QxSmartPtr<QxgCurve> line(made);
   if (status != 0 || !line) {
-    ReportMessage(Notice::LineSegmentNotCreated);
+    SendNotice(Notice::LineSegmentNotCreated);
     return status != 0 ? status : 1;
   }
   const QxgInterval interval(0.0, 1.0);
   QxSmartPtr<QxRepresentationItem> madeItem;
   status = QxCreateCurveItem(line.Get(), &interval, 0, madeItem);
   if (status != 0) {
-    ReportMessage(Notice::LineSegmentCurveNotCreated);
+    SendNotice(Notice::LineSegmentCurveNotCreated);
     return status;
   }
   item = madeItem;

@@ -1,8 +1,12 @@
-// The problems that the conversion counts per file (DgnPerFileLogger): each with its code, type
-// and text in one row, named at its call site (`Count(Problem::MeshWithoutCoordinates)`). The
-// host sees "<count> <text> encountered in <file>." under "DGN:R:<code>", so codes and texts are
-// fixed; a code may come with several texts and a text with several codes. The messages sent at
-// once (`Notice`) follow in a table of their own.
+// The plug-in's two kinds of message, each a table of code, type and text named at its call site.
+// - `Problem` (`kProblems`): counted per file by the file's logger,
+//   `Count(Problem::MeshesWithoutCoordinates)`, and sent once when the file is done as
+//   "<count> <text> encountered in <file>." under "DGN:R:<code>". A code may come with several
+//   texts and a text with several codes.
+// - `Notice` (`kNotices`): sent to the host at once, each time it happens, with its format
+//   filled in: `SendNotice(Notice::ReferenceFileNotFound, name)`. Some of its texts read like
+//   counted ones ("...(es) with an already existing id") but are never counted.
+// Codes, types and texts are what the host shows, so they are fixed.
 #pragma once
 
 #include <array>
@@ -14,6 +18,7 @@
 
 namespace murvel {
 
+// Counted problems, one row each in `kProblems` below.
 enum class Problem : std::uint16_t {
   SourceCreationFailure,
   NullLayerInLevel,
@@ -511,8 +516,8 @@ constexpr bool ProblemRowsInOrder() {
 }
 static_assert(ProblemRowsInOrder());
 
-// Messages sent to the host at once rather than counted, each with its code, type and format
-// (printf manner): `ReportMessage(Notice::ReferenceFileNotFound, name)`.
+// Notices: messages sent to the host at once rather than counted, one row each in `kNotices`
+// below, with its code, type and format (printf manner).
 enum class Notice : std::uint16_t {
   ArcClassMismatch,
   ReferenceFileNotFound,
@@ -563,9 +568,9 @@ constexpr bool NoticeRowsInOrder() {
 }
 static_assert(NoticeRowsInOrder());
 
-// Sends the notice's row with `args` for its format.
+// Sends the notice's row to the host now, with `args` for its format.
 template <class... Args>
-void ReportMessage(Notice notice, Args... args) {
+void SendNotice(Notice notice, Args... args) {
   const NoticeRow& row = RowOf(notice);
   ReportMessage(row.type, static_cast<std::int32_t>(row.code), row.format, args...);
 }

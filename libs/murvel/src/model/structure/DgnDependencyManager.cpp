@@ -41,14 +41,14 @@ void DgnDependencyManager::Register(const DgnElementPtr& element) {
 
 void DgnDependencyManager::RegisterTransformation(std::int64_t id, const DgnElementPtr& element) {
   if (transformations_.count(id)) {
-    ReportMessage(Notice::GlobalTransformationIdTaken);
+    SendNotice(Notice::GlobalTransformationIdTaken);
   }
   transformations_[id] = element;
 }
 
 void DgnDependencyManager::RegisterSmartGeometry(std::int64_t id, const DgnElementPtr& element) {
   if (smartGeometries_.count(id)) {
-    ReportMessage(Notice::SmartGeometryIdTaken);
+    SendNotice(Notice::SmartGeometryIdTaken);
     return;
   }
   smartGeometries_[id] = element;

@@ -24,7 +24,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
   DgnError result = kSuccess;
   for (auto& [occurrence, elements] : queue_) {
     if (!occurrence) {
-      ReportMessage(Notice::NullProductOccurrence);
+      SendNotice(Notice::NullProductOccurrence);
       continue;
     }
     // Each element goes once converted: with the models' lists dropped, its memory is free for
@@ -33,7 +33,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
     for (DgnElementPtr& slot : queued) {
       const DgnElementPtr element = std::move(slot);
       if (!element) {
-        ReportMessage(Notice::NullElementForGeometry);
+        SendNotice(Notice::NullElementForGeometry);
         continue;
       }
       QxSmartPtr<QxRepresentationItem> item;
@@ -56,7 +56,7 @@ DgnError DgnGeometriesToCreateManager::CreateGeometries() {
 DgnError DgnGeometriesToCreateManager::CreateElementGeometry(const DgnElementPtr& element,
                                                              QxSmartPtr<QxRepresentationItem>& item) {
   if (!element) {
-    ReportMessage(Notice::NullElementForItem);
+    SendNotice(Notice::NullElementForItem);
     return kNullPointer;
   }
   geometry::DgnGeometryCreator creator(logger_, unitScale_);

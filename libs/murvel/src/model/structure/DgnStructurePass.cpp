@@ -94,7 +94,7 @@ QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReference(const DGNElemRefe
   if (!creator.IsFileFound()) {
     TString name = element.GetStringAttribute(kDgnKeyFullFileName);
     if (name.IsEmpty()) name = element.GetStringAttribute(kDgnKeyFileName);
-    ReportMessage(Notice::ReferenceFileNotFound, name.CStr());
+    SendNotice(Notice::ReferenceFileNotFound, name.CStr());
   } else {
     file = GetOrLoadFile(creator.foundPath);
   }
@@ -103,7 +103,7 @@ QxSmartPtr<QxProductOccurrence> DgnFilesManager::LoadReference(const DGNElemRefe
     const TString modelName = element.GetModelName();
     model = &file->GetModel(modelName, !modelStack_.HasModel());
     if (!model->error.IsOk()) {
-      ReportMessage(Notice::ReferencedModelSkipped, modelName.CStr(), creator.foundPath.CStr());
+      SendNotice(Notice::ReferencedModelSkipped, modelName.CStr(), creator.foundPath.CStr());
       modelStack_.PopReference();
       return {};
     }

@@ -121,7 +121,7 @@ DgnError DgnRevolutionCreator::FindAxisAndAngle(const std::vector<DgnElementList
       if (!child || !child->IsKindOf(DgnClass::DGNElemArc)) continue;
       const auto* candidate = DgnCast<const DGNElemArc>(child.get());
       if (!candidate) {
-        if (!quiet_) ReportMessage(Notice::ArcClassMismatch);
+        if (!quiet_) SendNotice(Notice::ArcClassMismatch);
         continue;
       }
       if (candidate->primaryAxis > 0.0) {
