@@ -38,7 +38,7 @@ inline std::int32_t CountToWrite(const xt_node&, const XtKey& key) {
 
 template <class Node, unsigned kFlags, std::uint32_t kClass>
 void Receive() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   lib.status = kXtNoMemory;
   if (!xt_new_record()) return;
   xt_node* record = lib.current_record;
@@ -68,7 +68,7 @@ void Receive() {
 
 template <class Node, unsigned kFlags>
 void Transmit() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   xt_node* record = lib.current_record;
   if (!record || !record->data) return;
   if constexpr ((kFlags & kFieldsDropped) == 0) {
@@ -93,7 +93,7 @@ void Handle() {
 // A node read and dropped: no record; its index becomes the current index only.
 template <void (*Items)(NodeReader&, std::int64_t), bool kIsVariable>
 void Discard() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.mode != kXtReceive) return;
   std::int64_t count = kIsVariable ? osd_GetInt() : 0;
   NoteOwnIndex(static_cast<std::uint32_t>(osd_GetPointer()), false);

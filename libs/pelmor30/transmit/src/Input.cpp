@@ -285,7 +285,7 @@ bool osd_SetStream(std::FILE* stream) {
 
 // The library's layout for the side that the mode uses: the reader's, or the writer's.
 int osd_SelectLayout() {
-  xt::Library& lib = Lib();
+  xt::XtState& lib = Lib();
   int layout = lib.layout;
   if (layout < 1 || layout > 3) return 0;
   bool swap = layout == kXtNeutral ? std::endian::native == std::endian::little

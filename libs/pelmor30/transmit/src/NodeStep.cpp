@@ -12,7 +12,7 @@ constexpr int kTagValuesType = 88;
 
 // TAG_VALUES: read and dropped; its index becomes the current index only.
 void TagValues() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.mode != kXtReceive) return;
   std::int64_t n = osd_GetInt();
   NoteOwnIndex(static_cast<std::uint32_t>(osd_GetPointer()), false);
@@ -47,10 +47,10 @@ const HandlerTable& Table() {
 }  // namespace xt
 
 using xt::Lib;
-using xt::Library;
+using xt::XtState;
 
 void xt_dispatch_node(int type) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   xt::Handler handler = type >= 0 && type < xt::kTypeLimit ? xt::Table()[type] : nullptr;
   if (!handler) {
     lib.status = kXtNoHandler;
@@ -61,14 +61,14 @@ void xt_dispatch_node(int type) {
 }
 
 void xt_skip_user_fields() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   for (int i = 0; i < lib.user_field_count && lib.in.status >= 0; ++i)
     osd_GetInt();
   if (lib.in.status < 0 && lib.status >= 0) lib.status = lib.in.status;
 }
 
 int xt_node_step() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   lib.step_read_index = false;
   int type = static_cast<std::uint16_t>(osd_GetShort());
   lib.current_type = type;

@@ -286,7 +286,7 @@ int xt_put_interval(const double value[2]) {
 }
 
 void xt_put_schema_mark(int type) {
-  xt::Library& lib = Lib();
+  xt::XtState& lib = Lib();
   if (lib.schema_version < 14000 || lib.base_schema_version != 13006 || type < 0 || type >= xt::kTypeLimit ||
       lib.write_seen[type])
     return;

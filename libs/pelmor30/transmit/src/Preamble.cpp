@@ -16,7 +16,7 @@ int PutPlainString(int n, const char* text);
 }  // namespace xt
 
 using xt::Lib;
-using xt::Library;
+using xt::XtState;
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string EndLine() {
   return "**END_OF_HEADER" + std::string(65, '*') + "\n";
 }
 
-void ReadHeader(Library& lib) {
+void ReadHeader(XtState& lib) {
   std::FILE* stream = lib.in.stream;
   TFileStatus file_status;
   if (GetFileStatus(GetFileDescriptor(stream), &file_status) != 0) return;
@@ -72,7 +72,7 @@ std::size_t WriteRaw(const char* data, std::size_t n) {
   return out.stream ? std::fwrite(data, 1, n, out.stream) : 0;
 }
 
-int WriteHeader(Library& lib) {
+int WriteHeader(XtState& lib) {
   if (!lib.header) return 1;
   char format[16];
   if (xt_get_header_field("FORMAT", format, 10) > 0) {
@@ -115,7 +115,7 @@ int NumberAt(std::string_view text, std::size_t at, std::size_t* end) {
 }
 
 // Schema version and base version from the kept name; false with fewer than two '_'.
-bool ParseSchemaName(Library& lib, bool read_short) {
+bool ParseSchemaName(XtState& lib, bool read_short) {
   std::string_view name = *lib.schema_name;
   std::size_t first = name.find('_');
   std::size_t second = first == std::string_view::npos ? first : name.find('_', first + 1);
@@ -134,7 +134,7 @@ bool ParseSchemaName(Library& lib, bool read_short) {
 
 // The layout letter ('B', 'P' or 'T', after an optional '+'), and the "S" and two NULs that
 // follow a 'P'.
-bool ReadLayout(Library& lib) {
+bool ReadLayout(XtState& lib) {
   xt::Input& in = lib.in;
   int letter = in.Next();
   if (letter == '+') letter = in.Next();
@@ -165,7 +165,7 @@ bool ReadLayout(Library& lib) {
 
 // The content string after its length: a short, or in the bare layout an int that also tells
 // the byte order.
-bool ReadContent(Library& lib) {
+bool ReadContent(XtState& lib) {
   xt::Input& in = lib.in;
   std::int64_t length = 0;
   if (lib.layout == kXtBare) {
@@ -192,7 +192,7 @@ bool ReadContent(Library& lib) {
 }
 
 // The schema name after its length, and the versions it carries.
-bool ReadSchemaName(Library& lib) {
+bool ReadSchemaName(XtState& lib) {
   xt::Input& in = lib.in;
   int name_length = osd_GetInt();
   if (in.status != 0) {
@@ -217,7 +217,7 @@ bool ReadSchemaName(Library& lib) {
   return true;
 }
 
-void ReadPreamble(Library& lib) {
+void ReadPreamble(XtState& lib) {
   lib.status = kXtOk;
   if (!ReadLayout(lib) || !ReadContent(lib) || !ReadSchemaName(lib)) return;
   xt::Input& in = lib.in;
@@ -233,7 +233,7 @@ void ReadPreamble(Library& lib) {
   if (lib.schema_version > kXtHighestSchema) lib.status = kXtSchemaTooNew;
 }
 
-void WritePreamble(Library& lib) {
+void WritePreamble(XtState& lib) {
   if (!lib.content || !lib.schema_name) return;
   bool ok = true;
   switch (lib.layout) {
@@ -265,7 +265,7 @@ void WritePreamble(Library& lib) {
 }  // namespace
 
 int xt_transfer_header() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.mode == kXtReceive) {
     ReadHeader(lib);
     return 0;
@@ -275,13 +275,13 @@ int xt_transfer_header() {
 }
 
 void xt_transfer_preamble() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.mode == kXtReceive) ReadPreamble(lib);
   if (lib.mode == kXtTransmit) WritePreamble(lib);
 }
 
 int xt_make_default_header(const char* path, const char* schema_name) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   std::string printable;
   for (int c = 0x21; c <= 0x7E; ++c) {
     if (!std::isalnum(c)) printable += static_cast<char>(c);
@@ -306,7 +306,7 @@ int xt_make_default_header(const char* path, const char* schema_name) {
 }
 
 int xt_get_header_field(const char* key, char* buffer, int size) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.header || !key || !buffer || size < 1) return 0;
   std::size_t key_length = std::strlen(key);
   if (key_length < 2 || key_length >= 4999) return 0;
@@ -352,7 +352,7 @@ int xt_get_key(char* buffer, int size) {
 }
 
 void xt_set_header_field(const char* value) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.header) return;
   std::string& text = *lib.header;
   std::size_t at = text.find("FORMAT=");
@@ -364,7 +364,7 @@ void xt_set_header_field(const char* value) {
 }
 
 void xt_reset_user_field_size() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.header) return;
   std::string& text = *lib.header;
   static constexpr std::string_view kField = "USFLD_SIZE=";
@@ -385,7 +385,7 @@ void xt_reset_user_field_size() {
 }
 
 int xt_set_default_preamble() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.content) lib.content = std::string(": ") + kDefaultContent;
   if (!lib.schema_name) {
     lib.schema_name = kDefaultSchema;
@@ -400,7 +400,7 @@ int xt_set_default_preamble() {
 }
 
 int xt_get_schema_name(char* buffer, int size) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.schema_name || !buffer || size < 1) return 0;
   std::size_t n = std::min<std::size_t>(lib.schema_name->size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, lib.schema_name->data(), n);

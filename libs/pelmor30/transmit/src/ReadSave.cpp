@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 
 using xt::Lib;
-using xt::Library;
+using xt::XtState;
 
 namespace {
 
@@ -21,7 +21,7 @@ bool CloseStream(std::FILE* stream) {
   return VEXO::TFileUtils::CloseFile(stream) == 0;
 }
 
-void ReadNodes(Library& lib) {
+void ReadNodes(XtState& lib) {
   if (lib.current_index)
     osd_SetIndexOffset(static_cast<std::uint32_t>(std::max<std::int64_t>(lib.highest, 0)));
   while (!lib.end_of_data) {
@@ -36,7 +36,7 @@ void ReadNodes(Library& lib) {
 }
 
 // Bytes left after the terminator other than blanks and line ends.
-std::int64_t UnreadBytes(Library& lib) {
+std::int64_t UnreadBytes(XtState& lib) {
   std::int64_t unread = 0;
   for (int c = lib.in.Next(); c >= 0; c = lib.in.Next()) {
     if (c != ' ' && c != '\n' && c != '\r') ++unread;
@@ -49,7 +49,7 @@ std::size_t FileWrite(const void* data, std::size_t size, std::size_t count, std
 }
 
 // The records to write (the selected ones in number order, else all), then the terminator.
-void WriteRecords(Library& lib) {
+void WriteRecords(XtState& lib) {
   auto write_record = [&](std::uint32_t number) {
     xt_node* record = xt_get_record(static_cast<int>(number));
     lib.current_record = record;
@@ -76,7 +76,7 @@ void WriteRecords(Library& lib) {
 }  // namespace
 
 int xt_read(std::FILE* stream, int read_text_header, int record_references) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!stream) {
     lib.status = kXtInputFailed;
     return lib.status;
@@ -108,7 +108,7 @@ int xt_read(std::FILE* stream, int read_text_header, int record_references) {
 }
 
 int xt_save(int format, const char* path, int to_write_function) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.status < 0) return lib.status;
   if (!path) return kXtCannotCreateOutput;
   std::FILE* file = nullptr;

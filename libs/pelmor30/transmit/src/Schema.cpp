@@ -161,7 +161,7 @@ int PeekLetter() {
 }  // namespace
 
 bool SchemaBlocksExpected(int type) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   return lib.schema_version >= 14000 && lib.base_schema_version == kBaseSchema && type >= 0 &&
          type < kTypeLimit && !lib.read_seen[type];
 }
@@ -171,7 +171,7 @@ bool SchemaBlocksExpected(int type) {
 using xt::Lib;
 
 int xt_check_embedded_schema(int type) {
-  xt::Library& lib = Lib();
+  xt::XtState& lib = Lib();
   if (!xt::SchemaBlocksExpected(type)) return 0;
   if (!xt::RunLayoutCheck(type, lib.schema_version)) {
     int count = osd_GetByte();

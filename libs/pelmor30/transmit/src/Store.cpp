@@ -11,8 +11,8 @@
 
 namespace xt {
 
-Library& Lib() {
-  static Library library;
+XtState& Lib() {
+  static XtState library;
   return library;
 }
 
@@ -49,14 +49,14 @@ xt_node* FindRecord(std::uint64_t index) {
 }
 
 std::int64_t RecordNumberOf(std::uint64_t index) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (index == 0 || index > UINT32_MAX) return -1;
   const std::uint32_t* entry = lib.index_map.Find(static_cast<std::uint32_t>(index));
   return entry ? static_cast<std::int64_t>(*entry) - 1 : -1;
 }
 
 bool RegisterPending() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.pending_index) return true;
   std::uint32_t index = *lib.pending_index;
   std::uint32_t* slot = lib.index_map.Slot(index);
@@ -76,14 +76,14 @@ bool RegisterPending() {
 }
 
 void NoteOwnIndex(std::uint32_t index, bool stored) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   lib.current_index = index;
   lib.step_read_index = true;
   if (stored) lib.pending_index = index;
 }
 
 bool IsSelected(std::uint64_t index) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   std::int64_t number = RecordNumberOf(index);
   return number >= 0 && static_cast<std::size_t>(number) < lib.marks.size() && lib.marks[number];
 }
@@ -91,7 +91,7 @@ bool IsSelected(std::uint64_t index) {
 }  // namespace xt
 
 using xt::Lib;
-using xt::Library;
+using xt::XtState;
 
 namespace {
 
@@ -118,7 +118,7 @@ std::pair<std::size_t, std::size_t> Locate(std::size_t number) {
 }  // namespace
 
 xt_node* xt_get_record(int record_number) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (record_number < 0 || static_cast<std::uint32_t>(record_number) >= lib.record_count) return nullptr;
   auto [page, slot] = Locate(static_cast<std::size_t>(record_number));
   return &lib.pages[page][slot];
@@ -129,7 +129,7 @@ int xt_get_record_count() {
 }
 
 int xt_new_record() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (lib.record_count > 0 && !xt::RegisterPending()) return 0;
   if (Locate(lib.record_count).first == lib.pages.size()) {
     std::unique_ptr<xt_node[]> page(new (std::nothrow) xt_node[PageSize(lib.pages.size())]());
@@ -151,7 +151,7 @@ int xt_new_record() {
 }
 
 xt_node* xt_get_node(std::uint64_t index) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (index == 0) return nullptr;
   if (!lib.has_map || static_cast<std::int64_t>(index) > lib.highest) {
     lib.status = kXtIndexOutOfRange;
@@ -457,14 +457,14 @@ std::int64_t xt_get_unread_size() {
 }
 
 void xt_clear_preamble() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   lib.content.reset();
   lib.schema_name.reset();
   lib.status = kXtOk;
 }
 
 void xt_record_reference(std::uint32_t index) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.recording) return;
   try {
     lib.references.push_back(index);
@@ -475,7 +475,7 @@ void xt_record_reference(std::uint32_t index) {
 }
 
 void xt_record_reference_range(std::uint32_t first, std::uint32_t count) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (!lib.recording || !lib.current_index) return;
   xt::RefRange* slot = lib.ranges.Slot(*lib.current_index);
   if (!slot) {
@@ -494,7 +494,7 @@ bool NeverSelected(std::uint32_t type) {
   return std::find(kSkipped.begin(), kSkipped.end(), type) != kSkipped.end();
 }
 
-void ClearSelection(Library& lib) {
+void ClearSelection(XtState& lib) {
   for (std::uint32_t number : lib.selection)
     lib.marks[number] = 0;
   lib.selection.clear();
@@ -505,7 +505,7 @@ void ClearSelection(Library& lib) {
 // indexes of Bezier nodes, which are read as plain ints.
 template <class Visit>
 void ForEachReference(const xt_node& record, std::uint32_t own, Visit visit) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   if (const xt::RefRange* range = lib.ranges.Find(own)) {
     std::size_t end = std::min<std::size_t>(std::size_t{range->first} + range->count, lib.references.size());
     for (std::size_t i = range->first; i < end; ++i)
@@ -519,7 +519,7 @@ void ForEachReference(const xt_node& record, std::uint32_t own, Visit visit) {
   }
 }
 
-bool Mark(Library& lib, std::int64_t number, std::vector<std::uint32_t>& stack) {
+bool Mark(XtState& lib, std::int64_t number, std::vector<std::uint32_t>& stack) {
   if (lib.marks[number]) return true;
   lib.marks[number] = 1;
   lib.selection.push_back(static_cast<std::uint32_t>(number));
@@ -530,7 +530,7 @@ bool Mark(Library& lib, std::int64_t number, std::vector<std::uint32_t>& stack) 
 }  // namespace
 
 void xt_mark_reachable_nodes(int root_index, int skip_attributes) {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   ClearSelection(lib);
   std::int64_t root = root_index > 0 ? xt::RecordNumberOf(static_cast<std::uint64_t>(root_index)) : -1;
   if (root < 0) {
@@ -568,7 +568,7 @@ void xt_mark_reachable_nodes(int root_index, int skip_attributes) {
 }
 
 void xt_reset() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   // The store owns its memory through its members, so forgetting a block releases it.
   lib.arena.Release();
   lib.pages.clear();
@@ -615,7 +615,7 @@ int xt_init_store() {
 }
 
 int xt_free_store() {
-  Library& lib = Lib();
+  XtState& lib = Lib();
   lib.arena.Release();
   std::vector<std::unique_ptr<xt_node[]>>().swap(lib.pages);
   std::vector<std::uint32_t>().swap(lib.references);

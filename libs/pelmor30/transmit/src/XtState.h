@@ -144,7 +144,7 @@ struct Output {
   }
 };
 
-struct Library {
+struct XtState {
   // Store.
   std::vector<std::unique_ptr<xt_node[]>> pages;
   std::uint32_t record_count = 0;
@@ -181,7 +181,7 @@ struct Library {
   Output out;
 };
 
-Library& Lib();
+XtState& Lib();
 
 // Store operations shared by the handlers.
 xt_node* FindRecord(std::uint64_t index);          // no status change
