@@ -34,21 +34,42 @@ int Coefficients(const double* p, const double* q, int n, int i, int sampleOrder
   return 5;
 }
 
-// Derivatives up to `order` at s of the span between samples p and q, h long in t.
-void EvaluateSpan(const double* p, const double* q, int n, int sampleOrder, double h, double s, int order,
-                  double* out) {
-  for (int i = 0; i < n; ++i) {
-    double c[6];
-    const int degree = Coefficients(p, q, n, i, sampleOrder, h, c);
+// Most coefficients a coordinate's polynomial on a span has (a quintic's).
+constexpr int kTerms = 6;
+
+// The coefficients of every coordinate (kTerms each, coordinate by coordinate) of the span h
+// long between samples p and q; the polynomials' degree.
+int SpanCoefficients(const double* p, const double* q, int n, int sampleOrder, double h, double* c) {
+  int degree = 0;
+  for (int i = 0; i < n; ++i)
+    degree = Coefficients(p, q, n, i, sampleOrder, h, c + static_cast<std::ptrdiff_t>(kTerms) * i);
+  return degree;
+}
+
+// Derivatives up to `order` (0 to 2) at s of a span h long in t, from its coefficients; only the
+// orders asked for are computed.
+template <int Order>
+void EvaluatePolynomials(const double* c, int n, int degree, double h, double s, double* out) {
+  for (int i = 0; i < n; ++i, c += kTerms) {
     double f0 = 0, f1 = 0, f2 = 0;  // Horner for the value and its first two derivatives in s
     for (int j = degree; j >= 0; --j) {
-      f2 = f2 * s + f1;
-      f1 = f1 * s + f0;
+      if constexpr (Order >= 2) f2 = f2 * s + f1;
+      if constexpr (Order >= 1) f1 = f1 * s + f0;
       f0 = f0 * s + c[j];
     }
     out[i] = f0;
-    if (order >= 1) out[n + i] = f1 / h;
-    if (order >= 2) out[2 * n + i] = 2 * f2 / (h * h);
+    if constexpr (Order >= 1) out[n + i] = f1 / h;
+    if constexpr (Order >= 2) out[2 * n + i] = 2 * f2 / (h * h);
+  }
+}
+
+void EvaluatePolynomials(const double* c, int n, int degree, double h, double s, int order, double* out) {
+  if (order <= 0) {
+    EvaluatePolynomials<0>(c, n, degree, h, s, out);
+  } else if (order == 1) {
+    EvaluatePolynomials<1>(c, n, degree, h, s, out);
+  } else {
+    EvaluatePolynomials<2>(c, n, degree, h, s, out);
   }
 }
 
@@ -150,6 +171,31 @@ struct HermiteTrack::Span {
   std::vector<double> at;      // node parameters, increasing, from the span's start to its end
   std::vector<double> values;  // 3 N per node: value, first and second derivative
   std::vector<double> reach;   // per interval between nodes: a straying span's reach, else NaN
+  // Each piece's polynomials (between consecutive nodes), kTerms per coordinate, and their degree,
+  // made once from the nodes' values (a straying piece's bounded), so that an evaluation is
+  // Horner's rule alone.
+  std::vector<double> coefficients;
+  std::vector<int> degrees;
+
+  void Polynomials(int n, int sampleOrder) {
+    const auto size = static_cast<size_t>(3 * n), terms = static_cast<size_t>(kTerms * n);
+    coefficients.assign((at.size() - 1) * terms, 0.0);
+    degrees.assign(at.size() - 1, 0);
+    for (size_t j = 0; j + 1 < at.size(); ++j) {
+      const double h = at[j + 1] - at[j];
+      const double* p = values.data() + j * size;
+      const double* q = values.data() + (j + 1) * size;
+      int order = sampleOrder;
+      double p2[kStride], q2[kStride];
+      if (!std::isnan(reach[j])) {
+        Bounded(p, q, n, h, reach[j], p2, q2);
+        p = p2;
+        q = q2;
+        order = 1;
+      }
+      degrees[j] = SpanCoefficients(p, q, n, order, h, coefficients.data() + j * terms);
+    }
+  }
 };
 
 struct HermiteTrack::Fit {
@@ -241,9 +287,10 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
     double* exactAt = values.data() + (at.size() - 1) * size;
     ++taken;
     ++fit.report.samples;
-    double fitted[kStride];
-    EvaluateSpan(values.data() + left * size, values.data() + right * size, n, sampleOrder, h, 0.5, 2,
-                 fitted);
+    double c[kTerms * kMaxDimension], fitted[kStride];
+    const int degree =
+        SpanCoefficients(values.data() + left * size, values.data() + right * size, n, sampleOrder, h, c);
+    EvaluatePolynomials(c, n, degree, h, 0.5, 2, fitted);
     const double error = exact(m, exactAt, index) ? Deviation(fitted, exactAt, n, sampleOrder, h) : NAN;
     return Leaf{left, right, at.size() - 1, error};
   };
@@ -294,6 +341,7 @@ void HermiteTrack::Build(size_t index, SampleFunction exact) const {
   }
   span.at.push_back(at[1]);
   span.values.insert(span.values.end(), last, last + stride);
+  span.Polynomials(n, sampleOrder);
   span.state = Span::kBuilt;
 }
 
@@ -312,24 +360,15 @@ bool HermiteTrack::Evaluate(double t, int order, double* out, SampleFunction exa
   const size_t j = std::min(static_cast<size_t>(std::max<std::ptrdiff_t>(node - span.at.begin() - 1, 0)),
                             span.at.size() - 2);
   const double h = span.at[j + 1] - span.at[j];
-  const auto size = static_cast<size_t>(fit.Stride());
-  const double* p = span.values.data() + j * size;
-  const double* q = span.values.data() + (j + 1) * size;
   const int n = fit.options.dimension;
-  int sampleOrder = fit.options.order;
-  double p2[kStride], q2[kStride];
-  if (!std::isnan(span.reach[j])) {
-    Bounded(p, q, n, h, span.reach[j], p2, q2);
-    p = p2;
-    q = q2;
-    sampleOrder = 1;
-  }
+  const double* c = span.coefficients.data() + j * static_cast<size_t>(kTerms * n);
+  const int degree = span.degrees[j];
   // Beyond a bounded track's ends the fit continues as its second-order Taylor polynomial from
   // the end, so that no continuation grows faster than its curvature there allows.
   const double s = (x - span.at[j]) / h, end = s < 0 ? 0.0 : 1.0;
   if (!fit.options.periodic && (s < 0 || s > 1)) {
     double e[kStride];
-    EvaluateSpan(p, q, n, sampleOrder, h, end, 2, e);
+    EvaluatePolynomials(c, n, degree, h, end, 2, e);
     const double d = x - (span.at[j] + end * h);
     for (int i = 0; i < n; ++i) {
       out[i] = e[i] + d * e[n + i] + 0.5 * d * d * e[2 * n + i];
@@ -338,7 +377,7 @@ bool HermiteTrack::Evaluate(double t, int order, double* out, SampleFunction exa
     }
     return true;
   }
-  EvaluateSpan(p, q, n, sampleOrder, h, s, std::clamp(order, 0, 2), out);
+  EvaluatePolynomials(c, n, degree, h, s, order, out);
   return true;
 }
 
@@ -367,9 +406,12 @@ HermiteTrack HermiteTrack::Mapped(const double a[9], const double b[3], double s
       }
   };
   const auto size = static_cast<size_t>(fit.Stride());
-  for (Span& span : to.spans)
+  for (Span& span : to.spans) {
+    if (span.state != Span::kBuilt) continue;
     for (size_t j = 0; j < span.at.size(); ++j)
       map(span.values.data() + j * size);
+    span.Polynomials(n, options.order);
+  }
   for (size_t j = 0; j < to.endState.size(); ++j)
     if (to.endState[j] == Fit::kSampled) map(to.ends.data() + j * size);
   return mapped;
