@@ -51,13 +51,6 @@ T* QxgAllocateArray(std::size_t count) {
 // Answers the code; callers ignore the result and return their own.
 int QxgReportError(int code, const wchar_t* sourceFile, int line, int reserved);
 int QxgReportError(int code, const char16_t* sourceFile, int line, int reserved);
-// The last reported error: code, line and how many were reported since start (for tests).
-struct QxgReportedError {
-  int code = 0;
-  int line = 0;
-  std::uint64_t count = 0;
-};
-QxgReportedError QxgLastReportedError();
 
 // One row of the class-id table: the id, the class name and the row of the base class.
 // IsKindOf answers true for the class's own id, the ids of all its bases and 0.

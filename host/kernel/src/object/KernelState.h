@@ -10,6 +10,13 @@
 #include <map>
 #include <vector>
 
+// The last reported error: code, line and how many were reported since start.
+struct QxgReportedError {
+  int code = 0;
+  int line = 0;
+  std::uint64_t count = 0;
+};
+
 struct QxKernelState {
   // Storage: live blocks, for leak checks.
   std::int64_t liveBlocks = 0;

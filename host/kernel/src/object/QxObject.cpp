@@ -89,10 +89,6 @@ int QxgReportError(int code, const wchar_t* /*sourceFile*/, int line, int reserv
   return QxgReportError(code, static_cast<const char16_t*>(nullptr), line, reserved);
 }
 
-QxgReportedError QxgLastReportedError() {
-  return State().lastError;
-}
-
 QxAdditionalDataEntry::QxAdditionalDataEntry(int typeId, QxgCountedObjectWithType* object, bool owned,
                                              bool copied)
     : type_id_(typeId), owned_(owned), copied_(copied), object_(object) {}
