@@ -1,4 +1,5 @@
-// A surface that counts its evaluations, for tests that some evaluations ask nothing of it.
+// Test surfaces that stand for another: a wrapper that takes its box and follows its transforms,
+// and one that counts its evaluations, for tests that some evaluations ask nothing of it.
 #pragma once
 
 #include "kernel/QxValues.h"
@@ -6,17 +7,13 @@
 
 #include <utility>
 
-class CountedSurface : public QxgSurface {
+// Another surface's box and transforms; a subclass gives the points.
+class WrappedSurface : public QxgSurface {
  public:
-  CountedSurface(QxSmartPtr<QxgSurface> surface, int* count) : surface_(std::move(surface)), count_(count) {
+  explicit WrappedSurface(QxSmartPtr<QxgSurface> surface) : surface_(std::move(surface)) {
     double box[4];
     surface_->GetParameterBox(box);
     (void)SetParameterBox(box);
-  }
-  QxgSurface* Copy() const override { return new CountedSurface(*this); }
-  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
-    ++*count_;
-    surface_->Evaluate(u, v, order, s);
   }
 
  protected:
@@ -25,8 +22,22 @@ class CountedSurface : public QxgSurface {
     (void)s->Transform(map);
     surface_ = s;
   }
+  const QxgSurface& Wrapped() const { return *surface_; }
 
  private:
   QxSmartPtr<QxgSurface> surface_;
+};
+
+class CountedSurface : public WrappedSurface {
+ public:
+  CountedSurface(QxSmartPtr<QxgSurface> surface, int* count)
+      : WrappedSurface(std::move(surface)), count_(count) {}
+  QxgSurface* Copy() const override { return new CountedSurface(*this); }
+  void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
+    ++*count_;
+    Wrapped().Evaluate(u, v, order, s);
+  }
+
+ private:
   int* count_;
 };

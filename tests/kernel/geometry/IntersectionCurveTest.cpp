@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "CountedSurface.h"
+
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kOnSurface = 1e-8;  // metres, the transmit file's tolerance
 
 double DistanceTo(const QxgSurface& s, const QxgVector3d& p) {
@@ -274,29 +277,18 @@ TEST(IntersectionCurve, SurfacesThatDoNotMeetNearTheChartGiveNoPointFarFromIt) {
 
 // A surface whose points and first partials are another's, but whose second partials are off by
 // `error` in every coordinate, as a blend's are where its fitted contacts jump.
-class RoughSurface : public QxgSurface {
+class RoughSurface : public WrappedSurface {
  public:
-  RoughSurface(QxSmartPtr<QxgSurface> surface, double error) : surface_(std::move(surface)), error_(error) {
-    double box[4];
-    surface_->GetParameterBox(box);
-    (void)SetParameterBox(box);
-  }
+  RoughSurface(QxSmartPtr<QxgSurface> surface, double error)
+      : WrappedSurface(std::move(surface)), error_(error) {}
   QxgSurface* Copy() const override { return new RoughSurface(*this); }
   void Evaluate(double u, double v, int order, QxgVector3d* s) const override {
-    surface_->Evaluate(u, v, order, s);
+    Wrapped().Evaluate(u, v, order, s);
     for (int k = 3; order >= 2 && k < 6; ++k)
       s[k] = s[k] + QxgVector3d{error_, error_, error_};
   }
 
- protected:
-  void ApplyTransform(const QxMatrix& map) override {
-    QxgSurface* s = surface_->Copy();
-    (void)s->Transform(map);
-    surface_ = s;
-  }
-
  private:
-  QxSmartPtr<QxgSurface> surface_;
   double error_;
 };
 
