@@ -21,6 +21,9 @@ constexpr double kWide = 100.0;  // the second derivatives' step, in first steps
 constexpr double kContactTolerance = 1e-12;
 // How far a blend boundary surface reaches beyond the blend's ends, as a share of its interval.
 constexpr double kBoundaryMargin = 0.05;
+// The grid of a search of the blend along u: at least as many samples as any surface's along a
+// direction of one span, and at most as many as a B-spline surface of many spans takes.
+constexpr int kSamplesAlong = 12, kMostSamplesAlong = 64;
 
 // The step, as a share of a coarse span of the fit, over which the contacts' second derivatives
 // are taken from the first ones (the supports give no third derivatives).
@@ -667,6 +670,20 @@ int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spi
   b->period_[1] = spine->GetPeriod();
   out = b;
   return kOk;
+}
+
+int QxgBlendXt::SamplesU() const {
+  // Along u, the searches' grid is as fine as the spine's chart over the box, two samples a chart
+  // step: a blend turns about as much over a chart step as its spine does, and a grid coarser
+  // than that leaves the minimum of a point near a face's end between samples, to be missed.
+  // (Chart parameters are the curve's own; u is the spine's public parameter.)
+  int steps = 0;
+  if (const auto* chart = dynamic_cast<const QxgIntersectionCurve*>(spine_.Get()))
+    for (const double own : chart->ChartParameters()) {
+      const double t = chart->IsReversed() ? -own : own;
+      if (t >= box_[0] && t <= box_[2]) ++steps;
+    }
+  return std::clamp(2 * steps, kSamplesAlong, kMostSamplesAlong);
 }
 
 QxgSurface* QxgBlendXt::Copy() const {

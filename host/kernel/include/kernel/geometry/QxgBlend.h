@@ -71,7 +71,7 @@ class QxgBlendXt : public QxgSurface {
   QxgBlendXt() = default;
   QxgBlendXt(const QxgBlendXt&) = default;
   void ApplyTransform(const QxMatrix& map) override;
-  int SamplesU() const override { return 12; }
+  int SamplesU() const override;
   int SamplesV() const override { return 6; }
 
  private:
