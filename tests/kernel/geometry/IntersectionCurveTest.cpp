@@ -318,3 +318,52 @@ TEST(IntersectionCurve, SecondPartialsFarOffOnOneSurfaceLeaveTheCurveOnBoth) {
     EXPECT_NEAR(q.y, r * t, kOnSurface) << "at " << t;
   }
 }
+
+TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
+  // The fillet of radius 0.5 between the floor z = 0 and the wall x = 0 along y is a quarter of
+  // the circle about (0.5, y, 0.5), from the floor (v = 0) to the wall (v = 1). A plane that
+  // cuts that circle past an end of the arc, as a blend rolling on the fillet's tube touches it
+  // off its face, meets the blend in a line that lies on the circle's continuation: every point
+  // of the curve is on it, though no foot on the arc itself is.
+  const double r = 0.5;
+  QxgAxis2Placement floorAt, wallAt;
+  (void)floorAt.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+  (void)wallAt.Set({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, true);
+  QxgSurface *floor = nullptr, *wall = nullptr, *made = nullptr;
+  ASSERT_EQ(QxgSurface::CreatePlane(floorAt, floor), 0);
+  ASSERT_EQ(QxgSurface::CreatePlane(wallAt, wall), 0);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({r, 0, r}, {r, 2, r}, 3, spine), 0);
+  ASSERT_EQ(QxgBlendXt::Create(floor, wall, spine, r, r, 1, nullptr, nullptr, nullptr, made), 0);
+  const QxSmartPtr<QxgSurface> fillet(made);
+  const double across = std::sqrt(r * r - 0.1 * 0.1), beside = std::sqrt(r * r - 0.3 * 0.3);
+  struct Case {
+    const char* name;
+    QxgVector3d origin, normal, x;
+    QxgVector3d line;  // where the plane meets the circle's continuation, at y = 0
+  } cases[] = {
+      {"above the wall's end", {0, 0, 0.6}, {0, 0, 1}, {1, 0, 0}, {r - across, 0, 0.6}},
+      {"beside the floor's end", {0.8, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.8, 0, r - beside}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QxgAxis2Placement at;
+    (void)at.Set(c.origin, c.x, c.normal, true);
+    QxgSurface* cut = nullptr;
+    ASSERT_EQ(QxgSurface::CreatePlane(at, cut), 0);
+    const QxSmartPtr<QxgSurface> plane(cut);
+    const std::vector<QxgVector3d> chart = {c.line + QxgVector3d{0, 0.5, 0}, c.line + QxgVector3d{0, 1, 0},
+                                            c.line + QxgVector3d{0, 1.5, 0}};
+    QxgCurve* curve = nullptr;
+    ASSERT_EQ(QxgCurve::CreateIntersection(fillet.Get(), plane.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
+                                           nullptr, nullptr, 1e-6, 1e-6, curve),
+              0);
+    const QxSmartPtr<QxgCurve> held(curve);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = 2.0 * k / 20;
+      QxgVector3d q;
+      ASSERT_EQ(curve->EvaluatePoint(t, 0, q), 0) << t;
+      EXPECT_LT((q - (c.line + QxgVector3d{0, 0.5 + 0.5 * t, 0})).Length(), kOnSurface) << t;
+    }
+  }
+}

@@ -28,6 +28,11 @@ constexpr double kFollowedGap = 1e-9;
 // How far an intersection curve follows its feet beyond an offset surface's box, in box widths:
 // as far as the base's extension goes, which keeps the box finite.
 constexpr double kOffsetReach = 100.0;
+// How far a refinement that finds no point within a rolling-ball blend's arc follows its feet on
+// along the blend's section circle, in arc widths each way: the curves of a blend rolling on
+// another run on that circle up to about an arc's width past its ends, where the ball touches
+// the tube off its face.
+constexpr double kArcReach = 1.0;
 constexpr std::uint32_t kTerminatorLimit = 1;  // a limit where the surfaces touch ('T')
 // The model's resolution, relative to the point's size as kFollowedGap is: the least tolerance
 // of its edges and vertices (lengths in metres). A point this near both surfaces is on both.
@@ -394,6 +399,20 @@ void QxgIntersectionCurve::Reach() {
     QxSmartPtr<QxgSurface> wide(s->Copy());
     if (wide && wide->SetParameterBox(box) == kOk) reach_[k] = wide;
   }
+  // A rolling-ball blend's box in v holds the arc between its contacts, but the blend is a tube
+  // about its spine: past the arc's ends its section circle carries on (the arc's closed form
+  // holds for any v), and a curve on it may run on there.
+  for (int k = 0; k < 2; ++k) {
+    past_[k] = reach_[k];
+    if (!reach_[k]->IsKindOf(QxClassId::kRollingBallBlend)) continue;
+    double box[4];
+    reach_[k]->GetParameterBox(box);
+    const double width = box[3] - box[1];
+    box[1] -= kArcReach * width;
+    box[3] += kArcReach * width;
+    QxSmartPtr<QxgSurface> wide(reach_[k]->Copy());
+    if (wide && wide->SetParameterBox(box) == kOk) past_[k] = wide;
+  }
 }
 
 QxgCurve* QxgIntersectionCurve::Copy() const {
@@ -592,9 +611,55 @@ bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoin
       seed[2 * k + 1] = searched[k].v;
     }
   }
-  if (!(Joint(t, seed, out) || Projected(t, start, searched, out))) return false;
+  const bool found = Joint(t, seed, out) || Projected(t, start, searched, out);
+  // Surfaces that do not meet within a blend's arc may meet past its ends, on its section circle.
+  const bool met = (found && !out.apart) || PastArcs(t, start, seed, searched, out);
+  if (!met && !found) return false;
   Second(t, out);
   return true;
+}
+
+bool QxgIntersectionCurve::PastArcs(double t, const OnBothPoint* start, const double seed[4],
+                                    const QxgSurfaceSolution searched[2], OnBothPoint& out) const {
+  if (past_[0] == reach_[0] && past_[1] == reach_[1]) return false;
+  double from[4];
+  std::copy(seed, seed + 4, from);
+  QxgSurfaceSolution feet[2] = {searched[0], searched[1]};
+  if (start == nullptr)
+    for (size_t k = 0; k < 2; ++k) {
+      if (past_[k] == reach_[k]) continue;
+      PastArc(k, SamplePoint(t), feet[k]);
+      from[2 * k] = feet[k].u;
+      from[2 * k + 1] = feet[k].v;
+    }
+  OnBothPoint past;
+  past.t = t;
+  past.span = out.span;
+  pastArcs_ = true;
+  const bool found = Joint(t, from, past) || Projected(t, start, feet, past);
+  pastArcs_ = false;
+  // Only a point on both surfaces stands for the one found within the arcs, and only within the
+  // chordal error of the chart, as the curve lies.
+  if (!found || past.apart || !((V(past.point) - V(SamplePoint(t))).norm() <= chordalError)) return false;
+  out = past;
+  return true;
+}
+
+void QxgIntersectionCurve::PastArc(size_t k, const QxgVector3d& x, QxgSurfaceSolution& foot) const {
+  // A foot held at an edge of a blend's box, at an end of its arc or of its spine, may stand for
+  // a point of a section circle past the arc's ends, in another section: the point's foot on the
+  // whole circle is searched for then. The search over the wider box is as coarse in v as the
+  // box is wide, and may miss a foot near the arc that the arc's own search finds: the nearer
+  // stands.
+  double box[4];
+  reach_[k]->GetParameterBox(box);
+  const bool inside = (reach_[k]->IsPeriodic(1) || (foot.u > box[0] && foot.u < box[2])) && foot.v > box[1] &&
+                      foot.v < box[3];
+  std::vector<QxgSurfaceSolution> feet;
+  if (inside || !(foot.distance > 0) || past_[k]->ProjectPoint(x, kContactTolerance, feet) != 0 ||
+      feet.empty() || !(feet.front().distance < foot.distance))
+    return;
+  foot = feet.front();
 }
 
 void QxgIntersectionCurve::Second(double t, OnBothPoint& p) const {
@@ -627,7 +692,7 @@ bool QxgIntersectionCurve::Joint(double t, const double seed[4], OnBothPoint& ou
   Chart(t, c);
   NormalPlane plane;
   if (!PlaneOf(c, plane)) return false;
-  const QxgSurface* surfaces[2] = {reach_[0].Get(), reach_[1].Get()};
+  const QxgSurface* surfaces[2] = {&Sheet(0), &Sheet(1)};
   double w[4] = {seed[0], seed[1], seed[2], seed[3]};
   double boxes[2][4];
   for (int k = 0; k < 2; ++k)
@@ -704,8 +769,7 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
     for (int k = 0; k < 2; ++k) {
       QxgVector3d g;
       if (start || it > 0) {
-        if (reach_[k]->ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0)
-          return false;
+        if (Sheet(k).ProjectPointFrom(X(x), out.fu[k], out.fv[k], kContactTolerance, f[k]) != 0) return false;
       } else {
         f[k] = searched[k];
       }

@@ -177,6 +177,8 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 // within kFitTolerance; copies share it. Where a chart point has no refined point, its spans
 // give no point (as the refinement gave none there); where the surfaces do not meet, the fit
 // follows the nearest feet's points as the refinement did, to its cap of samples per span.
+// Where they meet only past a rolling-ball blend's arc, on the circle the arc is part of, the
+// refined points lie there.
 class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
@@ -251,6 +253,15 @@ class QxgIntersectionCurve : public QxgCurve {
   bool Joint(double t, const double seed[4], OnBothPoint& out) const;
   bool Projected(double t, const OnBothPoint* start, const QxgSurfaceSolution searched[2],
                  OnBothPoint& out) const;
+  // Refine's routes again on past_, from the same seeds (a searched foot held at a blend's box
+  // moved onto its whole circle), where they found no point on both surfaces within the arcs.
+  bool PastArcs(double t, const OnBothPoint* start, const double seed[4],
+                const QxgSurfaceSolution searched[2], OnBothPoint& out) const;
+  // The foot of x on surface k, a blend, moved onto its section circle past the arc's ends where
+  // the foot on the arc is held at an edge of the blend's box and one there lies nearer.
+  void PastArc(size_t k, const QxgVector3d& x, QxgSurfaceSolution& foot) const;
+  // The surfaces that Joint and Projected follow feet on: reach_, or past_ while PastArcs runs.
+  const QxgSurface& Sheet(size_t k) const { return *(pastArcs_ ? past_[k] : reach_[k]); }
   // The chart spline at t: point and first two derivatives in t, and the third when asked.
   void Chart(double t, QxgVector3d d[3], QxgVector3d* third = nullptr) const;
   void Knots(bool endTerminator);
@@ -263,6 +274,9 @@ class QxgIntersectionCurve : public QxgCurve {
   QxSmartPtr<QxgSurface> s1_, s2_;
   // The surfaces on which feet are followed: offsets with their boxes widened (see Reach).
   QxSmartPtr<QxgSurface> reach_[2];
+  // The same with each rolling-ball blend's arc carried on along its section circle (see Reach).
+  QxSmartPtr<QxgSurface> past_[2];
+  mutable bool pastArcs_ = false;
   std::vector<QxgVector3d> chart_;
   std::vector<double> knots_;          // x of each chart point: its index, but at a 'T' end
   std::vector<QxgVector3d> tangents_;  // the chart spline's derivatives in x at its points
