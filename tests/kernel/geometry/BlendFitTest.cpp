@@ -3,7 +3,7 @@
 // nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
 // where the spine gives no point, the fit nearest continues across the gap; a contact held on a
 // crease of its support runs along it; a contact at the spine point leaves the blend's derivatives
-// bounded.
+// bounded; a search of a blend along a winding spine finds the foot on the point's own turn.
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgBlend.h"
 
@@ -97,6 +97,39 @@ class Hairpin : public QxgSurface {
 
  private:
   double turn_;
+};
+
+// A screw surface about the z axis, c of rise a radian, over `turns` turns:
+// (rho + w) e_r(t) + shift e_t(t) + (c t + lift) z at (t, w), e_r and e_t the radial and angular
+// directions at angle t. Its grid takes eight samples a turn, so that its own searches find the
+// turn a point lies on.
+class Screw : public QxgSurface {
+ public:
+  Screw(double rho, double shift, double c, double lift, double turns, double w0, double w1)
+      : rho_(rho), shift_(shift), c_(c), lift_(lift), turns_(turns) {
+    const double box[4] = {-0.5, w0, 2 * kPi * turns + 0.5, w1};
+    (void)SetParameterBox(box);
+  }
+  QxgSurface* Copy() const override { return new Screw(*this); }
+  void Evaluate(double t, double w, int order, QxgVector3d* s) const override {
+    const QxgVector3d er{std::cos(t), std::sin(t), 0}, et{-std::sin(t), std::cos(t), 0}, z{0, 0, 1};
+    const double r = rho_ + w;
+    s[0] = er * r + et * shift_ + z * (c_ * t + lift_);
+    if (order < 1) return;
+    s[1] = et * r - er * shift_ + z * c_;
+    s[2] = er;
+    if (order < 2) return;
+    s[3] = er * -r - et * shift_;
+    s[4] = et;
+    s[5] = {0, 0, 0};
+  }
+
+ protected:
+  void ApplyTransform(const QxMatrix&) override {}
+  int SamplesU() const override { return static_cast<int>(8 * turns_); }
+
+ private:
+  double rho_, shift_, c_, lift_, turns_;
 };
 
 QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal, const QxgVector3d& x) {
@@ -457,3 +490,40 @@ TEST(BlendFit, AContactAtTheSpinePointTakesTheChordWithBoundedDerivatives) {
     }
 }
 }  // namespace
+
+TEST(BlendFit, ASearchOfABlendOnAWindingSpineFindsTheFootOnItsOwnTurn) {
+  // A ball of radius 1 rolls outside the cylinder of radius 9 about z and under a screw surface,
+  // its centre on the helix of radius 10 and pitch 3 over 20 turns: the intersection of the
+  // cylinder of radius 10 with a helicoid, charted eight points a turn. A point of the blend has
+  // a foot on each turn, 3 apart, and its own one's basin is about a turn wide along u; a grid
+  // of a dozen samples along the spine (one every 1.7 turns) can miss it and return another
+  // turn's.
+  constexpr double rho = 10, ball = 1, turns = 20, c = 3 / (2 * kPi);
+  const double length = std::hypot(rho, c);
+  QxgAxis2Placement axis;
+  (void)axis.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+  QxgSurface *inner = nullptr, *centres = nullptr;
+  ASSERT_EQ(QxgSurface::CreateCylinder(axis, rho - ball, inner), 0);
+  ASSERT_EQ(QxgSurface::CreateCylinder(axis, rho, centres), 0);
+  const QxSmartPtr<QxgSurface> helicoid(new Screw(0, 0, c, 0, turns, rho / 2, 2 * rho));
+  // The screw surface through centre + ball b, b the unit normal to the helix and to e_r.
+  auto* roof = new Screw(rho, -ball * c / length, c, ball * rho / length, turns, -2 * ball, 2 * ball);
+  std::vector<QxgVector3d> chart;
+  for (int i = 0; i <= 8 * turns; ++i) {
+    const double t = 2 * kPi * i / 8;
+    chart.push_back({rho * std::cos(t), rho * std::sin(t), c * t});
+  }
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateIntersection(centres, helicoid.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
+                                         nullptr, nullptr, 1.0, 1e-6, spine),
+            0);
+  const QxSmartPtr<QxgSurface> blend = Blend(inner, roof, spine, ball);
+  // Half-way between two samples of the dozen: 0.83 turns from each.
+  const double u = 8 * turns * 6.5 / 12;
+  QxgVector3d p;
+  ASSERT_EQ(blend->EvaluatePoint(u, 0.5, 0, p), 0);
+  std::vector<QxgSurfaceSolution> feet;
+  ASSERT_EQ(blend->ProjectPoint(p, 1e-12, feet), 0);
+  EXPECT_LT(feet.front().distance, 1e-9);
+  EXPECT_NEAR(feet.front().u, u, 1e-6);
+}
