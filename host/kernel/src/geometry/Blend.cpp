@@ -269,74 +269,39 @@ bool CurveRate(const QxgCurve& ring, double t, const Vec3& c, const Vec3& dc, bo
   return std::isfinite(dt) && Finite(X(dq));
 }
 
-// A value with its first and second partial derivatives in (u, v), for the arc's closed form.
-struct Jet {
-  double f = 0, u = 0, v = 0, uu = 0, uv = 0, vv = 0;
+// A value moving with u, with its first and second derivatives in u: the arc's ends, radii, plane
+// and angle depend on u alone, and v enters the arc's closed form only through its own share of
+// the radius and the angle, so that no derivative in v is carried through them.
+struct Moving {
+  double f = 0, d = 0, dd = 0;
 };
-// g(a) from g and its first two derivatives at a.f.
-Jet Chain(const Jet& a, double g, double g1, double g2) {
-  return {g,
-          g1 * a.u,
-          g1 * a.v,
-          g2 * a.u * a.u + g1 * a.uu,
-          g2 * a.u * a.v + g1 * a.uv,
-          g2 * a.v * a.v + g1 * a.vv};
+struct MovingVec {
+  Vec3 f, d, dd;
+};
+MovingVec Track(const QxgVector3d& p, const QxgVector3d& d1, const QxgVector3d& d2) {
+  return {V(p), V(d1), V(d2)};
 }
-// g(a, b) from g and its first and second partials at (a.f, b.f).
-Jet Chain(const Jet& a, const Jet& b, double g, double ga, double gb, double gaa, double gab, double gbb) {
-  return {g,
-          ga * a.u + gb * b.u,
-          ga * a.v + gb * b.v,
-          gaa * a.u * a.u + 2 * gab * a.u * b.u + gbb * b.u * b.u + ga * a.uu + gb * b.uu,
-          gaa * a.u * a.v + gab * (a.u * b.v + a.v * b.u) + gbb * b.u * b.v + ga * a.uv + gb * b.uv,
-          gaa * a.v * a.v + 2 * gab * a.v * b.v + gbb * b.v * b.v + ga * a.vv + gb * b.vv};
+MovingVec operator-(const MovingVec& a, const MovingVec& b) {
+  return {a.f - b.f, a.d - b.d, a.dd - b.dd};
 }
-Jet operator+(const Jet& a, const Jet& b) {
-  return {a.f + b.f, a.u + b.u, a.v + b.v, a.uu + b.uu, a.uv + b.uv, a.vv + b.vv};
+Moving Dot(const MovingVec& a, const MovingVec& b) {
+  return {a.f.dot(b.f), a.d.dot(b.f) + a.f.dot(b.d), a.dd.dot(b.f) + 2 * a.d.dot(b.d) + a.f.dot(b.dd)};
 }
-Jet operator-(const Jet& a, const Jet& b) {
-  return {a.f - b.f, a.u - b.u, a.v - b.v, a.uu - b.uu, a.uv - b.uv, a.vv - b.vv};
+MovingVec operator*(const Moving& g, const MovingVec& a) {
+  return {g.f * a.f, g.d * a.f + g.f * a.d, g.dd * a.f + 2 * g.d * a.d + g.f * a.dd};
 }
-Jet operator*(const Jet& a, const Jet& b) {
-  return Chain(a, b, a.f * b.f, b.f, a.f, 0, 1, 0);
-}
-Jet Sqrt(const Jet& a) {
+Moving Sqrt(const Moving& a) {
   const double s = std::sqrt(a.f);
-  return Chain(a, s, 0.5 / s, -0.25 / (s * a.f));
+  return {s, 0.5 * a.d / s, 0.5 * a.dd / s - 0.25 * a.d * a.d / (s * a.f)};
 }
-Jet Inverse(const Jet& a) {
-  return Chain(a, 1 / a.f, -1 / (a.f * a.f), 2 / (a.f * a.f * a.f));
+Moving Inverse(const Moving& a) {
+  const double i = 1 / a.f;
+  return {i, -a.d * i * i, (2 * a.d * a.d * i - a.dd) * i * i};
 }
-Jet Cos(const Jet& a) {
-  return Chain(a, std::cos(a.f), -std::sin(a.f), -std::cos(a.f));
-}
-Jet Sin(const Jet& a) {
-  return Chain(a, std::sin(a.f), std::cos(a.f), -std::sin(a.f));
-}
-Jet Atan2(const Jet& y, const Jet& x) {
-  const double q = x.f * x.f + y.f * y.f, q2 = q * q;
-  return Chain(y, x, std::atan2(y.f, x.f), x.f / q, -y.f / q, -2 * x.f * y.f / q2,
-               (y.f * y.f - x.f * x.f) / q2, 2 * x.f * y.f / q2);
-}
-
-struct JetVec {
-  Jet x, y, z;
-};
-JetVec operator+(const JetVec& a, const JetVec& b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-JetVec operator-(const JetVec& a, const JetVec& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-JetVec operator*(const Jet& s, const JetVec& a) {
-  return {s * a.x, s * a.y, s * a.z};
-}
-Jet Dot(const JetVec& a, const JetVec& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-// A point moving with u: its value and first two derivatives.
-JetVec Moving(const QxgVector3d& p, const QxgVector3d& d1, const QxgVector3d& d2) {
-  return {{p.x, d1.x, 0, d2.x, 0, 0}, {p.y, d1.y, 0, d2.y, 0, 0}, {p.z, d1.z, 0, d2.z, 0, 0}};
+Moving Atan2(const Moving& y, const Moving& x) {
+  const double q = x.f * x.f + y.f * y.f, n = x.f * y.d - y.f * x.d;
+  return {std::atan2(y.f, x.f), n / q,
+          (x.f * y.dd - y.f * x.dd) / q - n * 2 * (x.f * x.d + y.f * y.d) / (q * q)};
 }
 
 // One derivative of a point function along (du, dv), a step of length h in its parameter:
@@ -883,39 +848,55 @@ bool QxgBlendXt::Rates(Contact& c) const {
 }
 
 bool QxgBlendXt::ArcJet(const Contact& contact, double v, QxgVector3d* s) const {
-  // ArcPoint with every value carrying its derivatives in u (from the contacts' rates) and v.
-  const Jet w = swapped_ ? Jet{1 - v, 0, -1, 0, 0, 0} : Jet{v, 0, 1, 0, 0, 0};
-  const Jet one{1, 0, 0, 0, 0, 0};
-  const JetVec c = Moving(contact.centre, contact.dc[0], contact.dc[1]);
-  const JetVec q1 = Moving(contact.q[0], contact.dq[0][0], contact.dq[0][1]);
-  const JetVec q2 = Moving(contact.q[1], contact.dq[1][0], contact.dq[1][1]);
-  const JetVec a = q1 - c, b = q2 - c;
-  const Jet ra = Sqrt(Dot(a, a)), rb = Sqrt(Dot(b, b));
-  JetVec p;
+  // ArcPoint with its ends, radii, plane and angle carrying their derivatives in u (from the
+  // contacts' rates); w, the share of the way along the arc, is v or 1 - v.
+  const double w = swapped_ ? 1 - v : v, wv = swapped_ ? -1.0 : 1.0;
+  const MovingVec c = Track(contact.centre, contact.dc[0], contact.dc[1]);
+  const MovingVec q1 = Track(contact.q[0], contact.dq[0][0], contact.dq[0][1]);
+  const MovingVec q2 = Track(contact.q[1], contact.dq[1][0], contact.dq[1][1]);
+  const MovingVec a = q1 - c, b = q2 - c;
+  const Moving ra = Sqrt(Dot(a, a)), rb = Sqrt(Dot(b, b));
+  Vec3 p[6];  // the point, then its partials in u, v, uu, uv and vv
   if (!(ra.f > Coincident()) || !(rb.f > Coincident())) {
-    p = q1 + w * (q2 - q1);
+    const MovingVec chord = q2 - q1;
+    p[0] = q1.f + w * chord.f;
+    p[1] = q1.d + w * chord.d;
+    p[2] = wv * chord.f;
+    p[3] = q1.dd + w * chord.dd;
+    p[4] = wv * chord.d;
+    p[5] = Vec3::Zero();
   } else {
-    const JetVec ea = Inverse(ra) * a;
-    const JetVec across = b - Dot(ea, b) * ea;
-    const Jet width = Sqrt(Dot(across, across));
+    const MovingVec ea = Inverse(ra) * a;
+    const Moving along = Dot(ea, b);
+    const MovingVec across = b - along * ea;
+    const Moving width = Sqrt(Dot(across, across));
     // Contacts in line with the centre leave the arc's plane undefined: the differences decide.
     if (!(width.f > 0)) return false;
-    const JetVec eb = Inverse(width) * across;
-    const Jet angle = Atan2(width, Dot(ea, b));
-    const Jet r = (one - w) * ra + w * rb, t = w * angle;
-    p = c + r * (Cos(t) * ea + Sin(t) * eb);
+    const MovingVec eb = Inverse(width) * across;
+    const Moving angle = Atan2(width, along);
+    // The radius r = ra + w (rb - ra) and the turn t = w angle, with their partials (none in vv).
+    const double r = ra.f + w * (rb.f - ra.f), ru = ra.d + w * (rb.d - ra.d),
+                 ruu = ra.dd + w * (rb.dd - ra.dd), rv = wv * (rb.f - ra.f), ruv = wv * (rb.d - ra.d);
+    const double t = w * angle.f, tu = w * angle.d, tuu = w * angle.dd, tv = wv * angle.f, tuv = wv * angle.d;
+    const double ct = std::cos(t), st = std::sin(t);
+    // The unit direction e = cos t ea + sin t eb, f = de/dt at fixed u, and g, the rate of e
+    // with t held, with its own rate gu.
+    const Vec3 e = ct * ea.f + st * eb.f, f = ct * eb.f - st * ea.f;
+    const Vec3 g = ct * ea.d + st * eb.d, gf = ct * eb.d - st * ea.d;
+    const Vec3 eu = g + tu * f, ev = tv * f;
+    const Vec3 euu = ct * ea.dd + st * eb.dd + 2 * tu * gf + tuu * f - tu * tu * e;
+    const Vec3 euv = tv * gf + tuv * f - tu * tv * e, evv = -tv * tv * e;
+    p[0] = c.f + r * e;
+    p[1] = c.d + ru * e + r * eu;
+    p[2] = rv * e + r * ev;
+    p[3] = c.dd + ruu * e + 2 * ru * eu + r * euu;
+    p[4] = ruv * e + ru * ev + rv * eu + r * euv;
+    p[5] = 2 * rv * ev + r * evv;
   }
-  const Jet* parts[3] = {&p.x, &p.y, &p.z};
-  for (int k = 0; k < 3; ++k) {
-    s[0][k] = parts[k]->f;
-    s[1][k] = parts[k]->u;
-    s[2][k] = parts[k]->v;
-    s[3][k] = parts[k]->uu;
-    s[4][k] = parts[k]->uv;
-    s[5][k] = parts[k]->vv;
-  }
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < 6; ++k) {
+    s[k] = X(p[k]);
     if (!Finite(s[k])) return false;
+  }
   return true;
 }
 
