@@ -47,12 +47,13 @@ int SpanCoefficients(const double* p, const double* q, int n, int sampleOrder, d
 }
 
 // Derivatives up to `order` (0 to 2) at s of a span h long in t, from its coefficients; only the
-// orders asked for are computed.
-template <int Order>
-void EvaluatePolynomials(const double* c, int n, int degree, double h, double s, double* out) {
+// orders asked for are computed, and the degree is fixed for each of a span's kinds (cubic and
+// quintic), so that Horner's rule runs unrolled.
+template <int Order, int Degree>
+void EvaluatePolynomials(const double* c, int n, double h, double s, double* out) {
   for (int i = 0; i < n; ++i, c += kTerms) {
     double f0 = 0, f1 = 0, f2 = 0;  // Horner for the value and its first two derivatives in s
-    for (int j = degree; j >= 0; --j) {
+    for (int j = Degree; j >= 0; --j) {
       if constexpr (Order >= 2) f2 = f2 * s + f1;
       if constexpr (Order >= 1) f1 = f1 * s + f0;
       f0 = f0 * s + c[j];
@@ -63,13 +64,22 @@ void EvaluatePolynomials(const double* c, int n, int degree, double h, double s,
   }
 }
 
-void EvaluatePolynomials(const double* c, int n, int degree, double h, double s, int order, double* out) {
+template <int Degree>
+void EvaluatePolynomials(const double* c, int n, double h, double s, int order, double* out) {
   if (order <= 0) {
-    EvaluatePolynomials<0>(c, n, degree, h, s, out);
+    EvaluatePolynomials<0, Degree>(c, n, h, s, out);
   } else if (order == 1) {
-    EvaluatePolynomials<1>(c, n, degree, h, s, out);
+    EvaluatePolynomials<1, Degree>(c, n, h, s, out);
   } else {
-    EvaluatePolynomials<2>(c, n, degree, h, s, out);
+    EvaluatePolynomials<2, Degree>(c, n, h, s, out);
+  }
+}
+
+void EvaluatePolynomials(const double* c, int n, int degree, double h, double s, int order, double* out) {
+  if (degree == 5) {
+    EvaluatePolynomials<5>(c, n, h, s, order, out);
+  } else {
+    EvaluatePolynomials<3>(c, n, h, s, order, out);
   }
 }
 
