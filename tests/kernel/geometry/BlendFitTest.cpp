@@ -3,7 +3,8 @@
 // nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
 // where the spine gives no point, the fit nearest continues across the gap; a contact held on a
 // crease of its support runs along it; a contact at the spine point leaves the blend's derivatives
-// bounded; a search of a blend along a winding spine finds the foot on the point's own turn.
+// bounded; a search of a blend along a winding spine finds the foot on the point's own turn; a
+// support that holds no ball costs a fixed multiple of one that does.
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgBlend.h"
 
@@ -489,7 +490,49 @@ TEST(BlendFit, AContactAtTheSpinePointTakesTheChordWithBoundedDerivatives) {
       ExpectDerivativesOfItsPoints(*blend, u, v);
     }
 }
-}  // namespace
+TEST(BlendFit, ASupportThatHoldsNoBallCostsAFixedMultipleOfOneThatDoes) {
+  // A ball of radius 0.5 rolls on the floor z = 0, its centre on the half circle of radius `size`
+  // about the z-axis at z = 0.5, and against a wall beside it: the cylinder about the z-axis that
+  // holds it, or the plane x = -4 size, which holds no ball anywhere, its feet 3 size or more
+  // from the centre. The fit takes more exact contacts the longer the spine; a whole-support
+  // search for each on the plane would find the feet that following finds, and the plane costs
+  // a fixed multiple of the cylinder whatever their count. Its contacts are the centre's feet.
+  for (const double size : {1e3, 1e4}) {
+    SCOPED_TRACE(size);
+    int counts[2] = {0, 0};  // evaluations of the cylinder, of the plane
+    for (const bool holds : {true, false}) {
+      QxSmartPtr<QxgSurface> side;
+      if (holds) {
+        QxgAxis2Placement frame;  // its seam away from the spine
+        (void)frame.Set({0, 0, 0}, {0, -1, 0}, {0, 0, 1}, true);
+        QxgSurface* cylinder = nullptr;
+        ASSERT_EQ(QxgSurface::CreateCylinder(frame, size + 0.5, cylinder), 0);
+        side = QxSmartPtr<QxgSurface>(cylinder);
+      } else {
+        side = Plane({-4 * size, 0, 0}, {1, 0, 0}, {0, 1, 0});
+      }
+      auto* wall = new CountedSurface(side, &counts[holds ? 0 : 1]);
+      if (!holds) {
+        const double box[4] = {-10 * size, -10 * size, 10 * size, 10 * size};
+        ASSERT_EQ(wall->SetParameterBox(box), 0);  // a bounded range for the search's grid
+      }
+      QxgAxis2Placement ring;
+      (void)ring.Set({0, 0, 0.5}, {1, 0, 0}, {0, 0, 1}, true);
+      QxgCurve* spine = nullptr;
+      ASSERT_EQ(QxgCurve::CreateCircle(ring, size, 0, 180, spine), 0);
+      const QxSmartPtr<QxgSurface> blend =
+          Blend(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}).Get(), wall, spine, 0.5);
+      for (int k = 0; k <= 16; ++k) {
+        QxgVector3d contact, centre;
+        ASSERT_TRUE(static_cast<const QxgBlendXt&>(*blend).ContactOn(kPi * k / 16, 1, contact, centre)) << k;
+        const QxgVector3d want = holds ? centre + (centre - QxgVector3d{0, 0, 0.5}) * (0.5 / size)
+                                       : QxgVector3d{-4 * size, centre.y, centre.z};
+        EXPECT_LT((contact - want).Length(), 1e-9 * size) << k << " " << holds;
+      }
+    }
+    EXPECT_LT(counts[1], 8 * counts[0]);
+  }
+}
 
 TEST(BlendFit, ASearchOfABlendOnAWindingSpineFindsTheFootOnItsOwnTurn) {
   // A ball of radius 1 rolls outside the cylinder of radius 9 about z and under a screw surface,
@@ -527,3 +570,4 @@ TEST(BlendFit, ASearchOfABlendOnAWindingSpineFindsTheFootOnItsOwnTurn) {
   EXPECT_LT(feet.front().distance, 1e-9);
   EXPECT_NEAR(feet.front().u, u, 1e-6);
 }
+}  // namespace

@@ -10,7 +10,9 @@
 #include "src/geometry/HermiteTrack.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using namespace kgeom;
@@ -44,6 +46,12 @@ constexpr double kRadiusSlack = 0.01;
 constexpr double kOnRadius = 1e-5;
 // The steps in which a contact is followed across a coarse span to a break whose search missed it.
 constexpr int kFollowSteps = 16;
+// How many whole-support searches for one side's contacts inside a coarse span may find no foot
+// that holds the ball, where the followed one did not either, before the followed feet stand
+// there without a search: such searches show that the support holds no ball near the span (a
+// damaged file's support, radii from the spine), and one for every exact contact of the span's
+// fit only finds the same feet again.
+constexpr int kMissedSearches = 4;
 
 // Foot of p on a surface, or on a curve standing in for it; `t` gets the curve's parameter.
 bool Foot(const QxgSurface* s, const QxgCurve* ring, const QxgVector3d& p, QxgVector3d& q,
@@ -174,6 +182,14 @@ bool HeldAtEdge(const QxgSurface& support, const Vec3& c, double s, double t) {
   bool freeS = false, freeT = false;
   return HeldAt(s, box[0], box[2], periodic(1, box[2] - box[0]), su.dot(r), su.norm() * rn, freeS) ||
          HeldAt(t, box[1], box[3], periodic(0, box[3] - box[1]), sv.dot(r), sv.norm() * rn, freeT);
+}
+
+// Whether the foot q at (s, t) of the centre c holds a ball of the radius, as a followed foot
+// must to stand: it lies at the radius to the followed feet's slack, or is held at an edge,
+// where the ball rolls off.
+bool HoldsBall(const QxgSurface& support, const Vec3& c, const QxgVector3d& q, double s, double t,
+               double radius) {
+  return std::abs((V(q) - c).norm() - radius) <= kRadiusSlack * radius || HeldAtEdge(support, c, s, t);
 }
 
 // Newton steps on a foot's orthogonality conditions themselves, from a foot (s, t) found by
@@ -419,6 +435,18 @@ struct QxgBlendXt::ContactFit {
   // Every exact contact found so far, by u: inside a coarse span the feet are followed from the
   // nearest, which is one of the span's own.
   std::vector<Contact> found;
+  // The coarse span whose exact contact is being found, none at a break (both spans beside it
+  // share its contacts, which are always searched for), and each span's searches, by side, that
+  // missed (kMissedSearches): a span's own samples alone spend them, so that no span depends on
+  // which were built before it.
+  static constexpr size_t kNoSpan = SIZE_MAX;
+  size_t span = kNoSpan;
+  std::array<std::array<int, 2>, kCoarseSpans> missed{};
+
+  bool Searches(int side) const { return span == kNoSpan || missed[span][side] < kMissedSearches; }
+  void Missed(int side) {
+    if (span != kNoSpan) ++missed[span][side];
+  }
 };
 
 QxgBlendXt::ContactFit& QxgBlendXt::Fit() const {
@@ -524,6 +552,10 @@ bool QxgBlendXt::Exact(double u, Contact& out) const {
     if (after != fit.found.begin() && (after == fit.found.end() || u - (after - 1)->u < after->u - u))
       seed = &*(after - 1);
   }
+  const auto span = std::upper_bound(fit.breaks.begin(), fit.breaks.end(), u) - fit.breaks.begin() - 1;
+  fit.span = atBreak || fit.breaks.empty()
+                 ? ContactFit::kNoSpan
+                 : static_cast<size_t>(std::clamp<std::ptrdiff_t>(span, 0, kCoarseSpans - 1));
   if (!Located(u, seed, out)) return false;
   if (atBreak) FollowFromBreak(out);
   if (!(Rates(out) || Differenced(out))) return false;
@@ -696,8 +728,12 @@ bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
               StationaryFoot(side, *support, Start(*support, *seed, side, out.u, true),
                              Start(*support, *seed, side, out.u, false), out)))
       return true;
+    else if (!fit_->Searches(side))
+      SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
     else if (!SearchedFoot(side, *support, out))
       return false;
+    else if (!HoldsBall(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side], radius))
+      fit_->Missed(side);
   }
   OnSection(side, *support, seed, out, false);
   return true;
