@@ -185,4 +185,33 @@ TEST(ConvertRange, OneCrossSectionBoundsTheSideItsCurvesLieOn) {
   }
 }
 
+TEST(ConvertRange, ACrossSectionArcEndingInsideTheSectionBoundsNeitherSide) {
+  // The arc at u = 2 starts on the first support's boundary. Running to the other boundary, it
+  // bounds the face's range with the p-curves, as a ring does; ending inside the section, where
+  // another edge meets it that may run on to either side of it, it bounds neither.
+  const double in = 5 - 5 * std::sqrt(0.5);
+  struct Case {
+    const char* what;
+    QxgVector3d to;  // the arc's end
+    double lo, hi;   // the window's u after
+  } const cases[] = {{"across the section", {2, 0, 5}, 2, 3.5}, {"ending inside it", {2, in, in}, -10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Blend blend;
+    const double before[4] = {-10, 0, 10, 1};
+    ASSERT_EQ(blend.surface->SetParameterBox(before), 0);
+    QxSmartPtr<QxFace> face = FaceOf(blend.surface.Get(), {{Segment2d(2.5, 0.2, 3.5, 0.2), nullptr},
+                                                           {nullptr, Blend::CrossSection(2, 5.0)}});
+    QxTArray<QxCoEdge*> coedges;
+    face->GetCoEdges(coedges);
+    QxEdge* arc = coedges[1]->GetEdge();
+    arc->SetStartVertex(new QxVertex({2, 5, 0}));
+    arc->SetEndVertex(new QxVertex(c.to));
+    ASSERT_EQ(xtconv::FitXtBlendFaceRange(face.Get(), blend.surface.Get()), 0);
+    const std::vector<double> w = Window(*face->GetSurface());
+    EXPECT_NEAR(w[0], c.lo, 1e-9);
+    EXPECT_NEAR(w[2], c.hi, 1e-9);
+  }
+}
+
 }  // namespace

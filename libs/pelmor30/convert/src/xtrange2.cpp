@@ -20,6 +20,9 @@ constexpr double kSpan = 5e-9;         // a range narrower than this is not appl
 constexpr double kRadiusMatch = 5e-9;
 constexpr double kOnSpine = 5e-9;
 constexpr double kCrossSectionCosine = 0.95;
+// How near a boundary of the blend, as a share of its radius beyond the vertex's tolerance, the
+// end of a cross-section arc must lie for the arc to cross the whole section.
+constexpr double kSectionEnd = 1e-4;
 constexpr double kUndecidedLow = 0.1 * std::numbers::pi, kUndecidedHigh = 0.9 * std::numbers::pi;
 constexpr double kNormalTolerance = 1e-6;
 
@@ -63,8 +66,28 @@ struct BlendScan {
   QxgBoundingBox box;
 };
 
+// Whether an arc of the cross-section at t runs from one boundary of the blend to the other: a
+// ring does, and an arc whose ends are the section's two ends. An arc that ends inside the
+// section meets another edge there, which may run on to either side of t, so such an arc
+// bounds the face on neither side.
+bool CrossesSection(const QxEdge& edge, const QxgSurface& blend, double t, double radius) {
+  if (edge.IsRing()) return true;
+  const QxVertex* ends[2] = {edge.GetStartVertex(), edge.GetEndVertex()};
+  double w[4];
+  blend.GetParameterBox(w);
+  QxgVector3d sides[2];
+  if (ends[0] == nullptr || ends[1] == nullptr || blend.EvaluatePoint(t, w[1], 0, sides[0]) != 0 ||
+      blend.EvaluatePoint(t, w[3], 0, sides[1]) != 0)
+    return false;
+  const auto on = [&](const QxVertex& v, const QxgVector3d& side) {
+    return (v.GetPoint() - side).Length() <= v.GetTolerance() + kSectionEnd * std::fabs(radius);
+  };
+  return (on(*ends[0], sides[0]) && on(*ends[1], sides[1])) ||
+         (on(*ends[0], sides[1]) && on(*ends[1], sides[0]));
+}
+
 // A cross-section circle of the blend: its centre on the spine, its axis along the spine's tangent.
-void AddCrossSection(const QxgEllipse& circle, const QxgSurface& blend, BlendScan& scan) {
+void AddCrossSection(const QxEdge& edge, const QxgEllipse& circle, const QxgSurface& blend, BlendScan& scan) {
   const QxgCurve* spine = blend.GetBlendSpine();
   const double r = circle.AxisA().Length(), radius = blend.GetBlendRadius(0);
   if (spine == nullptr || !(std::fabs(std::fabs(radius) - std::fabs(r)) < kRadiusMatch)) {
@@ -89,7 +112,8 @@ void AddCrossSection(const QxgEllipse& circle, const QxgSurface& blend, BlendSca
   axis = axis / axis.Length();
   QxgVector3d tangent = d[1] / d[1].Length();
   if (tangent.Dot(axis) < 0) tangent = tangent * -1.0;
-  if (!(tangent.Dot(axis) > kCrossSectionCosine)) {
+  if (!(tangent.Dot(axis) > kCrossSectionCosine) ||
+      !CrossesSection(edge, blend, feet.front().parameter, radius)) {
     scan.allKnown = false;
     return;
   }
@@ -128,7 +152,7 @@ void ScanCoEdge(const QxCoEdge& coedge, const QxgSurface& blend, const QxgSurfac
     return;
   }
   if (const auto* circle = dynamic_cast<const QxgEllipse*>(curve); circle != nullptr && circle->IsCircle()) {
-    AddCrossSection(*circle, blend, scan);
+    AddCrossSection(*coedge.GetEdge(), *circle, blend, scan);
     return;
   }
   scan.allKnown = false;
