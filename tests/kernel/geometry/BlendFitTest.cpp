@@ -301,6 +301,23 @@ TEST(BlendFit, ABallTouchesABlendSupportOnTheWholeCircleOfItsSection) {
   }
 }
 
+// Along u, the contact of a ball enclosing its first support, a tube of radius `tube`: on the
+// ball's radius, a tube's radius beyond the centre of the tube's section (`middle` of the ball's
+// centre) from the ball's centre.
+template <typename F>
+void ExpectFarSideContacts(const QxgSurface& blend, double tube, double ball, F middle) {
+  double box[4];
+  blend.GetParameterBox(box);
+  for (int k = 0; k <= 8; ++k) {
+    const double u = box[0] + (box[2] - box[0]) * k / 8.0;
+    QxgVector3d contact, centre;
+    ASSERT_TRUE(static_cast<const QxgBlendXt&>(blend).ContactOn(u, 0, contact, centre)) << u;
+    const QxgVector3d at = middle(centre), towards = (centre - at) / (centre - at).Length();
+    EXPECT_LT((contact - (at - towards * tube)).Length(), 1e-9) << u;
+    EXPECT_LT(std::abs((contact - centre).Length() - ball), 1e-9) << u;
+  }
+}
+
 TEST(BlendFit, ABallWhoseCentreRunsOnATubeNarrowerThanItTouchesItsFarSide) {
   // A ball of radius 2 rolls with its centre on a tube of radius 1: a cylinder, or a torus of
   // major radius 6 along one of its parallels, in units of `size` (a millimetre, as in a part,
@@ -354,21 +371,59 @@ TEST(BlendFit, ABallWhoseCentreRunsOnATubeNarrowerThanItTouchesItsFarSide) {
     }
     const QxSmartPtr<QxgSurface> tube(made[0]);
     const QxSmartPtr<QxgSurface> blend = Blend(tube.Get(), wall.Get(), spine, kBall);
+    // The section's centre: on the axis, or on the torus's major circle, nearest the ball's.
+    ExpectFarSideContacts(*blend, kTube, kBall, [&](const QxgVector3d& centre) {
+      const QxgVector3d off = centre - c.origin, along = z * off.Dot(z);
+      return c.torus ? c.origin + (off - along) * (kMajor / (off - along).Length()) : c.origin + along;
+    });
     double box[4];
     blend->GetParameterBox(box);
-    for (int k = 0; k <= 8; ++k) {
-      const double u = box[0] + (box[2] - box[0]) * k / 8.0;
-      QxgVector3d contact, centre;
-      ASSERT_TRUE(static_cast<const QxgBlendXt&>(*blend).ContactOn(u, 0, contact, centre)) << u;
-      // The section's centre: on the axis, or on the torus's major circle, nearest the ball's.
-      const QxgVector3d off = centre - c.origin, along = z * off.Dot(z);
-      const QxgVector3d middle =
-          c.torus ? c.origin + (off - along) * (kMajor / (off - along).Length()) : c.origin + along;
-      const QxgVector3d towards = (centre - middle) / (centre - middle).Length();
-      EXPECT_LT((contact - (middle - towards * kTube)).Length(), 1e-9) << u;
-      EXPECT_LT(std::abs((contact - centre).Length() - kBall), 1e-9) << u;
-    }
     ExpectDerivativesOfItsPoints(*blend, box[0] + 0.4 * (box[2] - box[0]), 0.5);
+  }
+}
+
+TEST(BlendFit, ABallEnclosingARingBlendIsNotTakenToTouchItAcrossTheRing) {
+  // The fillet of radius 1 (in units of `size`) round the foot of a boss of radius 1 on the floor
+  // z = 0: a ring blend about z whose spine is the whole circle of radius 2 at height 1, its arc
+  // the quarter from the floor to the boss. A ball of radius 2 rolls under a ceiling with its
+  // centre on the fillet's face near the arc's end at the boss, so that it encloses the tube and
+  // touches its section circle on the far side, past the arc, at a maximum of the distance. The
+  // foot found on the fillet nearest that radius is another: across the ring, by the boss's far
+  // side.
+  const struct {
+    const char* what;
+    double size, angle;  // the angle in degrees round the section, from outwards to up
+  } cases[] = {
+      {"on the arc, near its end", 1, 190},
+      {"millimetre fillet, nearer the arc's end", 1e-3, 184},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double kTube = c.size, kBall = 2 * c.size, kMajor = 2 * c.size, a = c.angle * kPi / 180;
+    QxgAxis2Placement frame;
+    (void)frame.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
+    QxgSurface* boss = nullptr;
+    ASSERT_EQ(QxgSurface::CreateCylinder(frame, kMajor - kTube, boss), 0);
+    const QxSmartPtr<QxgSurface> wall(boss);
+    const QxSmartPtr<QxgSurface> floor = Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    QxgAxis2Placement ring;
+    (void)ring.Set({0, 0, kTube}, {1, 0, 0}, {0, 0, 1}, true);
+    QxgCurve* round = nullptr;
+    ASSERT_EQ(QxgCurve::CreateCircle(ring, kMajor, 0, 360, round), 0);
+    const QxSmartPtr<QxgSurface> fillet = Blend(floor.Get(), wall.Get(), round, kTube);
+    // The ball's centre on the section circle at `angle`, under the ceiling it touches.
+    const double along = kMajor + kTube * std::cos(a), height = kTube + kTube * std::sin(a);
+    const QxSmartPtr<QxgSurface> ceiling = Plane({0, 0, height + kBall}, {0, 0, -1}, {1, 0, 0});
+    QxgAxis2Placement path;
+    (void)path.Set({0, 0, height}, {1, 0, 0}, {0, 0, 1}, true);
+    QxgCurve* spine = nullptr;
+    ASSERT_EQ(QxgCurve::CreateCircle(path, along, 0, 90, spine), 0);
+    const QxSmartPtr<QxgSurface> blend = Blend(fillet.Get(), ceiling.Get(), spine, kBall);
+    // The section's centre, on the fillet's spine nearest the ball's centre.
+    ExpectFarSideContacts(*blend, kTube, kBall, [&](const QxgVector3d& centre) {
+      const QxgVector3d level{centre.x, centre.y, 0};
+      return level * (kMajor / level.Length()) + QxgVector3d{0, 0, kTube};
+    });
   }
 }
 

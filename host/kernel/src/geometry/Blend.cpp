@@ -743,11 +743,29 @@ bool QxgBlendXt::SearchedFoot(int side, const QxgSurface& support, Contact& out)
   std::vector<QxgSurfaceSolution> feet;
   if (support.ProjectPoint(out.centre, kContactTolerance, feet) != 0 || feet.empty()) return false;
   const double radius = std::abs(side == 0 ? r1_ : r2_);
-  const QxgSurfaceSolution& contact = ContactFoot(feet, out.centre, radius);
-  out.q[side] = contact.point;
-  out.fu[side] = contact.u;
-  out.fv[side] = contact.v;
+  const auto place = [&](const QxgSurfaceSolution& foot, Contact& c) {
+    c.q[side] = foot.point;
+    c.fu[side] = foot.u;
+    c.fv[side] = foot.v;
+  };
+  place(ContactFoot(feet, out.centre, radius), out);
   SettleFoot(support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+  if (AtRadius(side, out)) return true;
+  // The search keeps only minima of the distance, and the contact need not be one. Where the
+  // ball's centre runs on a blend support's tube or near it (past its arc's ends, the ball
+  // enclosing the tube), the contact is a maximum on the tube's section through the centre, and
+  // the foot nearest the radius is one on another sheet of the support (the far side of a ring):
+  // the contact is sought on the section of each foot found, and the one nearest the radius kept.
+  const auto off = [&](const Contact& c) { return std::abs((V(c.q[side]) - V(c.centre)).norm() - radius); };
+  if (support.IsKindOf(QxClassId::kRollingBallBlend)) {
+    const Contact found = out;
+    for (const QxgSurfaceSolution& foot : feet) {
+      Contact section = found;
+      place(foot, section);
+      if (OnSection(side, support, nullptr, section, true) && off(section) < off(out)) out = section;
+    }
+    if (AtRadius(side, out)) return true;
+  }
   // Where the ball's centre lies on the support (a tube narrower than the ball, the centre running
   // on it), the foot nearest the radius may be the centre itself, and the contact is a saddle or
   // maximum across the tube. It lies on the support's normal line through the foot, a ball's
