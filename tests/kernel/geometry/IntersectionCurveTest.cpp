@@ -324,7 +324,9 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
   // the circle about (0.5, y, 0.5), from the floor (v = 0) to the wall (v = 1). A plane that
   // cuts that circle past an end of the arc, as a blend rolling on the fillet's tube touches it
   // off its face, meets the blend in a line that lies on the circle's continuation: every point
-  // of the curve is on it, though no foot on the arc itself is.
+  // of the curve is on it, though no foot on the arc itself is. A chart that runs instead along
+  // the arc's end, 0.1 from such a meeting, where the surfaces come near and do not meet, keeps
+  // its curve off it: the meeting lies far beyond the chart's chordal error, another curve's.
   const double r = 0.5;
   QxgAxis2Placement floorAt, wallAt;
   (void)floorAt.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
@@ -340,10 +342,17 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
   struct Case {
     const char* name;
     QxgVector3d origin, normal, x;
-    QxgVector3d line;  // where the plane meets the circle's continuation, at y = 0
+    QxgVector3d line;   // where the plane meets the circle's continuation, at y = 0
+    QxgVector3d chart;  // where the chart runs, at y = 0
   } cases[] = {
-      {"above the wall's end", {0, 0, 0.6}, {0, 0, 1}, {1, 0, 0}, {r - across, 0, 0.6}},
-      {"beside the floor's end", {0.8, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.8, 0, r - beside}},
+      {"above the wall's end", {0, 0, 0.6}, {0, 0, 1}, {1, 0, 0}, {r - across, 0, 0.6}, {r - across, 0, 0.6}},
+      {"beside the floor's end",
+       {0.8, 0, 0},
+       {1, 0, 0},
+       {0, 1, 0},
+       {0.8, 0, r - beside},
+       {0.8, 0, r - beside}},
+      {"chart along the wall's end", {0, 0, 0.6}, {0, 0, 1}, {1, 0, 0}, {r - across, 0, 0.6}, {0, 0, r}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,8 +361,8 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
     QxgSurface* cut = nullptr;
     ASSERT_EQ(QxgSurface::CreatePlane(at, cut), 0);
     const QxSmartPtr<QxgSurface> plane(cut);
-    const std::vector<QxgVector3d> chart = {c.line + QxgVector3d{0, 0.5, 0}, c.line + QxgVector3d{0, 1, 0},
-                                            c.line + QxgVector3d{0, 1.5, 0}};
+    const std::vector<QxgVector3d> chart = {c.chart + QxgVector3d{0, 0.5, 0}, c.chart + QxgVector3d{0, 1, 0},
+                                            c.chart + QxgVector3d{0, 1.5, 0}};
     QxgCurve* curve = nullptr;
     ASSERT_EQ(QxgCurve::CreateIntersection(fillet.Get(), plane.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
                                            nullptr, nullptr, 1e-6, 1e-6, curve),
@@ -363,7 +372,12 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
       const double t = 2.0 * k / 20;
       QxgVector3d q;
       ASSERT_EQ(curve->EvaluatePoint(t, 0, q), 0) << t;
-      EXPECT_LT((q - (c.line + QxgVector3d{0, 0.5 + 0.5 * t, 0})).Length(), kOnSurface) << t;
+      const double off = (q - (c.line + QxgVector3d{0, 0.5 + 0.5 * t, 0})).Length();
+      if ((c.chart - c.line).Length() == 0) {
+        EXPECT_LT(off, kOnSurface) << t;
+      } else {
+        EXPECT_GT(off, 1e-3) << t;
+      }
     }
   }
 }
