@@ -165,6 +165,31 @@ TEST(ConvertRange, BlendFacesTakeTheirRangeFromBoundariesAndCrossSections) {
   EXPECT_NE(face->GetSurface(), blend.surface.Get());
 }
 
+TEST(ConvertRange, ReversedBoundaryCurvesBoundTheRangeByTheirLaws) {
+  // A reversed curve's interval is its own one negated: its law, and the line given to its
+  // coedge, run over the own one, here u from 2 to 5 on both sides.
+  Blend blend;
+  QxSmartPtr<QxgCurve> lower = blend.Boundary(2, 5, 0), upper = blend.Boundary(5, 2, 1);
+  ASSERT_EQ(lower->Reverse(), 0);
+  ASSERT_EQ(upper->Reverse(), 0);
+  QxSmartPtr<QxFace> face = FaceOf(blend.surface.Get(), {{nullptr, lower}, {nullptr, upper}});
+  ASSERT_EQ(xtconv::FitXtBlendFaceRange(face.Get(), blend.surface.Get()), 0);
+  const std::vector<double> w = Window(*face->GetSurface());
+  EXPECT_NEAR(w[0], 2, 1e-9);
+  EXPECT_NEAR(w[2], 5, 1e-9);
+  QxTArray<QxCoEdge*> coedges;
+  face->GetCoEdges(coedges);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const QxgCurve* uv = coedges[i]->GetCurve();
+    ASSERT_NE(uv, nullptr);
+    QxgVector3d a, b;
+    ASSERT_EQ(uv->GetEndPoints(&a, &b), 0);
+    EXPECT_NEAR(std::min(a.x, b.x), 2, 1e-9);
+    EXPECT_NEAR(std::max(a.x, b.x), 5, 1e-9);
+  }
+}
+
 TEST(ConvertRange, OneCrossSectionBoundsTheSideItsCurvesLieOn) {
   struct Case {
     double middle;  // of the p-curves' u extent
