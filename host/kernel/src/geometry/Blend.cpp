@@ -728,14 +728,23 @@ bool QxgBlendXt::FootOn(int side, const Contact* seed, Contact& out) const {
               StationaryFoot(side, *support, Start(*support, *seed, side, out.u, true),
                              Start(*support, *seed, side, out.u, false), out)))
       return true;
-    else if (!fit_->Searches(side))
-      SettleFoot(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
-    else if (!SearchedFoot(side, *support, out))
+    else if (!SearchedUnlessMissed(side, *support, out))
       return false;
-    else if (!HoldsBall(*support, V(out.centre), out.q[side], out.fu[side], out.fv[side], radius))
-      fit_->Missed(side);
   }
   OnSection(side, *support, seed, out, false);
+  return true;
+}
+
+bool QxgBlendXt::SearchedUnlessMissed(int side, const QxgSurface& support, Contact& out) const {
+  ContactFit& fit = *fit_;
+  if (!fit.Searches(side)) {
+    SettleFoot(support, V(out.centre), out.q[side], out.fu[side], out.fv[side]);
+    return true;
+  }
+  if (!SearchedFoot(side, support, out)) return false;
+  if (!HoldsBall(support, V(out.centre), out.q[side], out.fu[side], out.fv[side],
+                 std::abs(side == 0 ? r1_ : r2_)))
+    fit.Missed(side);
   return true;
 }
 

@@ -103,6 +103,9 @@ class QxgBlendXt : public QxgSurface {
   bool FootOn(int side, const Contact* seed, Contact& out) const;
   // The contact on a support found by searching its whole range, and settled.
   bool SearchedFoot(int side, const QxgSurface& support, Contact& out) const;
+  // In place of a followed foot in `out` that does not hold the ball, the searched one; the
+  // followed one, settled, where the searches inside its coarse span missed too often (Blend.cpp).
+  bool SearchedUnlessMissed(int side, const QxgSurface& support, Contact& out) const;
   // The contact in `out` settled from (u, v) onto a stationary point of the distance from the
   // centre, which need not be a minimum; whether it lies at the ball's radius and moved there.
   bool StationaryFoot(int side, const QxgSurface& support, double u, double v, Contact& out) const;
