@@ -189,17 +189,20 @@ QxgSurface* MakeSpun(const XtSpunSurf& n, int& reversed) {
   return s;
 }
 
-// How far a blend's contacts may lie beyond a B-spline or offset support's box, in box widths.
+// How far a blend's contacts may lie beyond a B-spline, offset or swept support's box, in box
+// widths.
 constexpr double kSupportReach = 1.0;
 
-// A blend's support as its ball rolls on it: the ball rolls on where a B-spline or offset
-// support's box ends, along the surface's own extension, as the spine found on the supports'
-// offsets does. Contacts held at the box's edge would leave the ball and pull the arc between
-// them off the blend. Periodic and unbounded directions, and other surfaces, stay as they are.
+// A blend's support as its ball rolls on it: the ball rolls on where a B-spline, offset or swept
+// support's box ends, along the surface's own extension (a swept surface's runs on along its
+// profile's tangent), as the spine found on the supports' offsets does. Contacts held at the
+// box's edge would leave the ball and pull the arc between them off the blend. Periodic and
+// unbounded directions, and other surfaces, stay as they are.
 QxSmartPtr<QxgSurface> RolledOn(QxgSurface* support) {
   QxSmartPtr<QxgSurface> as(support);
   if (support == nullptr ||
-      !(support->IsKindOf(QxClassId::kBSplineSurface) || support->IsKindOf(QxClassId::kOffsetSurface)))
+      !(support->IsKindOf(QxClassId::kBSplineSurface) || support->IsKindOf(QxClassId::kOffsetSurface) ||
+        support->IsKindOf(QxClassId::kExtrusion) || support->IsKindOf(QxClassId::kRevolution)))
     return as;
   double box[4];
   support->GetParameterBox(box);

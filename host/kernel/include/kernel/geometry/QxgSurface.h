@@ -267,7 +267,7 @@ class QxgBSplineSurface : public QxgSurface {
 
 // C(u) + v d (class 15021).
 class QxgExtrusion : public QxgSurface {
-  QX_CLASS(QxgExtrusion, 15021, QxgSurface)
+  QX_CLASS(QxgExtrusion, QxClassId::kExtrusion, QxgSurface)
 
  public:
   QxgExtrusion(QxSmartPtr<QxgCurve> curve, const QxgVector3d& direction);
@@ -287,7 +287,7 @@ class QxgExtrusion : public QxgSurface {
 
 // The profile turned by v about the axis (class 15022).
 class QxgRevolution : public QxgSurface {
-  QX_CLASS(QxgRevolution, 15022, QxgSurface)
+  QX_CLASS(QxgRevolution, QxClassId::kRevolution, QxgSurface)
 
  public:
   QxgRevolution(QxSmartPtr<QxgCurve> profile, const QxgVector3d& axisPoint, const QxgVector3d& axisDirection);
