@@ -368,6 +368,8 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
   const QxgSurface& blend = *on->GetSurface();
   const QxgInterval r = k->GetInterval();
   if (!(r.end > r.start)) return;
+  // The parameter-space line takes the curve's own parameter: a reversed curve's public one negated.
+  const double sense = k->IsReversed() ? -1.0 : 1.0;
   // The move in (u, v) of each end (start, end) onto its vertex, the nearer one.
   double du[2] = {0, 0}, dv[2] = {0, 0};
   bool bent = false;
@@ -375,7 +377,7 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
     const double t = end == 0 ? r.start : r.end;
     QxgVector3d at, uv;
     if (k->EvaluatePoint(t, kPointTolerance, at) != 0 ||
-        on->UVCurve().EvaluatePoint(t, kPointTolerance, uv) != 0)
+        on->UVCurve().EvaluatePoint(sense * t, kPointTolerance, uv) != 0)
       return;
     const bool nearFirst = (at - p1).Length() <= (at - p2).Length();
     const QxgVector3d& p = nearFirst ? p1 : p2;
@@ -393,7 +395,7 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
   for (int i = 0; i < kBentPoints; ++i) {
     const double s = static_cast<double>(i) / (kBentPoints - 1), t = r.start + s * (r.end - r.start);
     QxgVector3d uv;
-    if (on->UVCurve().EvaluatePoint(t, kPointTolerance, uv) != 0) return;
+    if (on->UVCurve().EvaluatePoint(sense * t, kPointTolerance, uv) != 0) return;
     const double wEnd = Fade(s), wStart = Fade(1 - s);
     points.push_back({uv.x + wStart * du[0] + wEnd * du[1], uv.y + wStart * dv[0] + wEnd * dv[1], 0.0});
     parameters.push_back(t);
