@@ -298,6 +298,18 @@ TEST(TransmitRequests, InterpolationPassesThroughEveryPoint) {
   }
   EXPECT_NE(QxgCreateCurveThroughPoints(3, {points[0], points[0]}, {}, c, 0), 0);
   EXPECT_NE(QxgCreateCurveThroughPoints(3, {points[0]}, {}, c, 0), 0);
+  // Given parameters, below zero as a reversed curve's are, are taken as they are; falling ones
+  // are refused.
+  const std::vector<double> at{-6, -4, -3, -1.5, -1};
+  ASSERT_EQ(QxgCreateCurveThroughPoints(3, points, at, c, 0), 0);
+  QxSmartPtr<QxgCurve> given(c);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    QxgVector3d p;
+    ASSERT_EQ(given->EvaluatePoint(at[i], 0, p), 0);
+    EXPECT_LT((p - points[i]).Length(), 1e-10) << "point " << i;
+  }
+  EXPECT_NE(QxgCreateCurveThroughPoints(3, points, {-6, -4, -5, -1.5, -1}, c, 0), 0);
+  EXPECT_NE(QxgCreateCurveThroughPoints(3, points, {-1, -4, -3, -1.5, -0.5}, c, 0), 0);
 }
 
 TEST(TransmitRequests, JoinedSurfacesAreExact) {

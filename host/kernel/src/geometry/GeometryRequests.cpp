@@ -198,12 +198,11 @@ int QxgCreateCurveThroughPoints(int dimension, const std::vector<QxgVector3d>& p
   for (const auto& p : points)
     if (!Finite(p)) return kBadInput;
   // Parameters: the given ones, else chord lengths.
-  std::vector<double> t(n, 0.0);
+  std::vector<double> t(n, parameters.empty() ? 0.0 : parameters[0]);
   for (size_t i = 1; i < n; ++i) {
     t[i] = parameters.empty() ? t[i - 1] + (V(points[i]) - V(points[i - 1])).norm() : parameters[i];
     if (!(t[i] > t[i - 1])) return kBadInput;  // repeated points or falling parameters
   }
-  if (!parameters.empty()) t[0] = parameters[0];
   const int p = static_cast<int>(std::min<size_t>(3, n - 1));
   // Knots by averaging (so that the collocation matrix is non-singular), clamped at the ends.
   std::vector<double> knots(static_cast<size_t>(p + 1), t.front());
