@@ -1,13 +1,17 @@
 // Edge curves run from the edge's second vertex to its first: a half circle trimmed to its
 // vertices has the right length and midpoint for both senses, also when the circle was converted
 // before without anyone asking for its sense; edge segments run the same way. An edge on a
-// p-curve of a blend whose u is not the file's takes the p-curve mapped onto its vertices.
+// p-curve of a blend whose u is not the file's takes the p-curve mapped onto its vertices. A
+// reversed blend boundary that misses a vertex is bent onto it and keeps to the blend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "kernel/geometry/QxgBlend.h"
+#include "kernel/geometry/QxgLaw.h"
 #include "transmit/XtNodes.h"
 
 #include "CorpusStore.h"
@@ -211,6 +215,85 @@ TEST_F(ConvertPCurveEdge, OnABlendWithItsOwnUTheEdgeTakesThePCurveMappedOntoItsV
       EXPECT_NEAR(feet.front().v, arcAt(feet.front().u), 1e-9) << "at " << s;
     }
   }
+}
+
+double Distance(const QxgSurface& s, const QxgVector3d& p) {
+  std::vector<QxgSurfaceSolution> feet;
+  return s.ProjectPoint(p, 1e-12, feet) == 0 && !feet.empty() ? feet.front().distance : INFINITY;
+}
+
+// Edges on a blend's boundary, asked for with their vertices swapped so that the curve on the
+// blend comes back reversed. The first vertex is moved across the contact line, kOff along the
+// blend: beyond the vertex's tolerance from the curve, within it of both faces' surfaces. The
+// curve is bent onto it and keeps to the blend.
+TEST(ConvertBentEdge, AReversedBlendBoundaryIsBentOntoAVertexOffItsEnd) {
+  auto folder = testsupport::CorpusFolder();
+  if (!folder) GTEST_SKIP() << "KALVORN_CORPUS is not set";
+  SetXtUnitsForTest(1000.0, 1.0);
+  constexpr double kTolerance = 1e-6, kOff = 1e-5;
+  int checked = 0;
+  const bool any = convtest::ReadFirstSolidWhere(*folder / "solids", [&] {
+    xtconv::ClearBodyCaches();
+    xtconv::Body().brep = nullptr;
+    for (int r = 0; r < xt_get_record_count() && checked < 3; ++r) {
+      auto* e = const_cast<XtEdge*>(XtAs<XtEdge>(xt_get_record(r)));
+      const XtIntersection* n = e ? XtGet<XtIntersection>(e->curve) : nullptr;
+      const XtVertex *v1 = nullptr, *v2 = nullptr;
+      const XtFace *f1 = nullptr, *f2 = nullptr;
+      if (n == nullptr || (!XtGet<XtBlendBound>(n->surface[0]) && !XtGet<XtBlendBound>(n->surface[1])) ||
+          xtconv::GetXtEdgeVertices(*e, v1, v2, false) || v1 == v2 ||
+          xtconv::GetXtEdgeFaces(*e, f1, f2) != 0 || f1 == nullptr || f2 == nullptr)
+        continue;
+      auto* point = const_cast<XtPoint*>(XtGet<XtPoint>(v1->point));
+      if (point == nullptr) continue;
+      const_cast<XtVertex*>(v1)->tolerance = kTolerance;
+      const_cast<XtVertex*>(v2)->tolerance = kTolerance;
+      xtconv::ClearBodyCaches();
+      int reversed = 0;
+      QxSmartPtr<QxgCurve> c(xtconv::ConvertXtEdgeCurve(*e, &reversed, nullptr, true));
+      const auto* on = c ? dynamic_cast<const QxgCurveOnSurface*>(c.Get()) : nullptr;
+      if (on == nullptr || dynamic_cast<const QxgLinearLaw*>(on->GetLaw()) == nullptr || !c->IsReversed())
+        continue;
+      QxSmartPtr<QxgSurface> blend(on->GetSurface());
+      QxSmartPtr<QxgSurface> s1(xtconv::ConvertXtSurfaceCopy(xt_get_node(f1->surface), nullptr));
+      QxSmartPtr<QxgSurface> s2(xtconv::ConvertXtSurfaceCopy(xt_get_node(f2->surface), nullptr));
+      const QxgVector3d at{point->x, point->y, point->z};
+      std::vector<QxgSurfaceSolution> feet;
+      if (!s1 || !s2 || blend->ProjectPoint(at, 1e-12, feet) != 0 || feet.empty()) continue;
+      const double u = feet.front().u, v = feet.front().v;
+      QxgVector3d here, step, moved;
+      if (blend->EvaluatePoint(u, v, 0, here) != 0 || blend->EvaluatePoint(u, v + 1e-3, 0, step) != 0 ||
+          blend->EvaluatePoint(u, v + 1e-3 * kOff / (step - here).Length(), 0, moved) != 0 ||
+          !(Distance(*s1, moved) <= 0.5 * kTolerance) || !(Distance(*s2, moved) <= 0.5 * kTolerance))
+        continue;
+      SCOPED_TRACE(r);
+      point->x = moved.x, point->y = moved.y, point->z = moved.z;
+      QxgVector3d other;
+      EXPECT_TRUE(xtconv::GetXtVertexPoint(*v2, other));
+      xtconv::ClearBodyCaches();
+      QxSmartPtr<QxgCurve> bent(xtconv::ConvertXtEdgeCurve(*e, &reversed, nullptr, true));
+      ++checked;
+      if (!bent) {
+        ADD_FAILURE() << "no curve";
+        continue;
+      }
+      const QxgInterval range = bent->GetInterval();
+      QxgVector3d start, end;
+      EXPECT_EQ(bent->EvaluatePoint(range.start, 0, start), 0);
+      EXPECT_EQ(bent->EvaluatePoint(range.end, 0, end), 0);
+      EXPECT_LE(std::min((start - moved).Length(), (end - moved).Length()), kTolerance);
+      EXPECT_LE(std::min((start - other).Length(), (end - other).Length()), kTolerance);
+      for (int i = 0; i <= 8; ++i) {
+        QxgVector3d p;
+        EXPECT_EQ(bent->EvaluatePoint(range.start + (range.end - range.start) * i / 8, 0, p), 0);
+        EXPECT_LT(Distance(*blend, p), 1e-9) << "sample " << i;
+      }
+    }
+    return checked > 0;
+  });
+  xtconv::ClearBodyCaches();
+  xt_free_store();
+  if (!any) GTEST_SKIP() << "no reversed blend boundary with a vertex to move in the corpus";
 }
 
 }  // namespace
