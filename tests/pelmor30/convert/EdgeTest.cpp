@@ -2,7 +2,8 @@
 // vertices has the right length and midpoint for both senses, also when the circle was converted
 // before without anyone asking for its sense; edge segments run the same way. An edge on a
 // p-curve of a blend whose u is not the file's takes the p-curve mapped onto its vertices. A
-// reversed blend boundary that misses a vertex is bent onto it and keeps to the blend.
+// reversed blend boundary that misses a vertex is bent onto it and keeps to the blend; a bend
+// fades as a distance in space, also where the surface's parameters stretch towards the moved end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,6 +295,55 @@ TEST(ConvertBentEdge, AReversedBlendBoundaryIsBentOntoAVertexOffItsEnd) {
   xtconv::ClearBodyCaches();
   xt_free_store();
   if (!any) GTEST_SKIP() << "no reversed blend boundary with a vertex to move in the corpus";
+}
+
+// The quad (u, v) -> (u, v (w + u (1 - w)), 0), whose side u = 0 is w long, the one at u = 1 a
+// unit, and the line v = 0 on it from u = 1 to u = 0, along the x axis to the origin.
+QxSmartPtr<QxgCurve> BaseOfQuad(double w) {
+  QxgSurface* quad = nullptr;
+  const std::vector<QxgVector3d> poles = {{0, 0, 0}, {0, w, 0}, {1, 0, 0}, {1, 1, 0}};
+  QxgCurve* line = nullptr;
+  QxgCurve* on = nullptr;
+  if (QxgSurface::CreateBSplineSurface(poles, {}, {0, 0, 1, 1}, {0, 0, 1, 1}, 1, 1, false, false, quad) !=
+          0 ||
+      QxgCurve::CreateSegment({1, 0, 0}, {0, 0, 0}, 2, line) != 0 ||
+      QxgCurve::CreateOnSurface(quad, line, on) != 0)
+    return {};
+  return QxSmartPtr<QxgCurve>(on);
+}
+
+// The base's end moved across the quad by dv = 1, onto (0, w, 0), and its start by dv = 0.01 at
+// once: the end's move is w in space, the start's 0.01. Where w is short, the move across the
+// whole quad at the end would carry the points between the ends up to half a unit off the base,
+// faded as a share of v; faded as a distance, none lies farther off than a few times w where the
+// end's move counts, and the start's move fades as before.
+TEST(ConvertBentEdge, ABendFadesAsADistanceWhereTheParametersStretchTowardsTheEnd) {
+  for (const double w : {1.0, 1e-3, 1e-7}) {
+    SCOPED_TRACE(w);
+    QxSmartPtr<QxgCurve> base = BaseOfQuad(w);
+    ASSERT_TRUE(base);
+    const auto* on = dynamic_cast<const QxgCurveOnSurface*>(base.Get());
+    ASSERT_NE(on, nullptr);
+    const double du[2] = {0, 0}, dv[2] = {0.01, 1};
+    QxSmartPtr<QxgCurve> bent(xtconv::BendXtCurveOnSurface(*on, du, dv));
+    ASSERT_TRUE(bent);
+    const QxgInterval r = bent->GetInterval();
+    QxgVector3d start, end;
+    ASSERT_EQ(bent->EvaluatePoint(r.start, 0, start), 0);
+    ASSERT_EQ(bent->EvaluatePoint(r.end, 0, end), 0);
+    EXPECT_LT((start - QxgVector3d{1, 0.01, 0}).Length(), 1e-12);
+    EXPECT_LT((end - QxgVector3d{0, w, 0}).Length(), 1e-12 * w);
+    // Off the base by the start's move faded (0.01 at most) and by at most 3 w from the end's.
+    double worst = 0, where = 0;
+    for (int i = 0; i <= 1000; ++i) {
+      const double s = i / 1000.0, x = 1 - s;
+      QxgVector3d p;
+      ASSERT_EQ(bent->EvaluatePoint(r.start + s * (r.end - r.start), 0, p), 0);
+      const double fromStart = 0.01 * (w + x * (1 - w)) * (1 - s) * (1 - s) * (1 + 2 * s);
+      if (std::abs(p.y - fromStart) > worst) worst = std::abs(p.y - fromStart), where = s;
+    }
+    EXPECT_LE(worst, 3 * w + 1e-4) << "at " << where;
+  }
 }
 
 }  // namespace

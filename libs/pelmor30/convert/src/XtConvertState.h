@@ -348,6 +348,11 @@ bool GetXtVertexPoint(const XtVertex& v, QxgVector3d& out);
 // The curve of an edge trimmed to its vertices. When a blend boundary had to be made again,
 // `kept` (when given) receives the first curve, owned by the caller (count 0).
 QxgCurve* ConvertXtEdgeCurve(const XtEdge& edge, int* reversed, QxgCurve** kept, bool swap);
+// A new curve on k's surface that runs as k does, its start moved by (du[0], dv[0]) in the
+// surface's parameters and its end by (du[1], dv[1]), each move fading out towards the other end
+// and carrying a point hardly farther in space than it carries its end; null when k gives no
+// points.
+QxgCurve* BendXtCurveOnSurface(const QxgCurveOnSurface& k, const double du[2], const double dv[2]);
 // The fin's parameter-space curve on the coedge, trimmed to the fin's trim, and the coedge's
 // orientation along it; an edge without a curve takes the fin's trace. 0, -1 when the fin's
 // curve is not a trimmed 2-D B-spline on a surface, or a kernel error code.

@@ -338,12 +338,54 @@ void SpanStart(QxSmartPtr<QxgCurve>& k, double a, double b) {
 // it: the chart of the intersection that a blend boundary stands for begins there. An end of a
 // blend boundary that misses such a vertex, which lies on the surfaces of both faces of the edge
 // within its tolerance, is moved across the blend onto it, the move fading out towards the other
-// end, so that the curve keeps to the blend. Its parameter-space line becomes a curve through
-// kBentPoints points at the curve's own parameters.
-constexpr int kBentPoints = 17;
-
+// end, so that the curve keeps to the blend.
 double Fade(double s) {
   return s * s * (3 - 2 * s);
+}
+
+// A bent curve's parameter-space line becomes a curve through kBentPoints points at the curve's
+// own parameters, evenly spaced, and next to each moved end through points at halved distances
+// from it, at most kBendRefinements of them, until the end's whole move there carries a point
+// within twice as far in space as it carries the end.
+constexpr int kBentPoints = 17;
+constexpr int kBendRefinements = 40;
+
+// The slope at a point of a piecewise cubic through values, from the slopes of the pieces on
+// either side (their lengths a, b): their weighted harmonic mean, zero where they differ in sign,
+// so that each piece stays between its ends' values (as an interpolating spline through a move
+// that rises steeply near an end would not).
+double ShapeSlope(double left, double right, double a, double b) {
+  if (!(left * right > 0)) return 0;
+  return 3 * (a + b) / ((2 * b + a) / left + (b + 2 * a) / right);
+}
+
+// The C1 cubic through (u, v) points at rising parameters, with ShapeSlope's slopes: a B-spline
+// whose inner knots are double.
+QxgCurve* ShapedCurveThrough(const std::vector<QxgVector3d>& points, const std::vector<double>& t) {
+  const size_t n = points.size();
+  if (n < 2 || t.size() != n) return nullptr;
+  std::vector<QxgVector3d> slopes(n);
+  for (int c = 0; c < 2; ++c) {
+    const auto rise = [&](size_t i) { return (points[i + 1][c] - points[i][c]) / (t[i + 1] - t[i]); };
+    slopes.front()[c] = rise(0);
+    slopes.back()[c] = rise(n - 2);
+    for (size_t i = 1; i + 1 < n; ++i)
+      slopes[i][c] = ShapeSlope(rise(i - 1), rise(i), t[i] - t[i - 1], t[i + 1] - t[i]);
+  }
+  std::vector<QxgVector3d> poles{points.front()};
+  std::vector<int> multiplicities{4};
+  poles.reserve(2 * n + 2);
+  multiplicities.reserve(n);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double h = (t[i + 1] - t[i]) / 3;
+    poles.push_back(points[i] + slopes[i] * h);
+    poles.push_back(points[i + 1] - slopes[i + 1] * h);
+    multiplicities.push_back(i + 2 < n ? 2 : 4);
+  }
+  poles.push_back(points.back());
+  QxgCurve* made = nullptr;
+  return QxgCurve::CreateBSplineCurveXt(poles, {}, t, multiplicities, 3, 2, false, made) == 0 ? made
+                                                                                              : nullptr;
 }
 
 bool OnFaces(const XtEdge& edge, const QxgVector3d& p, double tolerance) {
@@ -390,20 +432,7 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
     bent = true;
   }
   if (!bent) return;
-  std::vector<QxgVector3d> points;
-  std::vector<double> parameters;
-  for (int i = 0; i < kBentPoints; ++i) {
-    const double s = static_cast<double>(i) / (kBentPoints - 1), t = r.start + s * (r.end - r.start);
-    QxgVector3d uv;
-    if (on->UVCurve().EvaluatePoint(sense * t, kPointTolerance, uv) != 0) return;
-    const double wEnd = Fade(s), wStart = Fade(1 - s);
-    points.push_back({uv.x + wStart * du[0] + wEnd * du[1], uv.y + wStart * dv[0] + wEnd * dv[1], 0.0});
-    parameters.push_back(t);
-  }
-  QxgCurve* line = nullptr;
-  if (QxgCreateCurveThroughPoints(2, points, parameters, line, 0) != 0 || line == nullptr) return;
-  QxSmartPtr<QxgCurve> uvCurve(line);
-  k = new QxgCurveOnSurface(QxSmartPtr<QxgSurface>(on->GetSurface()), uvCurve);
+  if (QxgCurve* made = BendXtCurveOnSurface(*on, du, dv)) k = made;
 }
 
 // An SP_CURVE on a blend whose u is not the file's (about an intersection spine) names other
@@ -460,6 +489,81 @@ struct SkipRouteReset {
 };
 
 }  // namespace
+
+QxgCurve* BendXtCurveOnSurface(const QxgCurveOnSurface& k, const double du[2], const double dv[2]) {
+  const QxgSurface& surface = k.Surface();
+  const QxgInterval r = k.GetInterval();
+  if (!(r.end > r.start)) return nullptr;
+  const double sense = k.IsReversed() ? -1.0 : 1.0;
+  const auto parameter = [&](double share) {
+    return share == 1 ? r.end : r.start + share * (r.end - r.start);
+  };
+  const auto uvAt = [&](double share, QxgVector3d& uv) {
+    return k.UVCurve().EvaluatePoint(sense * parameter(share), kPointTolerance, uv) == 0;
+  };
+  // How far in space an end's whole move carries the point at uv; NaN where it has no point.
+  const auto reach = [&](int end, const QxgVector3d& uv) {
+    QxgVector3d from, to;
+    if (surface.EvaluatePoint(uv.x, uv.y, kPointTolerance, from) != 0 ||
+        surface.EvaluatePoint(uv.x + du[end], uv.y + dv[end], kPointTolerance, to) != 0)
+      return double(NAN);
+    return (to - from).Length();
+  };
+  std::vector<double> shares;
+  shares.reserve(kBentPoints + 2 * kBendRefinements);
+  for (int i = 0; i < kBentPoints; ++i)
+    shares.push_back(static_cast<double>(i) / (kBentPoints - 1));
+  double reachAtEnd[2] = {0, 0};
+  for (int end = 0; end < 2; ++end) {
+    QxgVector3d uv;
+    if (du[end] == 0 && dv[end] == 0) continue;
+    if (!uvAt(end, uv)) return nullptr;
+    reachAtEnd[end] = reach(end, uv);
+    double gap = 1.0 / (kBentPoints - 1);
+    for (int step = 0; step < kBendRefinements && reachAtEnd[end] > 0; ++step) {
+      gap *= 0.5;
+      const double share = end == 0 ? gap : 1 - gap;
+      if (!uvAt(share, uv)) return nullptr;
+      shares.push_back(share);
+      if (!(reach(end, uv) > 2 * reachAtEnd[end])) break;
+    }
+  }
+  std::sort(shares.begin(), shares.end());
+  shares.erase(std::unique(shares.begin(), shares.end()), shares.end());
+  // A move fades as a distance in space, not as a share of the parameters: where these stretch
+  // along the curve (a blend's arc narrowing to a point at an end of its range, where a move across
+  // the whole arc is a short one), an end's move is cut by how much farther it carries a point
+  // there than the end.
+  std::vector<QxgVector3d> points;
+  std::vector<double> parameters;
+  points.reserve(shares.size());
+  parameters.reserve(shares.size());
+  for (const double share : shares) {
+    // A point whose parameter rounds onto the one before is left out; the end takes its place.
+    const double t = parameter(share);
+    if (!parameters.empty() && !(t > parameters.back())) {
+      if (share != 1) continue;
+      points.pop_back();
+      parameters.pop_back();
+    }
+    QxgVector3d uv;
+    if (!uvAt(share, uv)) return nullptr;
+    QxgVector3d moved = uv;
+    for (int end = 0; end < 2; ++end) {
+      if (du[end] == 0 && dv[end] == 0) continue;
+      double weight = Fade(end == 0 ? 1 - share : share);
+      const double there = reach(end, uv);
+      if (reachAtEnd[end] > 0 && there > reachAtEnd[end]) weight *= reachAtEnd[end] / there;
+      moved.x += weight * du[end];
+      moved.y += weight * dv[end];
+    }
+    points.push_back({moved.x, moved.y, 0.0});
+    parameters.push_back(t);
+  }
+  QxSmartPtr<QxgCurve> uvCurve(ShapedCurveThrough(points, parameters));
+  if (!uvCurve) return nullptr;
+  return new QxgCurveOnSurface(QxSmartPtr<QxgSurface>(k.GetSurface()), uvCurve);
+}
 
 QxgCurve* MakeXtEdgeSegment(const XtEdge& edge) {
   const XtVertex *v1 = nullptr, *v2 = nullptr;
