@@ -1,6 +1,7 @@
 // Every curve and surface kind: derivatives agree with finite differences, a point evaluated
 // and projected back comes back within 5e-9, seams and poles included, and a surface answers
 // the same whatever it evaluated before.
+#include "CountedSurface.h"
 #include "GeometryTable.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,41 @@ TEST(SurfaceInversion, FindsEveryTurnOfASurfaceWithMoreSpansThanSamples) {
       ASSERT_EQ(flank->ProjectPoint(p, kInversion, feet), 0);
       EXPECT_LT(feet.front().distance, kInversion) << u << ", " << v;
     }
+}
+
+// A surface searched again samples its grid of starting points once: the search of a point again
+// asks for one point in place of the grid's (17 by 17). Moved or given another box, the surface is
+// sampled afresh and its feet are its own, while a copy made before keeps the grid.
+TEST(SurfaceInversion, SamplesItsGridOnceUntilTheSurfaceChanges) {
+  constexpr int kGrid = 17 * 17;
+  QxgSurface* made = nullptr;
+  ASSERT_EQ(QxgSurface::CreateTorus(TiltedPlacement(), 3.0, 1.0, made), 0);
+  int count = 0;
+  const QxSmartPtr<QxgSurface> torus(new CountedSurface(QxSmartPtr<QxgSurface>(made), &count));
+  std::vector<QxgSurfaceSolution> feet;
+  const auto search = [&](const QxgSurface& s, const QxgVector3d& p) {
+    const int before = count;
+    EXPECT_EQ(s.ProjectPoint(p, kInversion, feet), 0);
+    EXPECT_LT(feet.front().distance, kInversion);
+    return count - before;
+  };
+  QxgVector3d p;
+  ASSERT_EQ(torus->EvaluatePoint(1.1, 2.3, 0, p), 0);
+  const int first = search(*torus, p);
+  EXPECT_GT(first, kGrid);
+  EXPECT_EQ(first - search(*torus, p), kGrid);
+  const QxSmartPtr<QxgSurface> copy(torus->Copy());
+  QxMatrix shift;
+  shift.SetTranslation({0.5, -1, 2});
+  ASSERT_EQ(torus->Transform(shift), 0);
+  EXPECT_GT(search(*torus, p + QxgVector3d(0.5, -1, 2)), kGrid);
+  EXPECT_EQ(first - search(*copy, p), kGrid);
+  double box[4];
+  torus->GetParameterBox(box);
+  box[3] = 3.0;
+  ASSERT_EQ(torus->SetParameterBox(box), 0);
+  EXPECT_GT(search(*torus, p + QxgVector3d(0.5, -1, 2)), kGrid);
+  EXPECT_LE(feet.front().v, 3.0);
 }
 
 TEST(SurfaceTable, NormalsAreUnitAndTurnWithReverse) {

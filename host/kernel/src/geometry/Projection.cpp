@@ -276,6 +276,48 @@ SurfaceFoot RefineOnSurface(const SurfaceEval& eval, const SurfaceProjection& se
   return {Wrap(setup.u, st.u), Wrap(setup.v, st.v), std::sqrt(st.dist2), st.s[0]};
 }
 
+namespace {
+// Whether two points are the same, bit for bit, or both missing.
+bool Same(const Vec3& a, const Vec3& b) {
+  return Finite(a) ? a == b : !Finite(b);
+}
+
+// The surface's points on the search's grid, v fastest: those kept in setup.grid where it holds
+// this grid of this surface, else evaluated into it, or into `own` where none is given.
+const std::vector<Vec3>& GridPoints(const SurfaceEval& eval, const SurfaceProjection& setup, int nu, int nv,
+                                    std::vector<Vec3>& own) {
+  const double ranges[4] = {setup.u.SampleLo(), setup.u.SampleHi(), setup.v.SampleLo(), setup.v.SampleHi()};
+  // The probe lies between grid lines in both directions, at no simple share of the ranges.
+  const double probe[2] = {ranges[0] + 0.3819660112501051 * (ranges[1] - ranges[0]) / nu,
+                           ranges[2] + 0.6180339887498949 * (ranges[3] - ranges[2]) / nv};
+  Vec3 probed[6];
+  SurfaceGrid* kept = setup.grid;
+  if (kept != nullptr) {
+    eval(probe[0], probe[1], 0, probed);
+    if (kept->nu == nu && kept->nv == nv && std::equal(ranges, ranges + 4, kept->ranges) &&
+        kept->probe[0] == probe[0] && kept->probe[1] == probe[1] && Same(kept->probed, probed[0]) &&
+        kept->points.size() == static_cast<size_t>((nu + 1) * (nv + 1)))
+      return kept->points;
+  }
+  std::vector<Vec3>& points = kept != nullptr ? kept->points : own;
+  points.assign(static_cast<size_t>((nu + 1) * (nv + 1)), Vec3::Zero());
+  for (int i = 0; i <= nu; ++i)
+    for (int j = 0; j <= nv; ++j) {
+      Vec3 s[6];
+      eval(ranges[0] + (ranges[1] - ranges[0]) * i / nu, ranges[2] + (ranges[3] - ranges[2]) * j / nv, 0, s);
+      points[static_cast<size_t>(i * (nv + 1) + j)] = s[0];
+    }
+  if (kept != nullptr) {
+    kept->nu = nu;
+    kept->nv = nv;
+    std::copy(ranges, ranges + 4, kept->ranges);
+    std::copy(probe, probe + 2, kept->probe);
+    kept->probed = probed[0];
+  }
+  return points;
+}
+}  // namespace
+
 std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const SurfaceProjection& setup,
                                           const Vec3& p, double tolerance) {
   const int nu = std::max(setup.samplesU, 2), nv = std::max(setup.samplesV, 2);
@@ -283,11 +325,12 @@ std::vector<SurfaceFoot> ProjectOnSurface(const SurfaceEval& eval, const Surface
   auto at = [&](int i, int j) -> double& { return grid[static_cast<size_t>(i * (nv + 1) + j)]; };
   auto uAt = [&](int i) { return setup.u.SampleLo() + (setup.u.SampleHi() - setup.u.SampleLo()) * i / nu; };
   auto vAt = [&](int j) { return setup.v.SampleLo() + (setup.v.SampleHi() - setup.v.SampleLo()) * j / nv; };
+  std::vector<Vec3> own;
+  const std::vector<Vec3>& points = GridPoints(eval, setup, nu, nv, own);
   for (int i = 0; i <= nu; ++i)
     for (int j = 0; j <= nv; ++j) {
-      Vec3 s[6];
-      eval(uAt(i), vAt(j), 0, s);
-      at(i, j) = Finite(s[0]) ? (s[0] - p).squaredNorm() : INFINITY;
+      const Vec3& s = points[static_cast<size_t>(i * (nv + 1) + j)];
+      at(i, j) = Finite(s) ? (s - p).squaredNorm() : INFINITY;
     }
   std::vector<std::pair<double, double>> starts = setup.seeds;
   std::vector<std::pair<double, int>> order;

@@ -51,10 +51,25 @@ struct CurveProjection {
   double radius = INFINITY;
   double coarseDeviation = INFINITY;
 };
+// A surface's points on the search's grid, kept from one search to the next: they depend on the
+// surface and the grid alone, so a surface searched again and again (for each contact of a blend
+// on one support, each chart point of an intersection) is sampled once. The grid is taken again
+// where its counts or ranges differ, or where the point at `probe`, off the grid, is not the one
+// kept: the surface has changed since.
+struct SurfaceGrid {
+  int nu = 0, nv = 0;
+  double ranges[4] = {0, 0, 0, 0};  // sampled u and v ranges, lo and hi each
+  double probe[2] = {0, 0};
+  Vec3 probed;
+  std::vector<Vec3> points;  // (nu + 1) (nv + 1), v fastest; non-finite where the surface has none
+};
+
 struct SurfaceProjection {
   ParamRange u, v;
   std::vector<std::pair<double, double>> seeds;
   int samplesU = 16, samplesV = 16;
+  // Where the grid's points are kept between searches, when given.
+  SurfaceGrid* grid = nullptr;
 };
 
 // Foot points of `p` nearest first; the first is the global nearest found. Empty only when the

@@ -108,6 +108,7 @@ int QxgSurface::SetParameterBox(const double box[4]) {
     if (std::isnan(box[i])) return kBadInput;
   if (box[2] < box[0] || box[3] < box[1]) return kBadInput;
   std::copy(box, box + 4, box_);
+  ForgetGrid();
   return kOk;
 }
 
@@ -174,6 +175,8 @@ int QxgSurface::Project(const QxgVector3d& p, double tolerance, std::vector<QxgS
   SurfaceProjection setup = ProjectionSetup(*this, ProjectionSeeds(p));
   setup.samplesU = SamplesU();
   setup.samplesV = SamplesV();
+  if (!grid_) grid_ = std::make_shared<SurfaceGrid>();
+  setup.grid = grid_.get();
   out.clear();
   for (const SurfaceFoot& f : ProjectOnSurface(Evaluator(*this), setup, V(p), std::max(tolerance, 1e-15))) {
     QxgSurfaceSolution s;
@@ -189,5 +192,6 @@ int QxgSurface::Project(const QxgVector3d& p, double tolerance, std::vector<QxgS
 int QxgSurface::Transform(const QxMatrix& map) {
   if (!Finite(map)) return kBadInput;
   ApplyTransform(map);
+  ForgetGrid();
   return kOk;
 }

@@ -29,6 +29,7 @@ class QxgBlendXt : public QxgSurface {
   // Reversing swaps the sides: v becomes 1 - v, which turns the normal.
   int Reverse(int = 0) override {
     swapped_ = !swapped_;
+    ForgetGrid();
     return 0;
   }
   bool IsReversed(int = 0) const override { return swapped_; }

@@ -11,7 +11,8 @@
 
 namespace kgeom {
 struct BSplineSurfaceData;
-}
+struct SurfaceGrid;
+}  // namespace kgeom
 class QxgCurve;
 
 // A parameter bound at or beyond this magnitude means "unbounded".
@@ -82,6 +83,7 @@ class QxgSurface : public QxMemoryManageableObject {
   // ---- changes ----
   virtual int Reverse(int = 0) {
     reversed_ = !reversed_;
+    ForgetGrid();
     return 0;
   }
   virtual bool IsReversed(int = 0) const { return reversed_; }
@@ -125,12 +127,19 @@ class QxgSurface : public QxMemoryManageableObject {
   virtual int SamplesU() const { return 16; }
   int Project(const QxgVector3d& p, double tolerance, std::vector<QxgSurfaceSolution>& out) const;
   virtual int SamplesV() const { return 16; }
+  // After a change to the surface's points: the searches' grid kept is dropped.
+  void ForgetGrid() { grid_.reset(); }
 
   double box_[4] = {0, 0, 0, 0};
   bool periodic_[2] = {false, false};  // [0] v, [1] u
   double period_[2] = {0.0, 0.0};
   int form_ = 0, option_ = 0;
   bool reversed_ = false;
+
+ private:
+  // The searches' grid of points, kept from the first search (see Projection.h); copies share it
+  // until either changes.
+  mutable std::shared_ptr<kgeom::SurfaceGrid> grid_;
 };
 
 // A surface defined in a frame: O + x-axis, y-axis and z-axis combinations (affinely exact).
