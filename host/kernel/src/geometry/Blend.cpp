@@ -218,20 +218,21 @@ void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double
              periodicT = onSection || periodic(0, box[3] - box[1]);
   // A parameter held on a crease stays there while the other settles: the search stops short of
   // the foot along a crease, where the distance is not smooth across it. A tube's section has none.
+  // The foot's partials serve the creases and the first Newton step alike.
+  QxgVector3d e[6];
+  const bool evaluated = support.EvaluateDerivatives(s, t, 2, e) == kOk && Finite(e[0]);
   Hold crease;
-  QxgVector3d at[3];
-  if (!onSection && support.EvaluateDerivatives(s, t, 1, at) == kOk && Finite(at[0])) {
-    const Vec3 r = V(at[0]) - c, su = V(at[1]), sv = V(at[2]);
+  if (!onSection && evaluated) {
+    const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
     const double rn = r.norm();
     crease.s = !(std::abs(su.dot(r)) <= kOrthogonal * su.norm() * rn) &&
                HeldAtCrease(support, c, s, t, true, su.norm(), rn);
     crease.t = !(std::abs(sv.dot(r)) <= kOrthogonal * sv.norm() * rn) &&
                HeldAtCrease(support, c, s, t, false, sv.norm(), rn);
   }
-  // How far from orthogonal (s, t) is, with its partials in e, and which parameters are held.
-  const auto skew = [&](double x, double y, QxgVector3d* e, Hold& hold) {
-    if (support.EvaluateDerivatives(x, y, 2, e) != kOk || !Finite(e[0])) return double(INFINITY);
-    const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
+  // How far from orthogonal (x, y) is, from its partials p, and which parameters are held.
+  const auto measure = [&](double x, double y, const QxgVector3d* p, Hold& hold) {
+    const Vec3 r = V(p[0]) - c, su = V(p[1]), sv = V(p[2]);
     const double rn = r.norm();
     bool freeS = false, freeT = false;
     hold.s = HeldAt(x, box[0], box[2], periodicS, su.dot(r), su.norm() * rn, freeS) || crease.s;
@@ -240,9 +241,12 @@ void SettleFoot(const QxgSurface& support, const Vec3& c, QxgVector3d& q, double
     const double ct = hold.t ? 0.0 : std::abs(sv.dot(r)) / (sv.norm() * rn);
     return std::isfinite(cs) && std::isfinite(ct) ? std::max(cs, ct) : double(INFINITY);
   };
-  QxgVector3d e[6];
+  const auto skew = [&](double x, double y, QxgVector3d* p, Hold& hold) {
+    if (support.EvaluateDerivatives(x, y, 2, p) != kOk || !Finite(p[0])) return double(INFINITY);
+    return measure(x, y, p, hold);
+  };
   Hold hold;
-  double now = skew(s, t, e, hold);
+  double now = evaluated ? measure(s, t, e, hold) : double(INFINITY);
   for (int step = 0; step < kSettleSteps && std::isfinite(now) && now > kSettled; ++step) {
     const Vec3 r = V(e[0]) - c, su = V(e[1]), sv = V(e[2]);
     const double a = su.squaredNorm() + V(e[3]).dot(r),
