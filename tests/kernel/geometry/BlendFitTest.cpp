@@ -1,6 +1,7 @@
 // A blend's points come from one fit of its contacts along u, built from exact contacts the
-// first time a part of it is asked for and shared by its copies: once built, no point of it,
-// nor of a blend rolling on it, asks its supports for anything; a moved copy moves the fit;
+// first time a part of it is asked for and shared by its copies and by a blend on the same
+// supports, spine and radii that takes it: once built, no point of it, nor of a blend rolling on
+// it, asks its supports for anything; a moved copy moves the fit;
 // where the spine gives no point, the fit nearest continues across the gap; a contact held on a
 // crease of its support runs along it; a contact at the spine point leaves the blend's derivatives
 // bounded; a search of a blend along a winding spine finds the foot on the point's own turn; a
@@ -212,6 +213,34 @@ TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
     for (double u : {0.05, 0.3, 0.95})
       ExpectDerivativesOfItsPoints(*blend, from + scale * u, 0.4);
   }
+}
+
+TEST(BlendFit, ABlendOnTheSameSupportsSpineAndRadiiSharesTheFitOfAnother) {
+  int count = 0;
+  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
+  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  QxgCurve* spine = nullptr;
+  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
+  const QxSmartPtr<QxgSurface> same = Blend(floor, wall, spine, 0.5);
+  const QxSmartPtr<QxgSurface> crossed = Blend(wall, floor, spine, 0.5);
+  const QxSmartPtr<QxgSurface> wider = Blend(floor, wall, spine, 0.6);
+  auto& own = static_cast<const QxgBlendXt&>(*blend);
+  EXPECT_FALSE(static_cast<QxgBlendXt&>(*crossed).ShareFit(own));
+  EXPECT_FALSE(static_cast<QxgBlendXt&>(*wider).ShareFit(own));
+  ASSERT_TRUE(static_cast<QxgBlendXt&>(*same).ShareFit(own));
+  QxgVector3d p;
+  for (int k = 0; k <= 16; ++k)
+    ASSERT_EQ(blend->EvaluatePoint(k / 16.0, 0.3, 0, p), 0);
+  const int built = count;
+  ASSERT_GT(built, 0);
+  for (int k = 0; k <= 16; ++k) {
+    ASSERT_EQ(same->EvaluatePoint(k / 16.0, 0.7, 0, p), 0);
+    EXPECT_LT((p - Fillet(2 * k / 16.0, 0.7)).Length(), 1e-9) << k;
+  }
+  EXPECT_EQ(count, built);
+  ASSERT_EQ(crossed->EvaluatePoint(0.5, 0.3, 0, p), 0);
+  EXPECT_GT(count, built);
 }
 
 TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {

@@ -673,6 +673,17 @@ int QxgBlendXt::Create(QxgSurface* support1, QxgSurface* support2, QxgCurve* spi
   return kOk;
 }
 
+bool QxgBlendXt::ShareFit(const QxgBlendXt& other) {
+  if (support1_.Get() != other.support1_.Get() || support2_.Get() != other.support2_.Get() ||
+      spine_.Get() != other.spine_.Get() || ring1_.Get() != other.ring1_.Get() ||
+      ring2_.Get() != other.ring2_.Get() || !(r1_ == other.r1_) || !(r2_ == other.r2_) ||
+      periodic_[1] != other.periodic_[1] || !(period_[1] == other.period_[1]) ||
+      !std::equal(box_, box_ + 4, other.box_))
+    return false;
+  fit_ = other.fit_;
+  return true;
+}
+
 int QxgBlendXt::SamplesU() const {
   // Along u, the searches' grid is as fine as the spine's chart over the box, two samples a chart
   // step: a blend turns about as much over a chart step as its spine does, and a grid coarser

@@ -61,6 +61,9 @@ class QxgBlendXt : public QxgSurface {
   // there is nothing to bring up to date.
   int Update() { return 0; }
   const QxgSurface* Support(int side) const { return side == 0 ? support1_.Get() : support2_.Get(); }
+  // Takes the fit of `other` where it is made on the same support, spine and ring objects with
+  // the same radii, on which alone the fit depends; whether it did.
+  bool ShareFit(const QxgBlendXt& other);
   // Whether the first support, the second and the spine ran against their own senses when the
   // blend was made; recorded for callers (the radii and the blend's turn already allow for them).
   void SetReversedValues(bool support1, bool support2, bool spine) {
