@@ -108,6 +108,15 @@ struct XtBodyState {
   bool skipBlendBoundRoute = false;
   // The rolling-ball blend nodes made whose supports do not hold the ball.
   XtIndexSet blendsWithoutBall;
+  // The rolling-ball blends made, by spine node, so that a later blend of equal definition is
+  // made on the same supports and shares the fit of its contacts.
+  struct MadeBlend {
+    std::uint32_t index = 0;  // the blend's node
+    QxSmartPtr<QxgSurface> blend, support[2];
+  };
+  XtIndexMap<std::vector<MadeBlend>> blendsBySpine;
+  // Blend node -> the node of the blend made before whose definition it shares.
+  XtIndexMap<std::uint32_t> sameBlends;
   // The style shared by every face made so far (0xFFFE before the first face);
   // `commonFaceStyleOn` drops when two faces differ.
   bool commonFaceStyleOn = true;

@@ -71,6 +71,8 @@ void ClearBodyCaches() {
   b.topology.Clear();
   b.equalities.Clear();
   b.blendsWithoutBall.Clear();
+  b.blendsBySpine.Clear();
+  b.sameBlends.Clear();
   b.depth = 0;
   b.faceSurface = nullptr;
   ResetXtCommonFaceStyle();

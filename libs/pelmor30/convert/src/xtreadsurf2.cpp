@@ -307,6 +307,67 @@ QxgSurface* ConvertXtBlendOfBlends(const XtBlendedEdge& b, int& reversed) {
   return s;
 }
 
+// The blend node whose definition a blend node shares, or the node itself.
+std::uint64_t FirstOfSameBlends(XtPtr blend) {
+  const std::uint32_t* first = Body().sameBlends.Find(static_cast<std::uint32_t>(blend));
+  return first != nullptr ? *first : blend;
+}
+
+// Whether two support nodes make surfaces of one definition: equal in every field that their
+// conversion reads, senses included. Only elementary surfaces and B-splines, whose conversion
+// reads nothing but their own fields, blends found to share one definition when they were made,
+// and offsets of these are compared.
+bool SameXtSupport(XtPtr a, XtPtr b) {
+  for (int depth = 0; depth < kMaxNesting; ++depth) {
+    if (a == b) return true;
+    const xt_node* na = xt_get_node(a);
+    const xt_node* nb = xt_get_node(b);
+    if (na == nullptr || nb == nullptr || na->data == nullptr || nb->data == nullptr ||
+        na->type != nb->type ||
+        static_cast<const XtSurfaceHeader*>(na->data)->sense !=
+            static_cast<const XtSurfaceHeader*>(nb->data)->sense)
+      return false;
+    if (const auto* oa = XtAs<XtOffsetSurf>(na)) {
+      const auto* ob = XtAs<XtOffsetSurf>(nb);
+      if (!(oa->offset == ob->offset) || !(oa->scale == ob->scale)) return false;
+      a = oa->surface;
+      b = ob->surface;
+      continue;
+    }
+    if (XtAs<XtBlendedEdge>(na) != nullptr) return FirstOfSameBlends(a) == FirstOfSameBlends(b);
+    if (const auto* sa = XtAs<XtBSurface>(na)) {
+      const XtNurbsSurf* ua = XtGet<XtNurbsSurf>(sa->nurbs);
+      const XtNurbsSurf* ub = XtGet<XtNurbsSurf>(XtAs<XtBSurface>(nb)->nurbs);
+      if (ua == nullptr || ub == nullptr || ua->n_u_knots != ub->n_u_knots || ua->n_v_knots != ub->n_v_knots)
+        return false;
+    } else if (XtAs<XtPlane>(na) == nullptr && XtAs<XtCylinder>(na) == nullptr &&
+               XtAs<XtCone>(na) == nullptr && XtAs<XtSphere>(na) == nullptr && XtAs<XtTorus>(na) == nullptr) {
+      return false;
+    }
+    return AreXtNodesGeometricallyEqual(a, b, nullptr);
+  }
+  return false;
+}
+
+// How many blends of other definitions on one spine node a blend is compared with.
+constexpr std::size_t kBlendsPerSpine = 16;
+
+// A blend made before in the body whose definition equals that of `b` on `spine`: the same
+// kind, radii and spine, and supports of one definition.
+const XtBodyState::MadeBlend* SameXtBlend(const XtBlendedEdge& b, const QxgCurve* spine) {
+  const std::vector<XtBodyState::MadeBlend>* made =
+      Body().blendsBySpine.Find(static_cast<std::uint32_t>(b.spine));
+  if (made == nullptr) return nullptr;
+  for (const XtBodyState::MadeBlend& m : *made) {
+    const XtBlendedEdge* e = XtGet<XtBlendedEdge>(m.index);
+    if (e != nullptr && e->type == b.type && e->range[0] == b.range[0] && e->range[1] == b.range[1] &&
+        m.blend->GetBlendSpine() == spine && SameXtSupport(e->surface[0], b.surface[0]) &&
+        SameXtSupport(e->surface[1], b.surface[1]))
+      return &m;
+  }
+  return nullptr;
+}
+
 QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   if (b.type == 'E' && (DegenerateBlend(b.surface[0]) != nullptr || DegenerateBlend(b.surface[1]) != nullptr))
     return ConvertXtBlendOfBlends(b, reversed);
@@ -317,10 +378,27 @@ QxgSurface* MakeBlend(const XtBlendedEdge& b, int& reversed) {
   BlendParts parts;
   const bool onRing[2] = {false, false};
   if (!ConvertBlendParts(b, onRing, r, parts)) return nullptr;
+  // A blend of the same definition as one made before is made on that one's supports, and its
+  // contacts are that one's: the fit of them is made once.
+  const XtBodyState::MadeBlend* same = SameXtBlend(b, parts.spine);
+  if (same != nullptr) {
+    parts.support[0] = same->support[0];
+    parts.support[1] = same->support[1];
+  }
   QxgSurface* s = nullptr;
   if (QxgBlendXt::Create(parts.support[0].Get(), parts.support[1].Get(), parts.spine, r[0], r[1], 1, nullptr,
                          nullptr, nullptr, s) != 0)
     return nullptr;
+  if (same != nullptr) {
+    if (static_cast<QxgBlendXt*>(s)->ShareFit(static_cast<const QxgBlendXt&>(*same->blend)))
+      Body().sameBlends[static_cast<std::uint32_t>(b.index)] = same->index;
+  } else {
+    std::vector<XtBodyState::MadeBlend>& made = Body().blendsBySpine[static_cast<std::uint32_t>(b.spine)];
+    if (made.size() < kBlendsPerSpine)
+      made.push_back({static_cast<std::uint32_t>(b.index),
+                      QxSmartPtr<QxgSurface>(s),
+                      {parts.support[0], parts.support[1]}});
+  }
   if (!HoldsBall(static_cast<const QxgBlendXt&>(*s))) Body().blendsWithoutBall.Insert(b.index);
   if (!parts.spineReversed) s->Reverse(0);
   static_cast<QxgBlendXt*>(s)->SetReversedValues(parts.supportReversed[0], parts.supportReversed[1],
