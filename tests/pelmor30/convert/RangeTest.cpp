@@ -1,6 +1,7 @@
 // Face parameter windows: a periodic window follows the face's parameter-space curves by whole
 // periods on the face's own copy of the surface, and a blend face takes its range from its
-// boundary curves and cross-section circles, whose boundary curves get parameter-space lines.
+// boundary curves and cross-section circles, whose boundary curves get parameter-space lines, and
+// reaches past its arcs in v to the tolerated vertices on their section circles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,6 +237,39 @@ TEST(ConvertRange, ACrossSectionArcEndingInsideTheSectionBoundsNeitherSide) {
     const std::vector<double> w = Window(*face->GetSurface());
     EXPECT_NEAR(w[0], c.lo, 1e-9);
     EXPECT_NEAR(w[2], c.hi, 1e-9);
+  }
+}
+
+TEST(ConvertRange, AToleratedVertexPastAnArcOnItsSectionCircleWidensTheBlendFacesWindow) {
+  // The arc at u runs from (u, 5, 0) on z = 0 (v = 0) to (u, 0, 5) on y = 0 (v = 1), about
+  // (u, 5, 5). A vertex that its tolerance lets lie off the face, 1 mm past the arc's end on
+  // the circle carried on, takes the window in v with it; one as far off the circle does not.
+  const double past = 2e-4;  // radians past the arc's end
+  struct Case {
+    const char* what;
+    double radius;  // of the vertex about the spine
+    double vmax;    // the window's after
+  } const cases[] = {{"on the section circle", 5.0, 1 + past / (kPi / 2)}, {"off it", 5.001, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Blend blend;
+    QxSmartPtr<QxFace> face =
+        FaceOf(blend.surface.Get(), {{nullptr, blend.Boundary(2, 5, 0)}, {nullptr, blend.Boundary(5, 2, 1)}});
+    QxTArray<QxCoEdge*> coedges;
+    face->GetCoEdges(coedges);
+    const QxgVector3d corner{5, 5 - c.radius * std::cos(past), 5 + c.radius * std::sin(past)};
+    coedges[1]->GetEdge()->SetStartVertex(new QxVertex(corner, 2e-3));
+    ASSERT_EQ(xtconv::FitXtBlendFaceRange(face.Get(), blend.surface.Get()), 0);
+    const std::vector<double> w = Window(*face->GetSurface());
+    EXPECT_NEAR(w[1], 0.0, 1e-12);
+    EXPECT_NEAR(w[3], c.vmax, 1e-9);
+    std::vector<QxgSurfaceSolution> feet;
+    ASSERT_EQ(face->GetSurface()->ProjectPoint(corner, 1e-12, feet), 0);
+    ASSERT_FALSE(feet.empty());
+    if (c.radius == 5.0)
+      EXPECT_LT(feet.front().distance, 1e-9);
+    else
+      EXPECT_GT(feet.front().distance, 1e-3);
   }
 }
 

@@ -1,7 +1,8 @@
 // Parameter windows of faces on periodic and blend surfaces: the seam moved to the face's first
 // vertex, the range of a rolling-ball blend face found from its boundary curves and cross-section
-// circles, the window of a periodic surface moved by whole periods over the face's parameter-space
-// curves, and blends turned where their normals disagree with their neighbours'.
+// circles and carried past its arcs to the tolerated vertices there, the window of a periodic
+// surface moved by whole periods over the face's parameter-space curves, and blends turned where
+// their normals disagree with their neighbours'.
 //
 // Blend parameters: u runs along the spine, v from 0 on the first support to 1 on the second.
 #include <algorithm>
@@ -25,6 +26,9 @@ constexpr double kCrossSectionCosine = 0.95;
 constexpr double kSectionEnd = 1e-4;
 constexpr double kUndecidedLow = 0.1 * std::numbers::pi, kUndecidedHigh = 0.9 * std::numbers::pi;
 constexpr double kNormalTolerance = 1e-6;
+// How far past its arc's ends a blend face's window in v may reach, in arc widths: as far as an
+// intersection curve follows the blend's section circle.
+constexpr double kArcReach = 1.0;
 
 std::vector<QxCoEdge*> CoEdgesOf(const QxFace& face) {
   QxTArray<QxCoEdge*> all;
@@ -203,6 +207,42 @@ int AddBoundaryLine(QxCoEdge& coedge, const QxgCurveOnSurface& on, const QxgSurf
   return 0;
 }
 
+// A vertex that the file lets lie off its edges by its tolerance may stand past the blend's arc,
+// on its section circle's continuation, where the file's edges end on the blend: the face's
+// window in v takes in such a vertex's foot there, so that the edges ending at it lie on the face.
+void ReachPastArcs(QxFace& face) {
+  const QxgSurface* blend = face.GetSurface();
+  double w[4], reach[4];
+  blend->GetParameterBox(w);
+  std::copy(w, w + 4, reach);
+  QxSmartPtr<QxgSurface> wide;
+  std::vector<const QxVertex*> seen;
+  for (const QxCoEdge* c : CoEdgesOf(face)) {
+    const QxVertex* vertex = c->GetStartVertex();  // each of the loop's vertices starts a coedge
+    if (vertex == nullptr || !(vertex->GetTolerance() > kPointTolerance) ||
+        std::find(seen.begin(), seen.end(), vertex) != seen.end())
+      continue;
+    seen.push_back(vertex);
+    std::vector<QxgSurfaceSolution> feet;
+    if (blend->ProjectPoint(vertex->GetPoint(), kPointTolerance, feet) != 0 || feet.empty() ||
+        !(feet.front().distance > kPointTolerance && feet.front().distance <= vertex->GetTolerance()))
+      continue;
+    if (!wide) {
+      const double width = w[3] - w[1],
+                   box[4] = {w[0], w[1] - kArcReach * width, w[2], w[3] + kArcReach * width};
+      wide = blend->Copy();
+      if (!wide || wide->SetParameterBox(box) != 0) return;
+    }
+    if (wide->ProjectPoint(vertex->GetPoint(), kPointTolerance, feet) != 0 || feet.empty() ||
+        !(feet.front().distance <= kPointTolerance))
+      continue;
+    reach[1] = std::min(reach[1], feet.front().v);
+    reach[3] = std::max(reach[3], feet.front().v);
+  }
+  if (reach[1] == w[1] && reach[3] == w[3]) return;
+  if (QxgSurface* own = Writable(face)) (void)own->SetParameterBox(reach);
+}
+
 // Moves `lo`..`hi` of a periodic direction by whole periods over the curves' extent `a`..`b`;
 // false when nothing moves. Nothing moves for a non-positive period or a value that is not finite.
 bool FitPeriod(double& lo, double& hi, double a, double b) {
@@ -267,6 +307,7 @@ int FitXtBlendFaceRange(QxFace* face, QxgSurface* cached) {
     const QxgCurveOnSurface* on = OnSurface(c->GetEdge()->GetCurve(), cached);
     if (on != nullptr && AddBoundaryLine(*c, *on, *blend) != 0) return 1;
   }
+  ReachPastArcs(*face);
   return 0;
 }
 
