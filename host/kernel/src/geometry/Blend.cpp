@@ -692,7 +692,7 @@ int QxgBlendXt::SamplesU() const {
   int steps = 0;
   if (const auto* chart = dynamic_cast<const QxgIntersectionCurve*>(spine_.Get()))
     for (const double own : chart->ChartParameters()) {
-      const double t = chart->IsReversed() ? -own : own;
+      const double t = chart->PublicParameter(own);
       if (t >= box_[0] && t <= box_[2]) ++steps;
     }
   return std::clamp(2 * steps, kSamplesAlong, kMostSamplesAlong);

@@ -348,14 +348,14 @@ std::vector<double> SurfaceKnots(const QxgSurface& s, int d) {
 // B-spline's knots and an intersection curve's chart points (each period's, when it is
 // periodic), or those of the parameter-space curve that a curve on a surface follows.
 void OwnBreaks(const QxgCurve& curve, double from, double to, std::vector<double>& out) {
-  const double sign = curve.IsReversed() ? -1.0 : 1.0;
   // The interval in the curve's own parameter, before its reversal.
-  const double lo = std::min(sign * from, sign * to), hi = std::max(sign * from, sign * to);
+  const double a = curve.OwnParameter(from), b = curve.OwnParameter(to);
+  const double lo = std::min(a, b), hi = std::max(a, b);
   if (curve.IsKindOf(QxClassId::kCurveOnSurface)) {
     std::vector<double> inner;
     OwnBreaks(static_cast<const QxgCurveOnSurface&>(curve).UVCurve(), lo, hi, inner);
     for (const double t : inner)
-      out.push_back(sign * t);
+      out.push_back(curve.PublicParameter(t));
     return;
   }
   std::vector<double> knots;
@@ -372,7 +372,7 @@ void OwnBreaks(const QxgCurve& curve, double from, double to, std::vector<double
   for (std::size_t turn = 0; turn <= kMostBreaks && out.size() < kMostBreaks; ++turn) {
     if (knots.front() + shift >= hi) break;
     for (std::size_t k = 0; k < knots.size() && out.size() < kMostBreaks; ++k)
-      if (const double t = knots[k] + shift; t > lo && t < hi) out.push_back(sign * t);
+      if (const double t = knots[k] + shift; t > lo && t < hi) out.push_back(curve.PublicParameter(t));
     if (!(period > 0)) break;
     shift += period;
   }
@@ -397,13 +397,12 @@ std::vector<double> EndsAtBreaks(const QxgCurve& curve, const QxgInterval& r, in
   }
   if (!curve.IsKindOf(QxClassId::kCurveOnSurface)) return ends;
   const auto& onSurface = static_cast<const QxgCurveOnSurface&>(curve);
-  const double sign = curve.IsReversed() ? -1.0 : 1.0;
   for (int d = 0; d < 2; ++d) {
     const std::vector<double> knots = SurfaceKnots(onSurface.Surface(), d);
     if (knots.empty()) continue;
     auto at = [&](double t) -> double {
       QxgVector3d p;
-      return onSurface.UVCurve().EvaluatePoint(sign * t, 0, p) == 0 ? (d == 0 ? p.x : p.y) : NAN;
+      return onSurface.UVCurve().EvaluatePoint(curve.OwnParameter(t), 0, p) == 0 ? (d == 0 ? p.x : p.y) : NAN;
     };
     std::vector<double> ts = PanelNodes(ends), along;
     ts.insert(ts.begin(), r.start);

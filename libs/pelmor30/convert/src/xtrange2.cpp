@@ -58,13 +58,6 @@ bool BlendSide(const QxgCurveOnSurface& c) {
   return line.EvaluatePoint(line.GetInterval().start, kPointTolerance, uv) == 0 && uv.y >= 0.5;
 }
 
-// The curve's interval in its own parameter, the one its law and its parameter-space line take:
-// a reversed curve runs it backwards, from the negated end to the negated start.
-QxgInterval OwnInterval(const QxgCurve& c) {
-  const QxgInterval i = c.GetInterval();
-  return c.IsReversed() ? QxgInterval{-i.end, -i.start} : i;
-}
-
 const QxgCurveOnSurface* OnSurface(const QxgCurve* c, const QxgSurface* surface) {
   const auto* on = dynamic_cast<const QxgCurveOnSurface*>(c);
   return on != nullptr && on->GetSurface() == surface ? on : nullptr;
@@ -154,7 +147,7 @@ void ScanCoEdge(const QxCoEdge& coedge, const QxgSurface& blend, const QxgSurfac
       scan.allKnown = false;
       return;
     }
-    const QxgInterval i = OwnInterval(*curve);
+    const QxgInterval i = curve->OwnInterval();
     const double a = law->Evaluate(i.start), b = law->Evaluate(i.end);
     const double v = BlendSide(*on) ? 1.0 : 0.0;
     scan.box.Add(QxgVector3d{std::min(a, b), v, 0.0});
@@ -191,7 +184,7 @@ bool FirstPassRange(const BlendScan& scan, const QxgSurface& blend, QxgBoundingB
 int AddBoundaryLine(QxCoEdge& coedge, const QxgCurveOnSurface& on, const QxgSurface& blend) {
   const auto* law = dynamic_cast<const QxgLinearLaw*>(on.GetLaw());
   if (law == nullptr) return 0;  // only a linear law tells where the line runs
-  const QxgInterval i = OwnInterval(on);
+  const QxgInterval i = on.OwnInterval();
   double w[4];
   blend.GetParameterBox(w);
   const double t0 = i.start, t1 = i.end;

@@ -410,8 +410,6 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
   const QxgSurface& blend = *on->GetSurface();
   const QxgInterval r = k->GetInterval();
   if (!(r.end > r.start)) return;
-  // The parameter-space line takes the curve's own parameter: a reversed curve's public one negated.
-  const double sense = k->IsReversed() ? -1.0 : 1.0;
   // The move in (u, v) of each end (start, end) onto its vertex, the nearer one.
   double du[2] = {0, 0}, dv[2] = {0, 0};
   bool bent = false;
@@ -419,7 +417,7 @@ void BendOntoVertices(const XtEdge& edge, QxSmartPtr<QxgCurve>& k, const QxgVect
     const double t = end == 0 ? r.start : r.end;
     QxgVector3d at, uv;
     if (k->EvaluatePoint(t, kPointTolerance, at) != 0 ||
-        on->UVCurve().EvaluatePoint(sense * t, kPointTolerance, uv) != 0)
+        on->UVCurve().EvaluatePoint(k->OwnParameter(t), kPointTolerance, uv) != 0)
       return;
     const bool nearFirst = (at - p1).Length() <= (at - p2).Length();
     const QxgVector3d& p = nearFirst ? p1 : p2;
@@ -494,12 +492,11 @@ QxgCurve* BendXtCurveOnSurface(const QxgCurveOnSurface& k, const double du[2], c
   const QxgSurface& surface = k.Surface();
   const QxgInterval r = k.GetInterval();
   if (!(r.end > r.start)) return nullptr;
-  const double sense = k.IsReversed() ? -1.0 : 1.0;
   const auto parameter = [&](double share) {
     return share == 1 ? r.end : r.start + share * (r.end - r.start);
   };
   const auto uvAt = [&](double share, QxgVector3d& uv) {
-    return k.UVCurve().EvaluatePoint(sense * parameter(share), kPointTolerance, uv) == 0;
+    return k.UVCurve().EvaluatePoint(k.OwnParameter(parameter(share)), kPointTolerance, uv) == 0;
   };
   // How far in space an end's whole move carries the point at uv; NaN where it has no point.
   const auto reach = [&](int end, const QxgVector3d& uv) {

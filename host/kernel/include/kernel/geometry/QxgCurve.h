@@ -91,6 +91,13 @@ class QxgCurve : public QxMemoryManageableObject {
   bool IsBounded(int = 0) const { return bounded_; }
   bool IsDegenerate() const;
   bool IsReversed(int = 0) const { return reversed_; }
+  // A curve's own parameter, the one its law, chart and parameter-space line take, and its public
+  // one: a reversed curve runs its own parameter backwards, negated.
+  double OwnParameter(double t) const { return reversed_ ? -t : t; }
+  double PublicParameter(double own) const { return reversed_ ? -own : own; }
+  QxgInterval OwnInterval() const {
+    return reversed_ ? QxgInterval{-interval_.end, -interval_.start} : interval_;
+  }
   bool IsOnInterval(const QxgInterval& range, double tolerance) const;
 
   // ---- inversion: foot points nearest first, within `range` (the curve's interval when null) ----
