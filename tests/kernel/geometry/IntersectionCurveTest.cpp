@@ -381,3 +381,48 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
     }
   }
 }
+
+TEST(IntersectionCurve, SurfacesThatDoNotMeetAlongTheChartCostABoundedMultipleOfThoseThatDo) {
+  // An upright cylinder and one across it, tilted, whose axis a damaged file has moved from 1.2
+  // radii away to 2.01, so that they no longer meet near the chart of the curve where they did:
+  // every refinement onto both there runs to its bound. Counted in evaluations of the surfaces,
+  // fitting the whole curve costs a bounded multiple of fitting the sound curve.
+  const double r = 1e-3, tilt = 1.2, sound = 1.2;
+  const QxgVector3d axis{0, std::cos(tilt), std::sin(tilt)};
+  // The sound curve above the xy plane at angles a about the upright axis: there the point
+  // (r cos a, r sin a, z) lies r from the tilted axis through (sound r, 0, 0).
+  std::vector<QxgVector3d> chart;
+  const double reach = 0.5;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = reach * (i / 4.0 - 1), x = r * std::cos(a), y = r * std::sin(a);
+    const double qa = axis.y * axis.y, qb = -2 * y * axis.y * axis.z;
+    const double qc = (x - sound * r) * (x - sound * r) + y * y * axis.z * axis.z - r * r;
+    chart.push_back({x, y, (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa)});
+  }
+  auto evaluations = [&](double apart) {
+    int count = 0;
+    const QxSmartPtr<QxgSurface> upright(
+        new CountedSurface(Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, r), &count));
+    const QxSmartPtr<QxgSurface> across(
+        new CountedSurface(Cylinder({apart * r, 0, 0}, axis, {1, 0, 0}, r), &count));
+    QxgCurve* made = nullptr;
+    EXPECT_EQ(QxgCurve::CreateIntersection(upright.Get(), across.Get(), 0, 0, chart, 0.0, 1.0, nullptr,
+                                           nullptr, nullptr, nullptr, 1e-5, 1e-6, made),
+              0);
+    const QxSmartPtr<QxgCurve> curve(made);
+    for (int k = 0; k <= 80; ++k) {
+      QxgVector3d q;
+      const bool given = curve->EvaluatePoint(k / 10.0, 0, q) == 0;
+      if (apart == sound) {
+        EXPECT_TRUE(given && DistanceTo(*across, q) < kOnSurface) << k;
+      }
+    }
+    return count;
+  };
+  const int fitted = evaluations(sound), damaged = evaluations(2.01);
+  // Each span's refinements that miss stop at a bound of their own: some 7 times the sound
+  // curve's cost, against 20 times with every sample of the span refined to the bound. (The
+  // sound curve's searches sample each surface's grid once; the refinements that miss pay for
+  // every step.)
+  EXPECT_LT(damaged, 10 * fitted) << fitted;
+}

@@ -15,6 +15,13 @@ using namespace kgeom;
 namespace {
 constexpr double kContactTolerance = 1e-12;
 constexpr int kRefineIterations = 30;  // bound of the refinement onto two surfaces
+// How many refinements inside a chart span may spend their bound of iterations and end farther
+// from either surface than the chart lies from the curve before the span's further samples are
+// refined by the joint Newton alone: where the surfaces do not meet near the chart (a damaged
+// file's), the tangent planes send each refinement back and forth to its bound, and one for
+// every exact sample of the span's fit only misses again. Real files miss at most 6 times in a
+// span, where a curve runs past a blend's arc.
+constexpr int kMissedRefinements = 12;
 // Bound of the joint Newton, which converges in a few steps from a followed point, and the step
 // (relative to the point's size) below which it has settled.
 constexpr int kJointIterations = 12;
@@ -497,8 +504,11 @@ const QxgIntersectionCurve::OnBothPoint* QxgIntersectionCurve::Anchor(double t) 
     anchors_.resize(chart_.size());
     anchored_.assign(chart_.size(), kUnsearched);
   }
-  if (anchored_[i] == kUnsearched)
+  if (anchored_[i] == kUnsearched) {
+    anchoring_ = true;
     anchored_[i] = Refine(base_ + scale_ * knots_[i], nullptr, anchors_[i]) ? kFound : kNotFound;
+    anchoring_ = false;
+  }
   return anchored_[i] == kFound ? &anchors_[i] : nullptr;
 }
 
@@ -751,6 +761,7 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
   // Newton on the two tangent planes and the plane normal to the chart through its point, each
   // foot projected afresh: slower, but it holds where the surfaces touch, at poles and where the
   // curve runs on beyond a surface's box.
+  if (Spent()) return false;
   QxgVector3d c[3];
   Chart(t, c);
   NormalPlane plane;
@@ -763,7 +774,8 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
   }
   Vec3 x = plane.x0, n[2];
   double gap = INFINITY;  // the larger distance of the last iterate from the two surfaces
-  for (int it = 0; it < kRefineIterations; ++it) {
+  bool settled = false;
+  for (int it = 0; it < kRefineIterations && !settled; ++it) {
     QxgSurfaceSolution f[2];
     gap = 0;
     for (int k = 0; k < 2; ++k) {
@@ -792,8 +804,9 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
     if (!((next - plane.x0).norm() <= extent_)) return false;
     const double moved = (next - x).norm();
     x = next;
-    if (moved < 1e-14 * (1 + x.norm())) break;
+    settled = moved < 1e-14 * (1 + x.norm());
   }
+  if (!settled && !(gap <= SampleDeviation())) Missed();
   // A followed foot may be a local one only: the result stands when it lies on both surfaces,
   // or when it was followed from a point whose searched feet already lay apart, where the
   // curve runs beyond the surfaces and a new search would find the same edge feet again.
@@ -801,6 +814,18 @@ bool QxgIntersectionCurve::Projected(double t, const OnBothPoint* start, const Q
   if (start && out.apart && !start->apart) return false;
   out.point = X(x);
   return Tangent(plane, x, n, out.tangent);
+}
+
+bool QxgIntersectionCurve::Spent() const {
+  const auto span = static_cast<size_t>(sampleSpan_);
+  return !anchoring_ && sampleSpan_ >= 0 && span < missed_.size() && missed_[span] >= kMissedRefinements;
+}
+
+void QxgIntersectionCurve::Missed() const {
+  if (anchoring_ || sampleSpan_ < 0) return;
+  if (missed_.empty()) missed_.assign(knots_.size(), 0);
+  const auto span = static_cast<size_t>(sampleSpan_);
+  if (span < missed_.size()) ++missed_[span];
 }
 
 void QxgIntersectionCurve::Evaluate(double t, int order, QxgVector3d* d) const {

@@ -183,7 +183,9 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 // chart span when a point in it is first asked for and checked against the refined points to
 // within kFitTolerance; copies share it. Where a chart point has no refined point, its spans
 // give no point (as the refinement gave none there); where the surfaces do not meet, the fit
-// follows the nearest feet's points as the refinement did, to its cap of samples per span.
+// follows the nearest feet's points as the refinement did, to its cap of samples per span, and
+// a span whose refinements have missed a bound of times refines its further points by the
+// joint Newton alone, giving none where that fails.
 // Where they meet only past a rolling-ball blend's arc, on the circle the arc is part of, the
 // refined points lie there.
 class QxgIntersectionCurve : public QxgCurve {
@@ -260,6 +262,10 @@ class QxgIntersectionCurve : public QxgCurve {
   bool Joint(double t, const double seed[4], OnBothPoint& out) const;
   bool Projected(double t, const OnBothPoint* start, const QxgSurfaceSolution searched[2],
                  OnBothPoint& out) const;
+  // Whether the chart span being sampled has spent its refinements that missed (see missed_),
+  // and one more such refinement counted against it.
+  bool Spent() const;
+  void Missed() const;
   // Refine's routes again on past_, from the same seeds (a searched foot held at a blend's box
   // moved onto its whole circle), where they found no point on both surfaces within the arcs.
   bool PastArcs(double t, const OnBothPoint* start, const double seed[4],
@@ -304,6 +310,13 @@ class QxgIntersectionCurve : public QxgCurve {
   enum : char { kUnsearched, kFound, kNotFound };
   mutable std::vector<OnBothPoint> anchors_;
   mutable std::vector<char> anchored_;
+  // By chart span, the refinements of its samples that spent their bound of iterations without
+  // settling and ended farther from a surface than the chart lies from the curve; past a bound,
+  // the span's samples are refined without the tangent planes (kMissedRefinements). Only the
+  // span's own samples count, not the anchors at its chart points, which the spans beside it
+  // share, so that no span depends on which was built before it.
+  mutable std::vector<int> missed_;
+  mutable bool anchoring_ = false;
   // Where the surfaces touch, at a 'T' end, they lie within the resolution of each other over a
   // stretch some microns wide, across which the refinement is ill-conditioned: its end may lie
   // that far from the file's terminator, which lies on both as well. Such an end's bend is the
