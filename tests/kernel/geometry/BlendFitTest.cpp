@@ -134,18 +134,24 @@ class Screw : public QxgSurface {
   double rho_, shift_, c_, lift_, turns_;
 };
 
-QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal, const QxgVector3d& x) {
-  QxgAxis2Placement placement;
-  (void)placement.Set(origin, x, normal, true);
-  QxgSurface* s = nullptr;
-  EXPECT_EQ(QxgSurface::CreatePlane(placement, s), 0);
-  return QxSmartPtr<QxgSurface>(s);
-}
-
 QxSmartPtr<QxgSurface> Blend(QxgSurface* first, QxgSurface* second, QxgCurve* spine, double radius) {
   QxgSurface* made = nullptr;
   EXPECT_EQ(QxgBlendXt::Create(first, second, spine, radius, radius, 1, nullptr, nullptr, nullptr, made), 0);
   return QxSmartPtr<QxgSurface>(made);
+}
+
+// The floor z = 0 and the wall x = 0 of the fillet's corner, both counting their evaluations in
+// one count.
+struct CountedCorner {
+  explicit CountedCorner(int* count)
+      : floor(new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), count)),
+        wall(new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), count)) {}
+  QxSmartPtr<QxgSurface> floor, wall;
+};
+
+// The fillet's spine, the segment along y from 0 to 2 through the corner's axis; a kernel code.
+int FilletSpine(QxgCurve*& spine) {
+  return QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine);
 }
 
 // The fillet of radius 0.5 in the corner of the floor z = 0 and the wall x = 0, along y from 0
@@ -180,12 +186,10 @@ TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
   // Along a segment (u from 0 to 1 runs y from 0 to 2) and along an unbounded line (u is y).
   for (const bool unbounded : {false, true}) {
     int count = 0;
-    auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-    auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+    const CountedCorner corner(&count);
+    QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
     QxgCurve* spine = nullptr;
-    ASSERT_EQ(unbounded ? QxgCurve::CreateLine({0.5, 0, 0.5}, {0, 1, 0}, spine)
-                        : QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine),
-              0);
+    ASSERT_EQ(unbounded ? QxgCurve::CreateLine({0.5, 0, 0.5}, {0, 1, 0}, spine) : FilletSpine(spine), 0);
     const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
     const double scale = unbounded ? 20 : 1, y = unbounded ? 1 : 2, from = unbounded ? -10 : 0;
     for (int k = 0; k <= 16; ++k) {
@@ -217,10 +221,10 @@ TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
 
 TEST(BlendFit, ABlendOnTheSameSupportsSpineAndRadiiSharesTheFitOfAnother) {
   int count = 0;
-  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  const CountedCorner corner(&count);
+  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
   QxgCurve* spine = nullptr;
-  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  ASSERT_EQ(FilletSpine(spine), 0);
   const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
   const QxSmartPtr<QxgSurface> same = Blend(floor, wall, spine, 0.5);
   const QxSmartPtr<QxgSurface> crossed = Blend(wall, floor, spine, 0.5);
@@ -249,10 +253,10 @@ TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {
   // (0.5, 0.1, 0.5), from below the axis (angle 0) to beside it (angle 90). Once the outer fit
   // is built, its points ask nothing of the inner fillet, nor of the inner's supports.
   int count = 0;
-  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  const CountedCorner corner(&count);
+  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
   QxgCurve* line = nullptr;
-  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, line), 0);
+  ASSERT_EQ(FilletSpine(line), 0);
   int innerCount = 0;
   QxSmartPtr<QxgSurface> inner(new CountedSurface(Blend(floor, wall, line, 0.5), &innerCount));
   QxSmartPtr<QxgSurface> end = Plane({0, 0, 0}, {0, 1, 0}, {0, 0, -1});
@@ -304,7 +308,7 @@ TEST(BlendFit, ABallTouchesABlendSupportOnTheWholeCircleOfItsSection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QxgCurve* line = nullptr;
-    ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, line), 0);
+    ASSERT_EQ(FilletSpine(line), 0);
     const QxSmartPtr<QxgSurface> inner = Blend(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}).Get(),
                                                Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).Get(), line, 0.5);
     if (c.reversed) {
@@ -458,10 +462,10 @@ TEST(BlendFit, ABallEnclosingARingBlendIsNotTakenToTouchItAcrossTheRing) {
 
 TEST(BlendFit, AMovedCopyMovesItsFitAndItsRadii) {
   int count = 0;
-  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  const CountedCorner corner(&count);
+  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
   QxgCurve* spine = nullptr;
-  ASSERT_EQ(QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine), 0);
+  ASSERT_EQ(FilletSpine(spine), 0);
   const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
   std::vector<QxgVector3d> first;
   for (int k = 0; k <= 16; ++k) {
@@ -492,8 +496,8 @@ TEST(BlendFit, WhereTheSpineGivesNoPointTheNearestFitContinues) {
   // fit on either side, which for this fillet is exact, with derivatives of its points; no
   // point is asked of the supports twice.
   int count = 0;
-  auto* floor = new CountedSurface(Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), &count);
-  auto* wall = new CountedSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &count);
+  const CountedCorner corner(&count);
+  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
   const QxSmartPtr<QxgSurface> blend =
       Blend(floor, wall, new GappedSpine({0.5, 0, 0.5}, {0.5, 2, 0.5}, 0.45, 0.55), 0.5);
   for (int pass = 0; pass < 2; ++pass) {

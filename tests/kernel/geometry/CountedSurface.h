@@ -1,6 +1,9 @@
 // Test surfaces that stand for another: a wrapper that takes its box and follows its transforms,
-// and one that counts its evaluations, for tests that some evaluations ask nothing of it.
+// and one that counts its evaluations, for tests that some evaluations ask nothing of it; and the
+// plane such tests most often wrap.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include "kernel/QxValues.h"
 #include "kernel/geometry/QxgSurface.h"
@@ -41,3 +44,13 @@ class CountedSurface : public WrappedSurface {
  private:
   int* count_;
 };
+
+// The plane through `origin` with the given normal, its u along x.
+inline QxSmartPtr<QxgSurface> Plane(const QxgVector3d& origin, const QxgVector3d& normal,
+                                    const QxgVector3d& x) {
+  QxgAxis2Placement placement;
+  (void)placement.Set(origin, x, normal, true);
+  QxgSurface* s = nullptr;
+  EXPECT_EQ(QxgSurface::CreatePlane(placement, s), 0);
+  return QxSmartPtr<QxgSurface>(s);
+}

@@ -297,13 +297,8 @@ TEST(IntersectionCurve, SecondPartialsFarOffOnOneSurfaceLeaveTheCurveOnBoth) {
   // (the curve's second derivative then turns its tangent round a thousand times a chart step):
   // that would bend the fit between the refined points away from both, and the chart's stands in.
   const double r = 1e-3;
-  QxgAxis2Placement floor, wall;
-  (void)floor.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
-  (void)wall.Set({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, true);
-  QxgSurface *a = nullptr, *b = nullptr;
-  ASSERT_EQ(QxgSurface::CreatePlane(floor, a), 0);
-  ASSERT_EQ(QxgSurface::CreatePlane(wall, b), 0);
-  const QxSmartPtr<QxgSurface> plain(a), rough(new RoughSurface(QxSmartPtr<QxgSurface>(b), 1e6));
+  const QxSmartPtr<QxgSurface> plain = Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}),
+                               rough(new RoughSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 1e6));
   const std::vector<QxgVector3d> chart = {{0, 0, 0}, {0, r, 0}, {0, 2 * r, 0}, {0, 3 * r, 0}};
   QxgCurve* made = nullptr;
   ASSERT_EQ(QxgCurve::CreateIntersection(plain.Get(), rough.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
@@ -328,15 +323,12 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
   // the arc's end, 0.1 from such a meeting, where the surfaces come near and do not meet, keeps
   // its curve off it: the meeting lies far beyond the chart's chordal error, another curve's.
   const double r = 0.5;
-  QxgAxis2Placement floorAt, wallAt;
-  (void)floorAt.Set({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, true);
-  (void)wallAt.Set({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, true);
-  QxgSurface *floor = nullptr, *wall = nullptr, *made = nullptr;
-  ASSERT_EQ(QxgSurface::CreatePlane(floorAt, floor), 0);
-  ASSERT_EQ(QxgSurface::CreatePlane(wallAt, wall), 0);
+  const QxSmartPtr<QxgSurface> floor = Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}),
+                               wall = Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  QxgSurface* made = nullptr;
   QxgCurve* spine = nullptr;
   ASSERT_EQ(QxgCurve::CreateSegment({r, 0, r}, {r, 2, r}, 3, spine), 0);
-  ASSERT_EQ(QxgBlendXt::Create(floor, wall, spine, r, r, 1, nullptr, nullptr, nullptr, made), 0);
+  ASSERT_EQ(QxgBlendXt::Create(floor.Get(), wall.Get(), spine, r, r, 1, nullptr, nullptr, nullptr, made), 0);
   const QxSmartPtr<QxgSurface> fillet(made);
   const double across = std::sqrt(r * r - 0.1 * 0.1), beside = std::sqrt(r * r - 0.3 * 0.3);
   struct Case {
@@ -356,11 +348,7 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QxgAxis2Placement at;
-    (void)at.Set(c.origin, c.x, c.normal, true);
-    QxgSurface* cut = nullptr;
-    ASSERT_EQ(QxgSurface::CreatePlane(at, cut), 0);
-    const QxSmartPtr<QxgSurface> plane(cut);
+    const QxSmartPtr<QxgSurface> plane = Plane(c.origin, c.normal, c.x);
     const std::vector<QxgVector3d> chart = {c.chart + QxgVector3d{0, 0.5, 0}, c.chart + QxgVector3d{0, 1, 0},
                                             c.chart + QxgVector3d{0, 1.5, 0}};
     QxgCurve* curve = nullptr;
