@@ -486,75 +486,92 @@ struct SkipRouteReset {
   SkipRouteReset& operator=(const SkipRouteReset&) = delete;
 };
 
+// A curve on a surface bent by a move (du, dv) in the surface's parameters of each end, start
+// and end, at shares of its interval r.
+struct CurveBend {
+  const QxgCurveOnSurface& k;
+  const double* du;
+  const double* dv;
+  QxgInterval r;
+  double reachAtEnd[2] = {0, 0};  // how far in space each end's move carries the end
+
+  bool Moves(int end) const { return !(du[end] == 0 && dv[end] == 0); }
+  double Parameter(double share) const { return share == 1 ? r.end : r.start + share * (r.end - r.start); }
+  bool UVAt(double share, QxgVector3d& uv) const {
+    return k.UVCurve().EvaluatePoint(k.OwnParameter(Parameter(share)), kPointTolerance, uv) == 0;
+  }
+  // How far in space an end's whole move carries the point at uv; NaN where it has no point.
+  double Reach(int end, const QxgVector3d& uv) const {
+    QxgVector3d from, to;
+    if (k.Surface().EvaluatePoint(uv.x, uv.y, kPointTolerance, from) != 0 ||
+        k.Surface().EvaluatePoint(uv.x + du[end], uv.y + dv[end], kPointTolerance, to) != 0)
+      return double(NAN);
+    return (to - from).Length();
+  }
+  // The rising shares the bent curve runs through (see kBendRefinements), and each moved end's
+  // reach; false where the curve gives no point at one.
+  bool Shares(std::vector<double>& shares) {
+    shares.reserve(kBentPoints + 2 * kBendRefinements);
+    for (int i = 0; i < kBentPoints; ++i)
+      shares.push_back(static_cast<double>(i) / (kBentPoints - 1));
+    for (int end = 0; end < 2; ++end) {
+      QxgVector3d uv;
+      if (!Moves(end)) continue;
+      if (!UVAt(end, uv)) return false;
+      reachAtEnd[end] = Reach(end, uv);
+      double gap = 1.0 / (kBentPoints - 1);
+      for (int step = 0; step < kBendRefinements && reachAtEnd[end] > 0; ++step) {
+        gap *= 0.5;
+        const double share = end == 0 ? gap : 1 - gap;
+        if (!UVAt(share, uv)) return false;
+        shares.push_back(share);
+        if (!(Reach(end, uv) > 2 * reachAtEnd[end])) break;
+      }
+    }
+    std::sort(shares.begin(), shares.end());
+    shares.erase(std::unique(shares.begin(), shares.end()), shares.end());
+    return true;
+  }
+  // The point at `share`, uv on the curve, moved. A move fades as a distance in space, not as a
+  // share of the parameters: where these stretch along the curve (a blend's arc narrowing to a
+  // point at an end of its range, where a move across the whole arc is a short one), an end's
+  // move is cut by how much farther it carries a point there than the end.
+  QxgVector3d Moved(double share, const QxgVector3d& uv) const {
+    QxgVector3d moved = uv;
+    for (int end = 0; end < 2; ++end) {
+      if (!Moves(end)) continue;
+      double weight = Fade(end == 0 ? 1 - share : share);
+      const double there = Reach(end, uv);
+      if (reachAtEnd[end] > 0 && there > reachAtEnd[end]) weight *= reachAtEnd[end] / there;
+      moved.x += weight * du[end];
+      moved.y += weight * dv[end];
+    }
+    return {moved.x, moved.y, 0.0};
+  }
+};
+
 }  // namespace
 
 QxgCurve* BendXtCurveOnSurface(const QxgCurveOnSurface& k, const double du[2], const double dv[2]) {
-  const QxgSurface& surface = k.Surface();
-  const QxgInterval r = k.GetInterval();
-  if (!(r.end > r.start)) return nullptr;
-  const auto parameter = [&](double share) {
-    return share == 1 ? r.end : r.start + share * (r.end - r.start);
-  };
-  const auto uvAt = [&](double share, QxgVector3d& uv) {
-    return k.UVCurve().EvaluatePoint(k.OwnParameter(parameter(share)), kPointTolerance, uv) == 0;
-  };
-  // How far in space an end's whole move carries the point at uv; NaN where it has no point.
-  const auto reach = [&](int end, const QxgVector3d& uv) {
-    QxgVector3d from, to;
-    if (surface.EvaluatePoint(uv.x, uv.y, kPointTolerance, from) != 0 ||
-        surface.EvaluatePoint(uv.x + du[end], uv.y + dv[end], kPointTolerance, to) != 0)
-      return double(NAN);
-    return (to - from).Length();
-  };
+  CurveBend bend{k, du, dv, k.GetInterval()};
+  if (!(bend.r.end > bend.r.start)) return nullptr;
   std::vector<double> shares;
-  shares.reserve(kBentPoints + 2 * kBendRefinements);
-  for (int i = 0; i < kBentPoints; ++i)
-    shares.push_back(static_cast<double>(i) / (kBentPoints - 1));
-  double reachAtEnd[2] = {0, 0};
-  for (int end = 0; end < 2; ++end) {
-    QxgVector3d uv;
-    if (du[end] == 0 && dv[end] == 0) continue;
-    if (!uvAt(end, uv)) return nullptr;
-    reachAtEnd[end] = reach(end, uv);
-    double gap = 1.0 / (kBentPoints - 1);
-    for (int step = 0; step < kBendRefinements && reachAtEnd[end] > 0; ++step) {
-      gap *= 0.5;
-      const double share = end == 0 ? gap : 1 - gap;
-      if (!uvAt(share, uv)) return nullptr;
-      shares.push_back(share);
-      if (!(reach(end, uv) > 2 * reachAtEnd[end])) break;
-    }
-  }
-  std::sort(shares.begin(), shares.end());
-  shares.erase(std::unique(shares.begin(), shares.end()), shares.end());
-  // A move fades as a distance in space, not as a share of the parameters: where these stretch
-  // along the curve (a blend's arc narrowing to a point at an end of its range, where a move across
-  // the whole arc is a short one), an end's move is cut by how much farther it carries a point
-  // there than the end.
+  if (!bend.Shares(shares)) return nullptr;
   std::vector<QxgVector3d> points;
   std::vector<double> parameters;
   points.reserve(shares.size());
   parameters.reserve(shares.size());
   for (const double share : shares) {
     // A point whose parameter rounds onto the one before is left out; the end takes its place.
-    const double t = parameter(share);
+    const double t = bend.Parameter(share);
     if (!parameters.empty() && !(t > parameters.back())) {
       if (share != 1) continue;
       points.pop_back();
       parameters.pop_back();
     }
     QxgVector3d uv;
-    if (!uvAt(share, uv)) return nullptr;
-    QxgVector3d moved = uv;
-    for (int end = 0; end < 2; ++end) {
-      if (du[end] == 0 && dv[end] == 0) continue;
-      double weight = Fade(end == 0 ? 1 - share : share);
-      const double there = reach(end, uv);
-      if (reachAtEnd[end] > 0 && there > reachAtEnd[end]) weight *= reachAtEnd[end] / there;
-      moved.x += weight * du[end];
-      moved.y += weight * dv[end];
-    }
-    points.push_back({moved.x, moved.y, 0.0});
+    if (!bend.UVAt(share, uv)) return nullptr;
+    points.push_back(bend.Moved(share, uv));
     parameters.push_back(t);
   }
   QxSmartPtr<QxgCurve> uvCurve(ShapedCurveThrough(points, parameters));
