@@ -172,8 +172,6 @@ TEST(IntersectionCurve, TouchingEndStaysAtTheTerminatorWhereThatLiesOnBothSurfac
     }
 }
 
-}  // namespace
-
 TEST(IntersectionCurve, InversionFindsTheCurvesOwnNearestFootFromACoarseChart) {
   // Two equal cylinders crossing at right angles meet in an ellipse; a chart of four points
   // leaves its spline well off the curve, so a foot taken on the spline rather than the curve
@@ -414,3 +412,69 @@ TEST(IntersectionCurve, SurfacesThatDoNotMeetAlongTheChartCostABoundedMultipleOf
   // every step.)
   EXPECT_LT(damaged, 10 * fitted) << fitted;
 }
+
+// The height z = y^2 / L - x^3 / L^2 + lift + tilt y over the square of half-width `half` about
+// the origin, as one Bezier patch (cubic in x, quadratic in y): its intersection with the plane
+// z = 0 is the cusp y^2 = x^3 / L, whose two branches meet where the surfaces touch, at the
+// origin; `lift` and `tilt` move it off the plane there by as much as evaluation errs.
+QxSmartPtr<QxgSurface> CuspHeight(double length, double half, double lift, double tilt) {
+  const double lo = -half, hi = half, linear[3] = {lo, 0, hi};
+  std::vector<QxgVector3d> poles;
+  for (int i = 0; i <= 3; ++i)
+    for (int j = 0; j <= 2; ++j) {
+      // Each coefficient is the term's blossom at the box's ends, repeated.
+      const double cubic = -std::pow(lo, 3 - i) * std::pow(hi, i) / (length * length),
+                   square = std::pow(lo, 2 - j) * std::pow(hi, j) / length;
+      poles.push_back(
+          {lo + (hi - lo) * i / 3, lo + (hi - lo) * j / 2, cubic + square + tilt * linear[j] + lift});
+    }
+  QxgSurface* s = nullptr;
+  EXPECT_EQ(
+      QxgSurface::CreateBSplineSurfaceXt(poles, {}, {0, 1}, {0, 1}, {4, 4}, {3, 3}, 3, 2, false, false, s),
+      0);
+  return QxSmartPtr<QxgSurface>(s);
+}
+
+TEST(IntersectionCurve, TouchingEndThatNoRefinementReachesClosesOnTheTerminator) {
+  // The surfaces touch at the terminator, but as evaluated they lie a hundredth of a nanometre
+  // apart there, their normals a few nanoradians apart: they do not cross within two microns of
+  // it, and the tangent planes meet millimetres away. No refinement finds a point there, and the
+  // chart's last span closes on the terminator instead, on both surfaces.
+  const double length = 1e-3, reach = 1e-3;
+  QxgIntersectionCurveLimit touch, plain;
+  touch.limitKind = 1;
+  const QxSmartPtr<QxgSurface> flat = Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  for (const double tilt : {2e-9, -2e-9}) {
+    SCOPED_TRACE(testing::Message() << "tilt " << tilt);
+    const QxSmartPtr<QxgSurface> cusp = CuspHeight(length, 2 * reach, 1e-11, tilt);
+    std::vector<QxgVector3d> chart;
+    for (double f : {1.0, 0.8, 0.62, 0.46, 0.33, 0.22, 0.13, 0.07, 0.03, 0.01, 0.0}) {
+      const double x = reach * f;
+      chart.push_back({x, std::sqrt(x * x * x / length), 0});
+    }
+    ASSERT_LT(DistanceTo(*cusp, chart.back()), kOnSurface);
+    QxgCurve* made = nullptr;
+    ASSERT_EQ(QxgCurve::CreateIntersection(flat.Get(), cusp.Get(), 0, 0, chart, 0.0, 1.0, &plain, &touch,
+                                           nullptr, nullptr, 1.0, 1e-6, made),
+              0);
+    const QxSmartPtr<QxgCurve> curve(made);
+    const double last = curve->GetInterval().end;
+    for (int k = 0; k <= 600; ++k) {
+      const double t = last * k / 600;
+      QxgVector3d d[2];
+      ASSERT_EQ(curve->EvaluateDerivatives(t, 1, d), 0) << t;
+      ASSERT_LT(DistanceTo(*flat, d[0]), 1e-9) << t;
+      ASSERT_LT(DistanceTo(*cusp, d[0]), 1e-9) << t;
+      QxgVector3d ahead;
+      const double h = 1e-7;
+      if (t + h <= last && curve->EvaluatePoint(t + h, 0, ahead) == 0) {
+        ASSERT_LT(((ahead - d[0]) / h - d[1]).Length(), 1e-4 * d[1].Length() + 1e-9) << t;
+      }
+    }
+    QxgVector3d tip;
+    ASSERT_EQ(curve->EvaluatePoint(last, 0, tip), 0);
+    EXPECT_LT((tip - chart.back()).Length(), 1e-12);
+  }
+}
+
+}  // namespace

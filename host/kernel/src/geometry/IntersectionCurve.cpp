@@ -8,6 +8,7 @@
 #include "src/geometry/HermiteTrack.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace kgeom;
@@ -47,6 +48,8 @@ constexpr double kResolution = 1e-8;
 // The longest bend of a 'T' end, as a share of its span's chord, so that the span keeps running
 // on along its chord.
 constexpr double kBendReach = 0.5;
+// A 'T' end's closing span is checked against both surfaces at this many equal steps across it.
+constexpr int kClosingChecks = 8;
 // The most a second derivative may change the tangent over a chart step, in tangent lengths: a
 // chart turns by a few degrees a step, and its speed changes by a fraction.
 constexpr double kStepTurn = 16.0;
@@ -61,6 +64,17 @@ double FadeRate(double b) {
 }
 double FadeCurvature(double b) {
   return 6 - 12 * b;
+}
+
+// The polynomial sum of c[k] b^k and its first two derivatives in b, by Horner's rule.
+void Quintic(const std::array<QxgVector3d, 6>& c, double b, Vec3 d[3]) {
+  d[0] = V(c[5]);
+  d[1] = d[2] = Vec3::Zero();
+  for (int k = 4; k >= 0; --k) {
+    d[2] = d[2] * b + 2 * d[1];
+    d[1] = d[1] * b + d[0];
+    d[0] = d[0] * b + V(c[static_cast<size_t>(k)]);
+  }
 }
 
 // The tangent at chart point i from its neighbours alone: the parabola's through them in chord
@@ -540,52 +554,71 @@ bool QxgIntersectionCurve::OnBoth(double t, QxgVector3d jet[3]) const {
 }
 
 bool QxgIntersectionCurve::OnCurve(double t, QxgVector3d jet[3]) const {
-  if (!OnBoth(t, jet)) return false;
   const size_t last = chart_.size() - 1;
   const double x = std::clamp((t - base_) / scale_, knots_.front(), knots_.back());
+  // Across the span towards each terminator, b from 0 to 1; 0 outside it.
+  double across[2] = {0, 0}, h[2] = {0, 0};
   for (int end = 0; end < 2; ++end) {
     if (!terminator_[end]) continue;
     const size_t at = end == 0 ? 0 : last, next = end == 0 ? 1 : last - 1;
-    const double h = knots_[at] - knots_[next];  // across the span towards the terminator
-    const double b = (x - knots_[next]) / h;
-    if (!(b > 0) || !Bend(end)) continue;
+    h[end] = knots_[at] - knots_[next];
+    const double b = (x - knots_[next]) / h[end];
+    if (b > 0 && Bend(end) == kClosed) {
+      const double step = h[end] * scale_;  // t per unit b
+      Vec3 d[3];
+      Quintic(closing_[end], b, d);
+      jet[0] = X(d[0]);
+      jet[1] = X(d[1] / step);
+      jet[2] = X(d[2] / (step * step));
+      return true;
+    }
+    across[end] = b;
+  }
+  if (!OnBoth(t, jet)) return false;
+  for (int end = 0; end < 2; ++end) {
+    const double b = across[end];
+    if (!(b > 0) || Bend(end) != kBent) continue;
     jet[0] = jet[0] + bend_[end] * Fade(b);
-    jet[1] = jet[1] + bend_[end] * (FadeRate(b) / (h * scale_));
-    jet[2] = jet[2] + bend_[end] * (FadeCurvature(b) / (h * h * scale_ * scale_));
+    jet[1] = jet[1] + bend_[end] * (FadeRate(b) / (h[end] * scale_));
+    jet[2] = jet[2] + bend_[end] * (FadeCurvature(b) / (h[end] * h[end] * scale_ * scale_));
   }
   return true;
 }
 
-bool QxgIntersectionCurve::Bend(int end) const {
+char QxgIntersectionCurve::Bend(int end) const {
   // The terminator is the end when it lies on both surfaces within the resolution, and so does
   // the bent span's middle: where the surfaces touch, the refinement finds one point of a
   // stretch on both, some microns wide, and that point may lie as far from the terminator,
-  // where the file's vertex is.
-  if (bent_[end] != kBendUnknown) return bent_[end] == kBent;
+  // where the file's vertex is. Where it finds none there, the span may close on the
+  // terminator instead.
+  if (bent_[end] != kBendUnknown) return bent_[end];
   bent_[end] = kUnbent;
   const size_t last = chart_.size() - 1, at = end == 0 ? 0 : last, next = end == 0 ? 1 : last - 1;
   const int outer = sampleSpan_;
   sampleSpan_ = static_cast<int>(std::min(at, next));  // the end's own span
-  const bool bent = Bent(end, at, next);
+  bool refined = true;
+  if (!Bent(end, at, next, refined) && !refined) Close(end, at, next);
   sampleSpan_ = outer;
-  return bent;
+  return bent_[end];
 }
 
-bool QxgIntersectionCurve::Bent(int end, size_t at, size_t next) const {
+bool QxgIntersectionCurve::Bent(int end, size_t at, size_t next, bool& refined) const {
   const double t = base_ + scale_ * knots_[at], middle = base_ + scale_ * 0.5 * (knots_[at] + knots_[next]);
-  QxgVector3d refined[3], centre[3];
-  if (!OnBoth(t, refined)) return false;
+  QxgVector3d refinedEnd[3], centre[3];
+  refined = OnBoth(t, refinedEnd);
+  if (!refined) return false;
   const OnBothPoint* feet = nullptr;
   for (int k = 0; k < recentCount_; ++k)
     if (recent_[k].t == t) feet = &recent_[k];
-  const Vec3 delta = V(chart_[at]) - V(refined[0]);
+  const Vec3 delta = V(chart_[at]) - V(refinedEnd[0]);
   if (feet == nullptr || !(delta.norm() > 0) ||
       !(delta.norm() <= kBendReach * (V(chart_[next]) - V(chart_[at])).norm()))
     return false;
   double fu[2], fv[2];
   std::copy(feet->fu, feet->fu + 2, fu);
   std::copy(feet->fv, feet->fv + 2, fv);
-  if (!OnBoth(middle, centre)) return false;
+  refined = OnBoth(middle, centre);
+  if (!refined) return false;
   for (const Vec3& x : {V(chart_[at]), Vec3(V(centre[0]) + Fade(0.5) * delta)})
     for (int k = 0; k < 2; ++k) {
       QxgSurfaceSolution f;
@@ -596,6 +629,78 @@ bool QxgIntersectionCurve::Bent(int end, size_t at, size_t next) const {
   bend_[end] = X(delta);
   bent_[end] = kBent;
   return true;
+}
+
+void QxgIntersectionCurve::Close(int end, size_t at, size_t next) const {
+  // Nearer the terminator than the refinement reaches, the surfaces as evaluated lie within
+  // hundredths of a nanometre of each other and all but parallel, and need not cross at all:
+  // their tangent planes meet millimetres away, and no refinement finds a point there. That
+  // stretch is far shorter than the surfaces' radii: the quintic that leaves the last refined
+  // point with its first two derivatives and reaches the terminator in the surfaces' common
+  // tangent plane, bending out of it as both surfaces do, lies on both. It closes the span
+  // where it does so within the fit's tolerance at each point checked.
+  const double from = base_ + scale_ * knots_[next], to = base_ + scale_ * knots_[at];
+  QxgVector3d start[3], chart[3], s[2][6];
+  if (!OnBoth(from, start)) return;
+  const OnBothPoint* feet = nullptr;
+  for (int k = 0; k < recentCount_; ++k)
+    if (recent_[k].t == from) feet = &recent_[k];
+  if (feet == nullptr || feet->apart) return;
+  const Vec3 p1 = V(chart_[at]);
+  for (int k = 0; k < 2; ++k) {
+    QxgSurfaceSolution f;
+    if (reach_[k]->ProjectPointFrom(chart_[at], feet->fu[k], feet->fv[k], kContactTolerance, f) != 0 ||
+        !(f.distance <= kResolution * (1 + p1.norm())) ||
+        reach_[k]->EvaluateDerivatives(f.u, f.v, 2, s[k]) != kOk)
+      return;
+  }
+  Vec3 n = Vec3::Zero();  // the mean of the two normals, which are all but parallel here
+  for (int k = 0; k < 2; ++k) {
+    Vec3 normal = V(s[k][1]).cross(V(s[k][2]));
+    if (!(normal.norm() > 0)) return;
+    normal.normalize();
+    n += k == 1 && normal.dot(n) < 0 ? Vec3(-normal) : normal;
+  }
+  if (!(n.norm() > 0)) return;
+  n.normalize();
+  Chart(to, chart);
+  const double step = (knots_[at] - knots_[next]) * scale_;  // dt per unit b
+  const Vec3 p0 = V(start[0]), v0 = V(start[1]) * step, a0 = V(start[2]) * (step * step);
+  const Vec3 v1 = (V(chart[1]) - n * n.dot(V(chart[1]))) * step;
+  double bend = 0;  // the mean of the surfaces' normal curvatures along v1, times its length squared
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
+    Eigen::Matrix2d g;
+    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
+    const Eigen::Vector2d r = g.ldlt().solve(Eigen::Vector2d(su.dot(v1), sv.dot(v1)));
+    if (!r.allFinite()) return;
+    bend += 0.5 * n.dot(V(s[k][3]) * r(0) * r(0) + 2 * V(s[k][4]) * r(0) * r(1) + V(s[k][5]) * r(1) * r(1));
+  }
+  Vec3 a1 = V(chart[2]) * (step * step);
+  a1 += n * (bend - n.dot(a1));
+  const Vec3 rise = p1 - p0;
+  const std::array<QxgVector3d, 6> c = {X(p0),
+                                        X(v0),
+                                        X(0.5 * a0),
+                                        X(10 * rise - 6 * v0 - 4 * v1 - 1.5 * a0 + 0.5 * a1),
+                                        X(-15 * rise + 8 * v0 + 7 * v1 + 1.5 * a0 - a1),
+                                        X(6 * rise - 3 * v0 - 3 * v1 - 0.5 * a0 + 0.5 * a1)};
+  double fu[2] = {feet->fu[0], feet->fu[1]}, fv[2] = {feet->fv[0], feet->fv[1]};
+  for (int i = 1; i < kClosingChecks; ++i) {
+    Vec3 d[3];
+    Quintic(c, static_cast<double>(i) / kClosingChecks, d);
+    const Vec3& x = d[0];
+    for (int k = 0; k < 2; ++k) {
+      QxgSurfaceSolution f;
+      if (reach_[k]->ProjectPointFrom(X(x), fu[k], fv[k], kContactTolerance, f) != 0 ||
+          !(f.distance <= kFollowedGap * (1 + x.norm())))
+        return;
+      fu[k] = f.u;
+      fv[k] = f.v;
+    }
+  }
+  closing_[end] = c;
+  bent_[end] = kClosed;
 }
 
 bool QxgIntersectionCurve::Refine(double t, const OnBothPoint* start, OnBothPoint& out) const {
@@ -861,6 +966,11 @@ void QxgIntersectionCurve::ApplyTransform(const QxMatrix& map) {
   Extent();
   for (auto& b : bend_)
     b = map.ApplyVector(b);
+  for (auto& c : closing_) {
+    c[0] = map.Apply(c[0]);
+    for (size_t k = 1; k < c.size(); ++k)
+      c[k] = map.ApplyVector(c[k]);
+  }
   // An affine map commutes with the fit of points: the spans built so far are mapped, and the
   // rest are built from the moved surfaces to the tolerance as the map stretches it.
   double linear[9];

@@ -242,11 +242,14 @@ class QxgIntersectionCurve : public QxgCurve {
   bool OnBoth(double t, QxgVector3d jet[3]) const;
   // The curve's point and derivatives at t: OnBoth's, bent onto a 'T' end's terminator near it.
   bool OnCurve(double t, QxgVector3d jet[3]) const;
-  // Whether the 'T' end (0 the start, 1 the end) is bent onto its terminator; found when first
-  // asked for.
-  bool Bend(int end) const;
+  // Whether the 'T' end (0 the start, 1 the end) is bent onto its terminator, or its span closed
+  // on it (kUnbent, kBent, kClosed); found when first asked for.
+  char Bend(int end) const;
   // Bend's work, in the end's span: `at` the end's chart point, `next` its neighbour's.
-  bool Bent(int end, size_t at, size_t next) const;
+  // `refined`: whether the refinement found the points the bend is checked at.
+  bool Bent(int end, size_t at, size_t next, bool& refined) const;
+  // Where it found none: the span is closed on the terminator (see closing_).
+  void Close(int end, size_t at, size_t next) const;
   // The point at the chart point nearest t, found by a search of both surfaces the first time
   // it is asked for; null when none was found.
   const OnBothPoint* Anchor(double t) const;
@@ -322,7 +325,10 @@ class QxgIntersectionCurve : public QxgCurve {
   // that far from the file's terminator, which lies on both as well. Such an end's bend is the
   // terminator less the refined end, added over the end's chart span (start, end).
   bool terminator_[2] = {false, false};
-  enum : char { kBendUnknown, kUnbent, kBent };
+  // Where the refinement finds no point there, the span is a quintic from the refined point at
+  // its other end to the terminator: its coefficients in b across the span, b from 0 there.
+  enum : char { kBendUnknown, kUnbent, kBent, kClosed };
   mutable char bent_[2] = {kBendUnknown, kBendUnknown};
   mutable QxgVector3d bend_[2];
+  mutable std::array<std::array<QxgVector3d, 6>, 2> closing_{};
 };
