@@ -187,7 +187,9 @@ class QxgIntersectionCurveLimit : public QxgMemoryObject {
 // a span whose refinements have missed a bound of times refines its further points by the
 // joint Newton alone, giving none where that fails.
 // Where they meet only past a rolling-ball blend's arc, on the circle the arc is part of, the
-// refined points lie there.
+// refined points lie there. A 'T' end's span in which the refinement finds no point, as it
+// finds none where the surfaces as evaluated come to touch without crossing, closes on the
+// terminator along a quintic checked on both surfaces.
 class QxgIntersectionCurve : public QxgCurve {
   QX_CLASS(QxgIntersectionCurve, QxClassId::kIntersectionCurve, QxgCurve)
 
