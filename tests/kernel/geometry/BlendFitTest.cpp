@@ -154,6 +154,21 @@ int FilletSpine(QxgCurve*& spine) {
   return QxgCurve::CreateSegment({0.5, 0, 0.5}, {0.5, 2, 0.5}, 3, spine);
 }
 
+// The counted corner with the fillet's spine, and the blends of a radius rolling along it.
+struct CountedFillet : CountedCorner {
+  explicit CountedFillet(int* count) : CountedCorner(count) {
+    QxgCurve* made = nullptr;
+    EXPECT_EQ(FilletSpine(made), 0);
+    spine = made;
+  }
+  // Between the floor and the wall, or the other way round.
+  QxSmartPtr<QxgSurface> Roll(double radius, bool crossed = false) const {
+    return crossed ? Blend(wall.Get(), floor.Get(), spine.Get(), radius)
+                   : Blend(floor.Get(), wall.Get(), spine.Get(), radius);
+  }
+  QxSmartPtr<QxgCurve> spine;
+};
+
 // The fillet of radius 0.5 in the corner of the floor z = 0 and the wall x = 0, along y from 0
 // to 2: at v it is the quarter circle about (0.5, y, 0.5) from the floor to the wall.
 QxgVector3d Fillet(double y, double v) {
@@ -221,14 +236,12 @@ TEST(BlendFit, OnceBuiltNoPointOfABlendOrOfItsCopiesAsksItsSupports) {
 
 TEST(BlendFit, ABlendOnTheSameSupportsSpineAndRadiiSharesTheFitOfAnother) {
   int count = 0;
-  const CountedCorner corner(&count);
-  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
-  QxgCurve* spine = nullptr;
-  ASSERT_EQ(FilletSpine(spine), 0);
-  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
-  const QxSmartPtr<QxgSurface> same = Blend(floor, wall, spine, 0.5);
-  const QxSmartPtr<QxgSurface> crossed = Blend(wall, floor, spine, 0.5);
-  const QxSmartPtr<QxgSurface> wider = Blend(floor, wall, spine, 0.6);
+  const CountedFillet corner(&count);
+  ASSERT_TRUE(corner.spine);
+  const QxSmartPtr<QxgSurface> blend = corner.Roll(0.5);
+  const QxSmartPtr<QxgSurface> same = corner.Roll(0.5);
+  const QxSmartPtr<QxgSurface> crossed = corner.Roll(0.5, true);
+  const QxSmartPtr<QxgSurface> wider = corner.Roll(0.6);
   auto& own = static_cast<const QxgBlendXt&>(*blend);
   EXPECT_FALSE(static_cast<QxgBlendXt&>(*crossed).ShareFit(own));
   EXPECT_FALSE(static_cast<QxgBlendXt&>(*wider).ShareFit(own));
@@ -253,12 +266,10 @@ TEST(BlendFit, ABlendRollingOnABlendAsksNothingOfTheInnerOnceBuilt) {
   // (0.5, 0.1, 0.5), from below the axis (angle 0) to beside it (angle 90). Once the outer fit
   // is built, its points ask nothing of the inner fillet, nor of the inner's supports.
   int count = 0;
-  const CountedCorner corner(&count);
-  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
-  QxgCurve* line = nullptr;
-  ASSERT_EQ(FilletSpine(line), 0);
+  const CountedFillet corner(&count);
+  ASSERT_TRUE(corner.spine);
   int innerCount = 0;
-  QxSmartPtr<QxgSurface> inner(new CountedSurface(Blend(floor, wall, line, 0.5), &innerCount));
+  QxSmartPtr<QxgSurface> inner(new CountedSurface(corner.Roll(0.5), &innerCount));
   QxSmartPtr<QxgSurface> end = Plane({0, 0, 0}, {0, 1, 0}, {0, 0, -1});
   QxgAxis2Placement ring;
   (void)ring.Set({0.5, 0.1, 0.5}, {0, 0, -1}, {0, 1, 0}, true);
@@ -462,11 +473,9 @@ TEST(BlendFit, ABallEnclosingARingBlendIsNotTakenToTouchItAcrossTheRing) {
 
 TEST(BlendFit, AMovedCopyMovesItsFitAndItsRadii) {
   int count = 0;
-  const CountedCorner corner(&count);
-  QxgSurface *floor = corner.floor.Get(), *wall = corner.wall.Get();
-  QxgCurve* spine = nullptr;
-  ASSERT_EQ(FilletSpine(spine), 0);
-  const QxSmartPtr<QxgSurface> blend = Blend(floor, wall, spine, 0.5);
+  const CountedFillet corner(&count);
+  ASSERT_TRUE(corner.spine);
+  const QxSmartPtr<QxgSurface> blend = corner.Roll(0.5);
   std::vector<QxgVector3d> first;
   for (int k = 0; k <= 16; ++k) {
     first.emplace_back();

@@ -29,6 +29,38 @@ QxSmartPtr<QxgSurface> Cylinder(const QxgVector3d& origin, const QxgVector3d& ax
   return QxSmartPtr<QxgSurface>(s);
 }
 
+// The intersection of two surfaces through a chart, with the given limits (null: plain) and
+// chordal error; null, with a failure, where it is refused.
+QxSmartPtr<QxgCurve> Intersection(QxgSurface* first, QxgSurface* second,
+                                  const std::vector<QxgVector3d>& chart,
+                                  const QxgIntersectionCurveLimit* start,
+                                  const QxgIntersectionCurveLimit* end, double chordalError = 1.0) {
+  QxgCurve* made = nullptr;
+  EXPECT_EQ(QxgCurve::CreateIntersection(first, second, 0, 0, chart, 0.0, 1.0, start, end, nullptr, nullptr,
+                                         chordalError, 1e-6, made),
+            0);
+  return QxSmartPtr<QxgCurve>(made);
+}
+
+// Every point of the curve, at 600 steps, on both surfaces within `tolerance`, and its tangent
+// the derivative of its points.
+void ExpectOnBothWithItsTangent(const QxgCurve& curve, const QxgSurface& first, const QxgSurface& second,
+                                double tolerance) {
+  const double last = curve.GetInterval().end;
+  for (int k = 0; k <= 600; ++k) {
+    const double t = last * k / 600;
+    QxgVector3d d[2];
+    ASSERT_EQ(curve.EvaluateDerivatives(t, 1, d), 0) << t;
+    ASSERT_LT(DistanceTo(first, d[0]), tolerance) << t;
+    ASSERT_LT(DistanceTo(second, d[0]), tolerance) << t;
+    QxgVector3d ahead;
+    const double h = 1e-7;
+    if (t + h <= last && curve.EvaluatePoint(t + h, 0, ahead) == 0) {
+      ASSERT_LT(((ahead - d[0]) / h - d[1]).Length(), 1e-4 * d[1].Length() + 1e-9) << t;
+    }
+  }
+}
+
 // Both curves run about an upright cylinder of radius r about the z axis, from angle `from` to
 // the point where the other cylinder touches it, at angle `to`.
 struct TouchingCase {
@@ -81,12 +113,10 @@ TEST(IntersectionCurve, EveryPointLiesOnBothSurfacesUpToWhereTheyTouch) {
             chart.push_back(at(angles.back()));
           }
           ASSERT_LT(DistanceTo(*c.other, chart.back()), 1e-15);
-          QxgCurve* made = nullptr;
-          ASSERT_EQ(QxgCurve::CreateIntersection(swapped ? c.other.Get() : upright.Get(),
-                                                 swapped ? upright.Get() : c.other.Get(), 0, 0, chart, 0.0,
-                                                 1.0, &plain, end, nullptr, nullptr, 1.0, 1e-6, made),
-                    0);
-          const QxSmartPtr<QxgCurve> curve(made);
+          const QxSmartPtr<QxgCurve> curve =
+              Intersection(swapped ? c.other.Get() : upright.Get(), swapped ? upright.Get() : c.other.Get(),
+                           chart, &plain, end);
+          ASSERT_TRUE(curve);
           const int samples = 3000;
           // Chart point i sits at i; a 'T' end's point a fraction of a step beyond the last but one,
           // as its chord is shorter than the step before.
@@ -144,11 +174,8 @@ TEST(IntersectionCurve, TouchingEndStaysAtTheTerminatorWhereThatLiesOnBothSurfac
       chart.back() = chart.back() + (across ? side * 2e-6 : normal * 1e-6);
       const QxgVector3d terminator = chart.back();
       ASSERT_EQ(DistanceTo(*upright, terminator) < kOnSurface, across);
-      QxgCurve* made = nullptr;
-      ASSERT_EQ(QxgCurve::CreateIntersection(upright.Get(), c.other.Get(), 0, 0, chart, 0.0, 1.0, &plain,
-                                             &touch, nullptr, nullptr, 1.0, 1e-6, made),
-                0);
-      const QxSmartPtr<QxgCurve> curve(made);
+      const QxSmartPtr<QxgCurve> curve = Intersection(upright.Get(), c.other.Get(), chart, &plain, &touch);
+      ASSERT_TRUE(curve);
       const double last = curve->GetInterval().end;
       QxgVector3d tip;
       ASSERT_EQ(curve->EvaluatePoint(last, 0, tip), 0);
@@ -156,19 +183,8 @@ TEST(IntersectionCurve, TouchingEndStaysAtTheTerminatorWhereThatLiesOnBothSurfac
         EXPECT_LT((tip - terminator).Length(), 1e-12);
       else
         EXPECT_GT((tip - terminator).Length(), 0.5e-6);
-      for (int k = 0; k <= 600; ++k) {
-        const double t = last * k / 600;
-        QxgVector3d d[2];
-        ASSERT_EQ(curve->EvaluateDerivatives(t, 1, d), 0) << t;
-        ASSERT_LT(DistanceTo(*upright, d[0]), kOnSurface) << t;
-        ASSERT_LT(DistanceTo(*c.other, d[0]), kOnSurface) << t;
-        // The tangent is the derivative of the points, also across the bent span.
-        QxgVector3d ahead;
-        const double h = 1e-7;
-        if (t + h <= last && curve->EvaluatePoint(t + h, 0, ahead) == 0) {
-          ASSERT_LT(((ahead - d[0]) / h - d[1]).Length(), 1e-4 * d[1].Length() + 1e-9) << t;
-        }
-      }
+      // The tangent is the derivative of the points, also across the bent span.
+      ASSERT_NO_FATAL_FAILURE(ExpectOnBothWithItsTangent(*curve, *upright, *c.other, kOnSurface));
     }
 }
 
@@ -185,11 +201,8 @@ TEST(IntersectionCurve, InversionFindsTheCurvesOwnNearestFootFromACoarseChart) {
     chart.push_back({r * std::cos(a), r * std::sin(a), -r * std::sin(a)});
   }
   QxgIntersectionCurveLimit plain;
-  QxgCurve* made = nullptr;
-  ASSERT_EQ(QxgCurve::CreateIntersection(upright.Get(), across.Get(), 0, 0, chart, 0.0, 1.0, &plain, &plain,
-                                         nullptr, nullptr, 1.0, 1e-6, made),
-            0);
-  const QxSmartPtr<QxgCurve> curve(made);
+  const QxSmartPtr<QxgCurve> curve = Intersection(upright.Get(), across.Get(), chart, &plain, &plain);
+  ASSERT_TRUE(curve);
   const double last = curve->GetInterval().end;
   std::vector<QxgVector3d> scan;
   for (int k = 0; k <= 4000; ++k) {
@@ -260,11 +273,8 @@ TEST(IntersectionCurve, SurfacesThatDoNotMeetNearTheChartGiveNoPointFarFromIt) {
   const QxSmartPtr<QxgSurface> left = Cylinder({-5 * r, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
   const QxSmartPtr<QxgSurface> right = Cylinder({5 * r, 0, 0}, {0, 0, 1}, {1, 0, 0}, r);
   const std::vector<QxgVector3d> chart = {{0, 0, 0}, {0, 0, 0.5 * r}, {0, 0, r}};
-  QxgCurve* made = nullptr;
-  ASSERT_EQ(QxgCurve::CreateIntersection(left.Get(), right.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
-                                         nullptr, nullptr, 1.0, 1e-6, made),
-            0);
-  const QxSmartPtr<QxgCurve> curve(made);
+  const QxSmartPtr<QxgCurve> curve = Intersection(left.Get(), right.Get(), chart, nullptr, nullptr);
+  ASSERT_TRUE(curve);
   for (const double t : {0.0, 0.7, 2.0}) {
     SCOPED_TRACE(t);
     QxgVector3d q;
@@ -298,11 +308,8 @@ TEST(IntersectionCurve, SecondPartialsFarOffOnOneSurfaceLeaveTheCurveOnBoth) {
   const QxSmartPtr<QxgSurface> plain = Plane({0, 0, 0}, {0, 0, 1}, {1, 0, 0}),
                                rough(new RoughSurface(Plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 1e6));
   const std::vector<QxgVector3d> chart = {{0, 0, 0}, {0, r, 0}, {0, 2 * r, 0}, {0, 3 * r, 0}};
-  QxgCurve* made = nullptr;
-  ASSERT_EQ(QxgCurve::CreateIntersection(plain.Get(), rough.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
-                                         nullptr, nullptr, 1e-9, 1e-6, made),
-            0);
-  const QxSmartPtr<QxgCurve> curve(made);
+  const QxSmartPtr<QxgCurve> curve = Intersection(plain.Get(), rough.Get(), chart, nullptr, nullptr, 1e-9);
+  ASSERT_TRUE(curve);
   for (int i = 0; i <= 300; ++i) {
     const double t = 3.0 * i / 300;
     QxgVector3d q;
@@ -349,11 +356,8 @@ TEST(IntersectionCurve, RunsOnAlongABlendsSectionCirclePastItsArc) {
     const QxSmartPtr<QxgSurface> plane = Plane(c.origin, c.normal, c.x);
     const std::vector<QxgVector3d> chart = {c.chart + QxgVector3d{0, 0.5, 0}, c.chart + QxgVector3d{0, 1, 0},
                                             c.chart + QxgVector3d{0, 1.5, 0}};
-    QxgCurve* curve = nullptr;
-    ASSERT_EQ(QxgCurve::CreateIntersection(fillet.Get(), plane.Get(), 0, 0, chart, 0.0, 1.0, nullptr, nullptr,
-                                           nullptr, nullptr, 1e-6, 1e-6, curve),
-              0);
-    const QxSmartPtr<QxgCurve> held(curve);
+    const QxSmartPtr<QxgCurve> curve = Intersection(fillet.Get(), plane.Get(), chart, nullptr, nullptr, 1e-6);
+    ASSERT_TRUE(curve);
     for (int k = 0; k <= 20; ++k) {
       const double t = 2.0 * k / 20;
       QxgVector3d q;
@@ -391,11 +395,8 @@ TEST(IntersectionCurve, SurfacesThatDoNotMeetAlongTheChartCostABoundedMultipleOf
         new CountedSurface(Cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, r), &count));
     const QxSmartPtr<QxgSurface> across(
         new CountedSurface(Cylinder({apart * r, 0, 0}, axis, {1, 0, 0}, r), &count));
-    QxgCurve* made = nullptr;
-    EXPECT_EQ(QxgCurve::CreateIntersection(upright.Get(), across.Get(), 0, 0, chart, 0.0, 1.0, nullptr,
-                                           nullptr, nullptr, nullptr, 1e-5, 1e-6, made),
-              0);
-    const QxSmartPtr<QxgCurve> curve(made);
+    const QxSmartPtr<QxgCurve> curve =
+        Intersection(upright.Get(), across.Get(), chart, nullptr, nullptr, 1e-5);
     for (int k = 0; k <= 80; ++k) {
       QxgVector3d q;
       const bool given = curve->EvaluatePoint(k / 10.0, 0, q) == 0;
@@ -453,26 +454,11 @@ TEST(IntersectionCurve, TouchingEndThatNoRefinementReachesClosesOnTheTerminator)
       chart.push_back({x, std::sqrt(x * x * x / length), 0});
     }
     ASSERT_LT(DistanceTo(*cusp, chart.back()), kOnSurface);
-    QxgCurve* made = nullptr;
-    ASSERT_EQ(QxgCurve::CreateIntersection(flat.Get(), cusp.Get(), 0, 0, chart, 0.0, 1.0, &plain, &touch,
-                                           nullptr, nullptr, 1.0, 1e-6, made),
-              0);
-    const QxSmartPtr<QxgCurve> curve(made);
-    const double last = curve->GetInterval().end;
-    for (int k = 0; k <= 600; ++k) {
-      const double t = last * k / 600;
-      QxgVector3d d[2];
-      ASSERT_EQ(curve->EvaluateDerivatives(t, 1, d), 0) << t;
-      ASSERT_LT(DistanceTo(*flat, d[0]), 1e-9) << t;
-      ASSERT_LT(DistanceTo(*cusp, d[0]), 1e-9) << t;
-      QxgVector3d ahead;
-      const double h = 1e-7;
-      if (t + h <= last && curve->EvaluatePoint(t + h, 0, ahead) == 0) {
-        ASSERT_LT(((ahead - d[0]) / h - d[1]).Length(), 1e-4 * d[1].Length() + 1e-9) << t;
-      }
-    }
+    const QxSmartPtr<QxgCurve> curve = Intersection(flat.Get(), cusp.Get(), chart, &plain, &touch);
+    ASSERT_TRUE(curve);
+    ASSERT_NO_FATAL_FAILURE(ExpectOnBothWithItsTangent(*curve, *flat, *cusp, 1e-9));
     QxgVector3d tip;
-    ASSERT_EQ(curve->EvaluatePoint(last, 0, tip), 0);
+    ASSERT_EQ(curve->EvaluatePoint(curve->GetInterval().end, 0, tip), 0);
     EXPECT_LT((tip - chart.back()).Length(), 1e-12);
   }
 }
