@@ -77,6 +77,61 @@ void Quintic(const std::array<QxgVector3d, 6>& c, double b, Vec3 d[3]) {
   }
 }
 
+// The quintic in b on [0, 1] (its coefficients, as Quintic takes them) from its value and
+// first two derivatives at both ends.
+std::array<QxgVector3d, 6> QuinticBetween(const Vec3& p0, const Vec3& v0, const Vec3& a0, const Vec3& p1,
+                                          const Vec3& v1, const Vec3& a1) {
+  const Vec3 rise = p1 - p0;
+  return {X(p0),
+          X(v0),
+          X(0.5 * a0),
+          X(10 * rise - 6 * v0 - 4 * v1 - 1.5 * a0 + 0.5 * a1),
+          X(-15 * rise + 8 * v0 + 7 * v1 + 1.5 * a0 - a1),
+          X(6 * rise - 3 * v0 - 3 * v1 - 0.5 * a0 + 0.5 * a1)};
+}
+
+// The rates (du, dv) at which a foot with partials s (point, Su, Sv, ...) moves for the point to
+// move at x1: [Su Sv] (du, dv) = x1 in the least-squares sense.
+Eigen::Vector2d FootRates(const QxgVector3d s[], const Vec3& x1) {
+  const Vec3 su = V(s[1]), sv = V(s[2]);
+  Eigen::Matrix2d g;
+  g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
+  return g.ldlt().solve(Eigen::Vector2d(su.dot(x1), sv.dot(x1)));
+}
+
+// The component along n of the second derivative of a point that moves over the surface with
+// partials s up to the second, its foot at the rates (du, dv): II(x', x') for unit n.
+double NormalBend(const QxgVector3d s[6], const Eigen::Vector2d& rate, const Vec3& n) {
+  const double du = rate(0), dv = rate(1);
+  return n.dot(V(s[3]) * du * du + 2 * V(s[4]) * du * dv + V(s[5]) * dv * dv);
+}
+
+// Where two surfaces touch, with partials s up to the second at their feet: the end derivatives
+// (per unit b, b's step in t given) of a curve that reaches there along the chart (its
+// derivatives c in t) in the surfaces' common tangent plane, bending out of it by the mean of
+// their normal curvatures. False where a normal or a rate is not defined.
+bool TouchingEnd(const QxgVector3d s[2][6], const QxgVector3d c[3], double step, Vec3& v1, Vec3& a1) {
+  Vec3 n = Vec3::Zero();  // the mean of the two normals, which are all but parallel here
+  for (int k = 0; k < 2; ++k) {
+    Vec3 normal = V(s[k][1]).cross(V(s[k][2]));
+    if (!(normal.norm() > 0)) return false;
+    normal.normalize();
+    n += k == 1 && normal.dot(n) < 0 ? Vec3(-normal) : normal;
+  }
+  if (!(n.norm() > 0)) return false;
+  n.normalize();
+  v1 = (V(c[1]) - n * n.dot(V(c[1]))) * step;
+  double bend = 0;  // the mean of the surfaces' normal curvatures along v1, times its length squared
+  for (int k = 0; k < 2; ++k) {
+    const Eigen::Vector2d r = FootRates(s[k], v1);
+    if (!r.allFinite()) return false;
+    bend += 0.5 * NormalBend(s[k], r, n);
+  }
+  a1 = V(c[2]) * (step * step);
+  a1 += n * (bend - n.dot(a1));
+  return true;
+}
+
 // The tangent at chart point i from its neighbours alone: the parabola's through them in chord
 // length, as long as the harmonic mean of the speeds (chord over knot spacing) on either side
 // (the one at an open end).
@@ -211,13 +266,10 @@ bool Curvature(const NormalPlane& plane, const Vec3& x, const Vec3& x1, const Qx
     const double size = su.norm() + sv.norm();
     if (!(n.norm() > 1e-12 * size * size)) return false;
     n.normalize();
-    Eigen::Matrix2d g;
-    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
-    const Eigen::Vector2d rate = g.ldlt().solve(Eigen::Vector2d(su.dot(x1), sv.dot(x1)));
+    const Eigen::Vector2d rate = FootRates(s[k], x1);
     if (!rate.allFinite()) return false;
-    const double du = rate(0), dv = rate(1);
     m.row(k) = n.transpose();
-    rhs(k) = n.dot(V(s[k][3]) * du * du + 2 * V(s[k][4]) * du * dv + V(s[k][5]) * dv * dv);
+    rhs(k) = NormalBend(s[k], rate, n);
   }
   const Vec3& T = plane.T;
   const double speed = plane.d0.norm();
@@ -268,13 +320,9 @@ bool Settle(const NormalPlane& plane, const double w[4], const QxgVector3d s[2][
   }
   out.point = X(x);
   if (!Tangent(plane, x, n, out.tangent)) return false;
-  // [Su Sv] (du, dv) = x' in the least-squares sense.
   const Vec3 tangent = V(out.tangent);
   for (size_t k = 0; k < 2; ++k) {
-    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
-    Eigen::Matrix2d g;
-    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
-    const Eigen::Vector2d rate = g.ldlt().solve(Eigen::Vector2d(su.dot(tangent), sv.dot(tangent)));
+    const Eigen::Vector2d rate = FootRates(s[k], tangent);
     out.fu[k] = w[2 * k];
     out.fv[k] = w[2 * k + 1];
     out.du[k] = rate.allFinite() ? rate(0) : 0;
@@ -654,37 +702,12 @@ void QxgIntersectionCurve::Close(int end, size_t at, size_t next) const {
         reach_[k]->EvaluateDerivatives(f.u, f.v, 2, s[k]) != kOk)
       return;
   }
-  Vec3 n = Vec3::Zero();  // the mean of the two normals, which are all but parallel here
-  for (int k = 0; k < 2; ++k) {
-    Vec3 normal = V(s[k][1]).cross(V(s[k][2]));
-    if (!(normal.norm() > 0)) return;
-    normal.normalize();
-    n += k == 1 && normal.dot(n) < 0 ? Vec3(-normal) : normal;
-  }
-  if (!(n.norm() > 0)) return;
-  n.normalize();
   Chart(to, chart);
   const double step = (knots_[at] - knots_[next]) * scale_;  // dt per unit b
-  const Vec3 p0 = V(start[0]), v0 = V(start[1]) * step, a0 = V(start[2]) * (step * step);
-  const Vec3 v1 = (V(chart[1]) - n * n.dot(V(chart[1]))) * step;
-  double bend = 0;  // the mean of the surfaces' normal curvatures along v1, times its length squared
-  for (int k = 0; k < 2; ++k) {
-    const Vec3 su = V(s[k][1]), sv = V(s[k][2]);
-    Eigen::Matrix2d g;
-    g << su.squaredNorm(), su.dot(sv), su.dot(sv), sv.squaredNorm();
-    const Eigen::Vector2d r = g.ldlt().solve(Eigen::Vector2d(su.dot(v1), sv.dot(v1)));
-    if (!r.allFinite()) return;
-    bend += 0.5 * n.dot(V(s[k][3]) * r(0) * r(0) + 2 * V(s[k][4]) * r(0) * r(1) + V(s[k][5]) * r(1) * r(1));
-  }
-  Vec3 a1 = V(chart[2]) * (step * step);
-  a1 += n * (bend - n.dot(a1));
-  const Vec3 rise = p1 - p0;
-  const std::array<QxgVector3d, 6> c = {X(p0),
-                                        X(v0),
-                                        X(0.5 * a0),
-                                        X(10 * rise - 6 * v0 - 4 * v1 - 1.5 * a0 + 0.5 * a1),
-                                        X(-15 * rise + 8 * v0 + 7 * v1 + 1.5 * a0 - a1),
-                                        X(6 * rise - 3 * v0 - 3 * v1 - 0.5 * a0 + 0.5 * a1)};
+  Vec3 v1, a1;
+  if (!TouchingEnd(s, chart, step, v1, a1)) return;
+  const std::array<QxgVector3d, 6> c =
+      QuinticBetween(V(start[0]), V(start[1]) * step, V(start[2]) * (step * step), p1, v1, a1);
   double fu[2] = {feet->fu[0], feet->fu[1]}, fv[2] = {feet->fv[0], feet->fv[1]};
   for (int i = 1; i < kClosingChecks; ++i) {
     Vec3 d[3];
